@@ -1,0 +1,16 @@
+#include "game/Kinds.h"
+
+namespace game {
+
+void registerGameKinds() {
+    registerCoreKinds();
+    registerFlowKinds();
+    registerWorldKinds();
+    registerPlayerKinds();
+    registerRewardsKinds();
+    registerAudioKinds();
+    registerEconomyKinds();
+    registerPresentationKinds();
+}
+
+}  // namespace game

@@ -1,0 +1,189 @@
+// Calendar arithmetic for the local wall clock, the system clock behind it, and the process-wide
+// clock accessor. Dates convert to day counts with the civil-calendar algorithm (400-year eras),
+// which is exact for every year an int can hold.
+#include "platform/clock/Clock.h"
+
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <ostream>
+
+#include <fmt/format.h>
+
+namespace platform {
+namespace {
+
+constexpr int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+constexpr int64_t floorMod(int64_t a, int64_t b) {
+    return a - floorDiv(a, b) * b;
+}
+
+// Days from 1970-01-01 to the given date; month 1-12, day may run past the month's end.
+constexpr int64_t daysFromCivil(int64_t year, int month, int64_t day) {
+    year -= month <= 2;
+    const int64_t era = floorDiv(year, 400);
+    const int64_t yearOfEra = year - era * 400;                          // 0-399
+    const int64_t monthFromMarch = (month + 9) % 12;                     // March = 0
+    const int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;  // 0-365
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct CivilDate {
+    int64_t year;
+    int month;
+    int day;
+};
+
+constexpr CivilDate civilFromDays(int64_t days) {
+    days += 719468;
+    const int64_t era = floorDiv(days, 146097);
+    const int64_t dayOfEra = days - era * 146097;  // 0-146096
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    return {yearOfEra + era * 400 + (month <= 2), month, day};
+}
+
+static_assert(daysFromCivil(1970, 1, 1) == 0);
+static_assert(daysFromCivil(2000, 3, 1) == 11017);
+static_assert(civilFromDays(11017).year == 2000 && civilFromDays(11017).month == 3);
+
+// Reads exactly `count` decimal digits at `pos`; false if any is not a digit.
+bool readDigits(std::string_view text, size_t pos, size_t count, int& out) {
+    if (pos + count > text.size()) return false;
+    int value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    out = value;
+    return true;
+}
+
+SystemClock& systemClock() {
+    static SystemClock c;
+    return c;
+}
+
+std::atomic<Clock*>& currentClock() {
+    static std::atomic<Clock*> c{nullptr};
+    return c;
+}
+
+}  // namespace
+
+Duration Duration::fromSeconds(double seconds) {
+    if (std::isnan(seconds)) return {};
+    const double ms = std::round(seconds * 1000.0);
+    // -2^63 converts exactly; 2^63 and above does not fit.
+    if (ms >= 0x1p63) return max();
+    if (ms < -0x1p63) return min();
+    return Duration(static_cast<int64_t>(ms));
+}
+
+bool isLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int64_t year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool LocalDateTime::isValid() const {
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour >= 0 &&
+           hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 &&
+           millisecond <= 999;
+}
+
+std::string LocalDateTime::toIso() const {
+    std::string text =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, hour, minute, second);
+    if (millisecond != 0) text += fmt::format(".{:03}", millisecond);
+    return text;
+}
+
+std::optional<LocalDateTime> LocalDateTime::parseIso(std::string_view text) {
+    // Fixed layout: 0123-56-89T12:45:78, then ".mmm" or nothing.
+    if (text.size() != 19 && text.size() != 23) return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    LocalDateTime t;
+    if (!readDigits(text, 0, 4, t.year) || !readDigits(text, 5, 2, t.month) ||
+        !readDigits(text, 8, 2, t.day) || !readDigits(text, 11, 2, t.hour) ||
+        !readDigits(text, 14, 2, t.minute) || !readDigits(text, 17, 2, t.second))
+        return std::nullopt;
+    if (text.size() == 23 && (text[19] != '.' || !readDigits(text, 20, 3, t.millisecond)))
+        return std::nullopt;
+    if (!t.isValid()) return std::nullopt;
+    return t;
+}
+
+std::ostream& operator<<(std::ostream& out, Duration d) {
+    const int64_t ms = d.totalMilliseconds();
+    // Printed from the integer parts, so large spans lose no digits to a double.
+    return out << fmt::format("{}{}.{:03}s", ms < 0 ? "-" : "", ms / 1000 < 0 ? -(ms / 1000) : ms / 1000,
+                              ms % 1000 < 0 ? -(ms % 1000) : ms % 1000);
+}
+
+std::ostream& operator<<(std::ostream& out, const LocalDateTime& t) {
+    return out << t.toIso();
+}
+
+std::ostream& operator<<(std::ostream& out, TimePoint t) {
+    return out << t.toLocal();
+}
+
+TimePoint TimePoint::fromLocal(const LocalDateTime& t) {
+    const int64_t monthIndex = int64_t{t.month} - 1;
+    const int64_t year = t.year + floorDiv(monthIndex, 12);
+    const int month = static_cast<int>(floorMod(monthIndex, 12)) + 1;
+    const int64_t days = daysFromCivil(year, month, t.day);
+    // Whole seconds cannot overflow for any int fields (|days| < 2^40); milliseconds can.
+    const int64_t seconds = days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
+    return TimePoint(clockdetail::saturatingAdd(clockdetail::saturatingMul(seconds, 1000), t.millisecond));
+}
+
+LocalDateTime TimePoint::toLocal() const {
+    const int64_t days = floorDiv(ms_, Duration::kMsPerDay);
+    const int64_t msOfDay = ms_ - days * Duration::kMsPerDay;
+    const CivilDate date = civilFromDays(days);
+    LocalDateTime t;
+    // |year| stays below 3e8 even at min() and max(), so it fits an int.
+    t.year = static_cast<int>(date.year);
+    t.month = date.month;
+    t.day = date.day;
+    t.hour = static_cast<int>(msOfDay / Duration::kMsPerHour);
+    t.minute = static_cast<int>(msOfDay / Duration::kMsPerMinute % 60);
+    t.second = static_cast<int>(msOfDay / Duration::kMsPerSecond % 60);
+    t.millisecond = static_cast<int>(msOfDay % Duration::kMsPerSecond);
+    return t;
+}
+
+TimePoint SystemClock::now() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    // localtime_r only fails for times beyond its year range; UTC is the best remaining answer.
+    if (localtime_r(&ts.tv_sec, &tm) == nullptr) gmtime_r(&ts.tv_sec, &tm);
+    // A leap second (tm_sec 60) carries into the next minute.
+    return TimePoint::fromLocal({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                                 tm.tm_sec, static_cast<int>(ts.tv_nsec / 1'000'000)});
+}
+
+Clock& clock() {
+    Clock* c = currentClock().load(std::memory_order_acquire);
+    return c != nullptr ? *c : systemClock();
+}
+
+void setClock(Clock* c) {
+    currentClock().store(c, std::memory_order_release);
+}
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/core/Object.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void Transform::setLocalEulerAngles(Vec3 degrees) {
+    localEuler_ = degrees;
+    localRotation_ = quatFromEuler(degrees);
+}
+
+void Transform::setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    localEuler_ = eulerFromQuat(localRotation_);
+}
+
+Vec3 Transform::position() const {
+    const Object* p = owner_->parent();
+    if (!p) return localPosition_;
+    return p->transform().transformPoint(localPosition_);
+}
+
+void Transform::setPosition(Vec3 world) {
+    const Object* p = owner_->parent();
+    localPosition_ = p ? p->transform().inverseTransformPoint(world) : world;
+}
+
+Quat Transform::rotation() const {
+    const Object* p = owner_->parent();
+    return p ? p->transform().rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(const Quat& world) {
+    const Object* p = owner_->parent();
+    setLocalRotation(p ? glm::inverse(p->transform().rotation()) * world : world);
+}
+
+Vec3 Transform::lossyScale() const {
+    const Object* p = owner_->parent();
+    return p ? p->transform().lossyScale() * localScale_ : localScale_;
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+    Vec3 v = localRotation_ * (local * localScale_) + localPosition_;
+    const Object* p = owner_->parent();
+    return p ? p->transform().transformPoint(v) : v;
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+    const Object* p = owner_->parent();
+    Vec3 inParent = p ? p->transform().inverseTransformPoint(world) : world;
+    Vec3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
+    auto safeDiv = [](float a, float b) { return b != 0.f ? a / b : 0.f; };
+    return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
+}
+
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+Object::~Object() = default;
+
+bool Object::activeInHierarchy() const {
+    if (destroyed_ || isTemplate_) return false;
+    for (const Object* o = this; o; o = o->parent_)
+        if (!o->activeSelf_) return false;
+    return true;
+}
+
+void Object::setActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    if (on) scene_->startDirty_ = true;
+}
+
+void Object::setParent(Object* parent, bool worldPositionStays) {
+    if (parent == parent_ || parent == this || (parent && parent->isDescendantOf(*this))) return;
+    Vec3 worldPos = transform_.position();
+    Quat worldRot = transform_.rotation();
+    scene_->detach(*this);
+    scene_->attach(*this, parent);
+    if (worldPositionStays) {
+        transform_.setPosition(worldPos);
+        transform_.setRotation(worldRot);
+    }
+}
+
+bool Object::isDescendantOf(const Object& ancestor) const {
+    for (const Object* o = parent_; o; o = o->parent_)
+        if (o == &ancestor) return true;
+    return false;
+}
+
+std::string Object::path() const {
+    std::string p = name_;
+    for (const Object* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+    return p;
+}
+
+Object* Object::findChild(std::string_view n) const {
+    for (Object* c : children_)
+        if (c->name_ == n) return c;
+    return nullptr;
+}
+
+Component* Object::getComponent(const KindInfo& kind) const {
+    for (auto& c : components_)
+        if (kind.isInstance(*c)) return c.get();
+    return nullptr;
+}
+
+Component& Object::addComponent(const KindInfo& kind) {
+    for (const KindInfo* companion : kind.companions())
+        if (!getComponent(*companion)) addComponent(*companion);
+    auto c = kind.create();
+    if (!c) {
+        // Abstract kinds cannot be added; callers are the engine's own loaders, which check first.
+        throw std::logic_error("component kind '" + kind.name() + "' is abstract");
+    }
+    c->owner_ = this;
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    scene_->componentAdded(ref);
+    return ref;
+}
+
+}  // namespace platform

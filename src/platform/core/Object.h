@@ -1,0 +1,150 @@
+// Object: a named scene object with a tag, a layer, an active flag, a transform, a parent with
+// ordered children, and components. Objects are owned by their Scene; refer to them with
+// Ref<Object>, which reads as absent once the object is destroyed.
+#pragma once
+
+#include "platform/core/Live.h"
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Component;
+class KindInfo;
+class Scene;
+class Object;
+
+template <class T>
+const KindInfo& kindOf();
+
+// Position, rotation (Euler angles in degrees, applied z, x, y) and scale of an object relative
+// to its parent; world values are derived through the parent chain.
+class Transform {
+public:
+    explicit Transform(Object& owner) : owner_(&owner) {}
+
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    Vec3 localEulerAngles() const { return localEuler_; }
+    void setLocalEulerAngles(Vec3 degrees);
+    Quat localRotation() const { return localRotation_; }
+    void setLocalRotation(const Quat& q);
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s) { localScale_ = s; }
+
+    Vec3 position() const;  // world
+    void setPosition(Vec3 world);
+    Quat rotation() const;  // world
+    void setRotation(const Quat& world);
+    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+    void setEulerAngles(Vec3 degrees) { setRotation(quatFromEuler(degrees)); }
+    Vec3 lossyScale() const;
+
+    Vec3 transformPoint(Vec3 local) const;         // local space of this object -> world
+    Vec3 inverseTransformPoint(Vec3 world) const;  // world -> local space of this object
+
+    Object& object() const { return *owner_; }
+
+private:
+    friend class Object;
+    friend class Scene;
+    Object* owner_;
+    Vec3 localPosition_{0.f};
+    Vec3 localEuler_{0.f};
+    Quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    Vec3 localScale_{1.f};
+};
+
+class Object : public Tracked {
+public:
+    Object(Scene& scene, std::string name);
+    ~Object() override;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    Scene& scene() const { return *scene_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string t) { tag_ = std::move(t); }
+    bool compareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void setLayer(int l) { layer_ = l; }
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself and every ancestor active, alive and not a template.
+    bool activeInHierarchy() const;
+    void setActive(bool on);
+    bool isTemplate() const { return isTemplate_; }
+    // Destroyed (or being destroyed): Refs to it read as absent.
+    bool destroyed() const { return destroyed_; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    Object* parent() const { return parent_; }
+    const std::vector<Object*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Object* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    // Re-parents, keeping the world position and rotation when worldPositionStays.
+    void setParent(Object* parent, bool worldPositionStays = true);
+    bool isDescendantOf(const Object& ancestor) const;
+    // Names from the root joined by '/'.
+    std::string path() const;
+    Object* findChild(std::string_view name) const;
+
+    // Components in the order they were added.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    Component* getComponent(const KindInfo& kind) const;  // first of that kind or derived
+    template <class T>
+    T* getComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* getComponentInParent() const {
+        for (const Object* o = this; o; o = o->parent_)
+            if (auto* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+    // Adds a component (and its missing companions). On a live object its creation step runs
+    // now, and its first-active step before its first frame.
+    Component& addComponent(const KindInfo& kind);
+    template <class T>
+    T& addComponent() {
+        return static_cast<T&>(addComponent(kindOf<T>()));
+    }
+
+private:
+    friend class Scene;
+    friend class Component;
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool isTemplate_ = false;
+    bool destroyed_ = false;
+    bool keepAcrossLoads_ = false;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform transform_;
+    size_t sceneIndex_ = 0;  // position in the scene's owning list
+};
+
+}  // namespace platform

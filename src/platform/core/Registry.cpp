@@ -1,0 +1,84 @@
+#include "platform/core/Registry.h"
+
+#include "platform/core/Component.h"
+#include "platform/log/Log.h"
+
+#include <fmt/format.h>
+
+namespace platform {
+
+bool KindInfo::derivesFrom(const KindInfo& other) const {
+    for (const KindInfo* k = this; k; k = k->base_)
+        if (k == &other) return true;
+    return false;
+}
+
+std::vector<const FieldInfo*> KindInfo::allFields() const {
+    std::vector<const FieldInfo*> out;
+    if (base_) out = base_->allFields();
+    for (const auto& f : fields_) out.push_back(&f);
+    return out;
+}
+
+const FieldInfo* KindInfo::findField(std::string_view n) const {
+    for (const KindInfo* k = this; k; k = k->base_)
+        for (const auto& f : k->fields_)
+            if (f.name == n) return &f;
+    return nullptr;
+}
+
+std::vector<const OperationInfo*> KindInfo::operations(std::string_view n) const {
+    std::vector<const OperationInfo*> out;
+    for (const KindInfo* k = this; k; k = k->base_)
+        for (const auto& o : k->ops_)
+            if (o.name == n) {
+                bool shadowed = false;  // a derived kind's operation of the same argument kind wins
+                for (auto* seen : out) shadowed |= seen->arg == o.arg;
+                if (!shadowed) out.push_back(&o);
+            }
+    return out;
+}
+
+const OperationInfo* KindInfo::findOperation(std::string_view n) const {
+    auto ops = operations(n);
+    for (auto* o : ops)
+        if (o->arg == ValueKind::None) return o;
+    return ops.empty() ? nullptr : ops.front();
+}
+
+const OperationInfo* KindInfo::findOperation(std::string_view n, ValueKind arg) const {
+    for (auto* o : operations(n))
+        if (o->arg == arg) return o;
+    return nullptr;
+}
+
+std::unique_ptr<Component> KindInfo::create() const {
+    if (!create_) return nullptr;
+    auto c = create_();
+    c->kind_ = this;
+    return c;
+}
+
+Registry& Registry::global() {
+    static Registry r;
+    return r;
+}
+
+void Registry::add(const KindInfo& kind) {
+    auto [it, inserted] = byName_.emplace(kind.name(), &kind);
+    if (!inserted) {
+        if (it->second != &kind)
+            log(fmt::format("registry: two component kinds are named '{}'; the first one is kept", kind.name()));
+        return;
+    }
+    order_.push_back(&kind);
+}
+
+const KindInfo* Registry::find(std::string_view n) const {
+    auto it = byName_.find(std::string(n));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+std::vector<const KindInfo*> Registry::all() const { return order_; }
+
+}  // namespace platform

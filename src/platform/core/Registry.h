@@ -1,0 +1,260 @@
+// The registry of component kinds: each kind's name, its fields settable by name (scene data,
+// template copies) and its bindable operations by name with their argument kind. Named calls,
+// host messages, event bindings and scene data all resolve through it; an unknown name is an
+// error where it is used.
+//
+// A component declares its bindings in a static `bind` beside its class:
+//
+//     void CarFactory::bind(platform::KindBuilder<CarFactory>& k) {
+//         k.name("CarFactory");
+//         k.field<&CarFactory::SpawnType>("SpawnType");
+//         k.op<&CarFactory::Init>("Init");
+//     }
+//
+// and kindOf<CarFactory>() builds and registers the kind on first use.
+#pragma once
+
+#include "platform/core/Value.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class Component;
+class Object;
+class KindInfo;
+class Tracked;
+
+// Maps the objects and components of a copied tree to their copies; anything else maps to itself.
+class Remap {
+public:
+    void add(const Tracked* from, Tracked* to) { map_[from] = to; }
+    template <class T>
+    T* operator()(T* p) const {
+        if (!p) return nullptr;
+        auto it = map_.find(static_cast<const Tracked*>(p));
+        return it == map_.end() ? p : static_cast<T*>(it->second);
+    }
+
+private:
+    std::unordered_map<const Tracked*, Tracked*> map_;
+};
+
+// What a field needs from the scene-data loader: references resolved by path, errors reported
+// with the place in the file.
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    // A reference to a scene object or template, or nullptr after reporting an error. JSON null
+    // gives nullptr without an error (check j.is_null() first where absence is allowed).
+    virtual Object* resolveObject(const nlohmann::json& j) = 0;
+    virtual Component* resolveComponent(const nlohmann::json& j, const KindInfo& kind) = 0;
+    // Reports a problem with the value being loaded; the loader adds file and JSON pointer.
+    virtual void error(const std::string& problem) = 0;
+    // Descends into a member or element for error locations.
+    virtual void push(const std::string& token) = 0;
+    virtual void pop() = 0;
+};
+
+struct OperationInfo {
+    std::string name;
+    ValueKind arg = ValueKind::None;
+    const KindInfo* owner = nullptr;
+    // The value has already been converted to `arg`.
+    void (*invoke)(Component& target, const Value& arg) = nullptr;
+};
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;
+    void (*copy)(const Component& src, Component& dst, const Remap& remap) = nullptr;
+    bool (*fromJson)(Component& dst, const nlohmann::json& j, LoadContext& ctx) = nullptr;
+};
+
+class KindInfo {
+public:
+    const std::string& name() const { return name_; }
+    const KindInfo* base() const { return base_; }
+    bool isAbstract() const { return create_ == nullptr; }
+    bool derivesFrom(const KindInfo& other) const;
+
+    // Own and inherited fields (base first).
+    std::vector<const FieldInfo*> allFields() const;
+    const FieldInfo* findField(std::string_view name) const;
+    // An operation of that name; with `arg` given, the one of that argument kind (or, for None,
+    // without argument). With `arg` empty: the one without argument if there is one, else any.
+    const OperationInfo* findOperation(std::string_view name) const;
+    const OperationInfo* findOperation(std::string_view name, ValueKind arg) const;
+    std::vector<const OperationInfo*> operations(std::string_view name) const;
+    const std::vector<const KindInfo*>& companions() const { return companions_; }
+
+    std::unique_ptr<Component> create() const;
+    bool isInstance(const Component& c) const { return isInstance_(c); }
+
+private:
+    template <class T>
+    friend class KindBuilder;
+
+    std::string name_;
+    const KindInfo* base_ = nullptr;
+    std::vector<FieldInfo> fields_;
+    std::vector<OperationInfo> ops_;
+    std::vector<const KindInfo*> companions_;
+    std::unique_ptr<Component> (*create_)() = nullptr;
+    bool (*isInstance_)(const Component&) = nullptr;
+};
+
+class Registry {
+public:
+    static Registry& global();
+    // Logs an error (and keeps the first) when another kind already has the name.
+    void add(const KindInfo& kind);
+    const KindInfo* find(std::string_view name) const;
+    std::vector<const KindInfo*> all() const;
+
+private:
+    std::unordered_map<std::string, const KindInfo*> byName_;
+    std::vector<const KindInfo*> order_;
+};
+
+template <class T>
+const KindInfo& kindOf();
+
+namespace detail {
+template <class M>
+struct MemberFn;
+template <class C, class R, class... A>
+struct MemberFn<R (C::*)(A...)> {
+    using Class = C;
+    static constexpr size_t arity = sizeof...(A);
+    using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct MemberFn<R (C::*)(A...) const> : MemberFn<R (C::*)(A...)> {};
+
+template <class M>
+struct MemberData;
+template <class C, class F>
+struct MemberData<F C::*> {
+    using Class = C;
+    using Field = F;
+};
+
+template <class A>
+struct ArgTraits;
+template <>
+struct ArgTraits<bool> {
+    static constexpr ValueKind kind = ValueKind::Bool;
+    static bool get(const Value& v) { return v.asBool(); }
+};
+template <>
+struct ArgTraits<int32_t> {
+    static constexpr ValueKind kind = ValueKind::Int;
+    static int32_t get(const Value& v) { return v.asInt(); }
+};
+template <>
+struct ArgTraits<float> {
+    static constexpr ValueKind kind = ValueKind::Float;
+    static float get(const Value& v) { return v.asFloat(); }
+};
+template <>
+struct ArgTraits<std::string> {
+    static constexpr ValueKind kind = ValueKind::String;
+    static const std::string& get(const Value& v) { return v.asString(); }
+};
+template <>
+struct ArgTraits<Ref<Object>> {
+    static constexpr ValueKind kind = ValueKind::Object;
+    static Ref<Object> get(const Value& v) { return v.asObject(); }
+};
+template <>
+struct ArgTraits<Object*> {
+    static constexpr ValueKind kind = ValueKind::Object;
+    static Object* get(const Value& v) { return v.asObject().get(); }
+};
+template <class A>
+struct ArgTraits<const A&> : ArgTraits<A> {};
+}  // namespace detail
+
+template <class T, class = void>
+struct FieldTraits;  // see FieldTraits.h
+
+template <class T>
+class KindBuilder {
+public:
+    explicit KindBuilder(KindInfo& info) : info_(info) {}
+
+    KindBuilder& name(std::string n) {
+        info_.name_ = std::move(n);
+        return *this;
+    }
+    // Inherit the fields and operations of a base kind (bind it with its own `bind`).
+    template <class B>
+    KindBuilder& base() {
+        static_assert(std::is_base_of_v<B, T>);
+        info_.base_ = &kindOf<B>();
+        return *this;
+    }
+    // A companion kind that adding this kind to an object also adds, when missing.
+    template <class C>
+    KindBuilder& companion() {
+        info_.companions_.push_back(&kindOf<C>());
+        return *this;
+    }
+    template <auto Member>
+    KindBuilder& field(std::string n);
+    template <auto Method>
+    KindBuilder& op(std::string n) {
+        using F = detail::MemberFn<decltype(Method)>;
+        static_assert(F::arity <= 1, "bindable operations take at most one argument");
+        OperationInfo o;
+        o.name = std::move(n);
+        o.owner = &info_;
+        if constexpr (F::arity == 0) {
+            o.arg = ValueKind::None;
+            o.invoke = [](Component& c, const Value&) { (static_cast<typename F::Class&>(c).*Method)(); };
+        } else {
+            using A = std::decay_t<std::tuple_element_t<0, typename F::Args>>;
+            using AT = detail::ArgTraits<std::conditional_t<std::is_enum_v<A>, int32_t, A>>;
+            o.arg = AT::kind;
+            o.invoke = [](Component& c, const Value& v) {
+                (static_cast<typename F::Class&>(c).*Method)(static_cast<A>(AT::get(v)));
+            };
+        }
+        info_.ops_.push_back(std::move(o));
+        return *this;
+    }
+
+    // Called by kindOf once `bind` has run.
+    void finish() {
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            info_.create_ = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+        info_.isInstance_ = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        if (info_.name_.empty()) info_.name_ = demangledName(typeid(T).name());
+        Registry::global().add(info_);
+    }
+
+private:
+    KindInfo& info_;
+};
+
+template <class T>
+const KindInfo& kindOf() {
+    static const KindInfo& info = [] () -> const KindInfo& {
+        static KindInfo k;
+        KindBuilder<T> b(k);
+        T::bind(b);
+        b.finish();
+        return k;
+    }();
+    return info;
+}
+
+}  // namespace platform

@@ -1,0 +1,501 @@
+#include "platform/core/Scene.h"
+
+#include "platform/log/Log.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+Scene*& currentScene() {
+    static Scene* s = nullptr;
+    return s;
+}
+// Due times compare with a small tolerance so that a delay of 0.1 s at 1/60 s frames is due on the
+// sixth frame despite float frame times summing to a hair under 0.1.
+constexpr double kDueTolerance = 1e-5;
+
+bool dueLess(const auto& a, const auto& b) {  // heap order: earliest due first, then scheduling order
+    if (a.due != b.due) return a.due > b.due;
+    return a.seq > b.seq;
+}
+}  // namespace
+
+Scene::Scene() { currentScene() = this; }
+
+Scene::~Scene() {
+    tearingDown_ = true;
+    std::vector<Object*> roots = roots_;
+    for (Object* r : roots)
+        if (!r->destroyed_) destroy(*r);
+    heap_.clear();
+    calls_.clear();
+    collectDestroyed();
+    // Templates are not roots of the live world; release them last.
+    objects_.clear();
+    services_.clear();
+    if (currentScene() == this) currentScene() = nullptr;
+}
+
+Scene* Scene::current() { return currentScene(); }
+void Scene::makeCurrent() { currentScene() = this; }
+
+void Scene::reportFailure(const Component* component, const char* what, const char* problem) noexcept {
+    try {
+        if (component)
+            log(fmt::format("error: {} (in {}.{} on '{}')", problem, component->kind().name(), what,
+                            component->object().path()));
+        else
+            log(fmt::format("error: {} (in {})", problem, what));
+    } catch (...) {
+    }
+}
+
+// --- objects ---------------------------------------------------------------------------------
+
+Object& Scene::adopt(std::unique_ptr<Object> o, Object* parent) {
+    Object& ref = *o;
+    ref.sceneIndex_ = objects_.size();
+    objects_.push_back(std::move(o));
+    attach(ref, parent);
+    return ref;
+}
+
+void Scene::attach(Object& o, Object* parent) {
+    o.parent_ = parent;
+    if (parent) parent->children_.push_back(&o);
+    else if (!o.isTemplate_) roots_.push_back(&o);
+    if (o.activeSelf_) startDirty_ = true;
+}
+
+void Scene::detach(Object& o) {
+    auto& list = o.parent_ ? o.parent_->children_ : roots_;
+    auto it = std::find(list.begin(), list.end(), &o);
+    if (it != list.end()) list.erase(it);
+    o.parent_ = nullptr;
+}
+
+Object& Scene::createObject(std::string name, Object* parent) {
+    auto o = std::make_unique<Object>(*this, std::move(name));
+    if (parent && parent->isTemplate_) o->isTemplate_ = true;
+    return adopt(std::move(o), parent);
+}
+
+Object& Scene::createTemplate(std::string name, Object* parent) {
+    auto o = std::make_unique<Object>(*this, std::move(name));
+    o->isTemplate_ = true;
+    return adopt(std::move(o), parent);
+}
+
+void Scene::componentAdded(Component& c) {
+    if (c.owner_->isTemplate_) return;  // template components never run
+    if (batchDepth_ > 0) {
+        pendingCreate_.push_back(&c);
+        return;
+    }
+    runCreation(c);
+}
+
+void Scene::runCreation(Component& c) {
+    if (c.destroyed_ || c.created_) return;
+    c.created_ = true;
+    pendingStart_.push_back(Ref<Component>(&c));
+    startDirty_ = true;
+    guard(&c, "onCreate", [&] { c.onCreate(); });
+}
+
+Scene::Batch::Batch(Scene& s) : scene_(s) { ++scene_.batchDepth_; }
+Scene::Batch::~Batch() {
+    if (--scene_.batchDepth_ == 0) scene_.endBatch();
+}
+
+void Scene::endBatch() {
+    // Creation steps may create more components; those join the end of the list.
+    for (size_t i = 0; i < pendingCreate_.size(); ++i) {
+        Component* c = pendingCreate_[i];
+        if (!c->destroyed_) runCreation(*c);
+    }
+    pendingCreate_.clear();
+}
+
+Object& Scene::cloneTree(const Object& src, Object* parent, Remap& remap,
+                         std::vector<std::pair<const Component*, Component*>>& pairs) {
+    auto o = std::make_unique<Object>(*this, src.name_);
+    o->tag_ = src.tag_;
+    o->layer_ = src.layer_;
+    o->activeSelf_ = src.activeSelf_;
+    o->transform_.localPosition_ = src.transform_.localPosition_;
+    o->transform_.localEuler_ = src.transform_.localEuler_;
+    o->transform_.localRotation_ = src.transform_.localRotation_;
+    o->transform_.localScale_ = src.transform_.localScale_;
+    Object& copy = adopt(std::move(o), parent);
+    remap.add(&src, &copy);
+    for (const auto& c : src.components_) {
+        auto nc = c->kind().create();
+        if (!nc) continue;
+        nc->owner_ = &copy;
+        Component& ref = *nc;
+        copy.components_.push_back(std::move(nc));
+        remap.add(c.get(), &ref);
+        pairs.emplace_back(c.get(), &ref);
+    }
+    for (const Object* child : src.children_)
+        if (!child->destroyed_) cloneTree(*child, &copy, remap, pairs);
+    return copy;
+}
+
+Object& Scene::instantiate(const Object& original, Object* parent) {
+    Batch batch(*this);
+    Remap remap;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    Object& root = cloneTree(original, parent, remap, pairs);
+    for (auto& [from, to] : pairs)
+        for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);
+    for (auto& [from, to] : pairs) componentAdded(*to);
+    return root;
+}
+
+Object& Scene::instantiate(const Object& original, Vec3 position, const Quat& rotation) {
+    Batch batch(*this);
+    Remap remap;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    Object& root = cloneTree(original, nullptr, remap, pairs);
+    root.transform_.localPosition_ = position;
+    root.transform_.setLocalRotation(rotation);
+    for (auto& [from, to] : pairs)
+        for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);
+    for (auto& [from, to] : pairs) componentAdded(*to);
+    return root;
+}
+
+void Scene::markDestroyed(Object& o, std::vector<Object*>& out) {
+    o.destroyed_ = true;
+    o.markDead();
+    out.push_back(&o);
+    for (auto& c : o.components_) {
+        c->destroyed_ = true;
+        c->markDead();
+    }
+    for (Object* child : o.children_) markDestroyed(*child, out);
+}
+
+void Scene::destroy(Object& object) {
+    if (object.destroyed_) return;
+    std::vector<Object*> tree;
+    markDestroyed(object, tree);
+    detach(object);
+    // Destruction steps, deepest objects first, components in order.
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        for (auto& c : (*it)->components_) {
+            Component& comp = *c;
+            if (comp.calls_.size()) {
+                for (uint32_t r : comp.calls_)
+                    if (r < calls_.size() && calls_[r].active && calls_[r].owner == &comp) freeCall(r);
+                comp.calls_.clear();
+            }
+            if (comp.created_) guard(&comp, "onDestroy", [&] { comp.onDestroy(); });
+        }
+    }
+    for (Object* o : tree) {
+        size_t i = o->sceneIndex_;
+        if (i < objects_.size() && objects_[i].get() == o) {
+            std::unique_ptr<Object> owned = std::move(objects_[i]);
+            if (i + 1 != objects_.size()) {
+                objects_[i] = std::move(objects_.back());
+                objects_[i]->sceneIndex_ = i;
+            }
+            objects_.pop_back();
+            deadObjects_.push_back(std::move(owned));
+        }
+    }
+}
+
+void Scene::destroy(Object& object, float delaySeconds) {
+    if (delaySeconds <= 0.f) {
+        destroy(object);
+        return;
+    }
+    Ref<Object> target(&object);
+    schedule(nullptr, nullptr, [this, target] {
+        if (Object* o = target.get()) destroy(*o);
+    }, delaySeconds, 0.f);
+}
+
+void Scene::destroy(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    c.markDead();
+    destroyComponentNow(c);
+}
+
+void Scene::destroyComponentNow(Component& c) {
+    for (uint32_t r : c.calls_)
+        if (r < calls_.size() && calls_[r].active && calls_[r].owner == &c) freeCall(r);
+    c.calls_.clear();
+    if (c.created_) guard(&c, "onDestroy", [&] { c.onDestroy(); });
+    auto& list = c.owner_->components_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &c) {
+            deadComponents_.push_back(std::move(*it));
+            list.erase(it);
+            break;
+        }
+}
+
+void Scene::keepAcrossLoads(Object& object) {
+    Object* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->keepAcrossLoads_ = true;
+}
+
+void Scene::forEachObject(const std::function<void(Object&)>& fn) const {
+    std::vector<Object*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o->destroyed_) continue;
+        fn(*o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+std::vector<Object*> Scene::findWithTag(std::string_view tag) const {
+    std::vector<Object*> out;
+    forEachObject([&](Object& o) {
+        if (o.tag_ == tag) out.push_back(&o);
+    });
+    return out;
+}
+
+size_t Scene::countWithTag(std::string_view tag) const {
+    size_t n = 0;
+    for (const auto& o : objects_) n += !o->isTemplate_ && !o->destroyed_ && o->tag_ == tag;
+    return n;
+}
+
+Object* Scene::find(std::string_view path) const {
+    const std::vector<Object*>* level = &roots_;
+    Object* found = nullptr;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        found = nullptr;
+        for (Object* o : *level)
+            if (!o->destroyed_ && o->name_ == part) {
+                found = o;
+                break;
+            }
+        if (!found) return nullptr;
+        level = &found->children_;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return found;
+}
+
+Object* Scene::findByName(std::string_view name) const {
+    Object* found = nullptr;
+    forEachObject([&](Object& o) {
+        if (!found && o.name_ == name) found = &o;
+    });
+    return found;
+}
+
+Object* Scene::mainCamera() const {
+    Object* found = nullptr;
+    forEachObject([&](Object& o) {
+        if (!found && o.tag_ == "MainCamera" && o.activeInHierarchy()) found = &o;
+    });
+    return found;
+}
+
+void Scene::loadScene(const std::function<void(Scene&)>& build) {
+    std::vector<Object*> roots = roots_;
+    for (Object* r : roots)
+        if (!r->keepAcrossLoads_ && !r->destroyed_) destroy(*r);
+    collectDestroyed();
+    Batch batch(*this);
+    build(*this);
+}
+
+void Scene::collectDestroyed() {
+    // Freeing may run destructors that destroy nothing further; swap first so the lists stay valid.
+    while (!deadObjects_.empty() || !deadComponents_.empty()) {
+        auto objects = std::move(deadObjects_);
+        auto comps = std::move(deadComponents_);
+        deadObjects_.clear();
+        deadComponents_.clear();
+        comps.clear();
+        objects.clear();
+    }
+}
+
+// --- frame -------------------------------------------------------------------------------------
+
+void Scene::frame(float dt) {
+    makeCurrent();
+    deltaTime_ = dt;
+    time_ += static_cast<double>(dt);
+    ++frameCount_;
+    for (FrameStage stage : {FrameStage::Input, FrameStage::HostMessages, FrameStage::PhysicsContacts})
+        for (size_t i = 0; i < services_.size(); ++i) {
+            SceneService* s = services_[i].service.get();
+            try {
+                s->runStage(stage);
+            } catch (const std::exception& e) {
+                reportFailure(nullptr, "frame stage", e.what());
+            }
+        }
+    runFirstActiveSteps();
+    runFrameSteps();
+    runDueCalls();
+    collectDestroyed();
+}
+
+void Scene::runFirstActiveSteps() {
+    for (int round = 0; round < 64 && startDirty_; ++round) {
+        startDirty_ = false;
+        std::vector<Ref<Component>> pending;
+        pending.swap(pendingStart_);
+        bool startedAny = false;
+        for (auto& ref : pending) {
+            Component* c = ref.get();
+            if (!c || c->started_) continue;
+            if (!c->owner_->activeInHierarchy()) {
+                pendingStart_.push_back(ref);
+                continue;
+            }
+            c->started_ = true;
+            startedAny = true;
+            guard(c, "onFirstActive", [&] { c->onFirstActive(); });
+            if (c->frameStep_ && !c->destroyed_) frameList_.push_back(ref);
+        }
+        if (!startedAny) break;
+    }
+}
+
+void Scene::runFrameSteps() {
+    // Components that start during this loop join the end of the list and run from next frame.
+    size_t n = frameList_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = frameList_[i].get();
+        if (!c) continue;
+        if (!c->owner_->activeInHierarchy()) continue;
+        guard(c, "onFrame", [&] { c->onFrame(); });
+    }
+    size_t dead = 0;
+    for (auto& r : frameList_) dead += !r.alive();
+    if (dead > 32 && dead * 2 > frameList_.size())
+        std::erase_if(frameList_, [](const Ref<Component>& r) { return !r.alive(); });
+}
+
+void Scene::schedule(Component* owner, const OperationInfo* op, std::function<void()> fn, float delay,
+                     float period) {
+    uint32_t index;
+    if (!freeCalls_.empty()) {
+        index = freeCalls_.back();
+        freeCalls_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(calls_.size());
+        calls_.emplace_back();
+    }
+    CallRecord& r = calls_[index];
+    r.owner = owner;
+    r.ownerHandle = owner ? owner->liveHandle() : LiveHandle{};
+    r.op = op;
+    r.fn = std::move(fn);
+    r.period = period;
+    r.generation += 1;
+    r.active = true;
+    ++activeCalls_;
+    if (owner) owner->calls_.push_back(index);
+    heap_.push_back({time_ + static_cast<double>(delay), ++seq_, index, r.generation});
+    std::push_heap(heap_.begin(), heap_.end(), [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); });
+}
+
+void Scene::freeCall(uint32_t index) {
+    CallRecord& r = calls_[index];
+    if (!r.active) return;
+    r.active = false;
+    r.fn = nullptr;
+    r.owner = nullptr;
+    --activeCalls_;
+    freeCalls_.push_back(index);
+}
+
+void Scene::cancelCalls(Component& owner, std::string_view operation) {
+    auto& list = owner.calls_;
+    size_t keep = 0;
+    for (uint32_t idx : list) {
+        if (idx >= calls_.size()) continue;
+        CallRecord& r = calls_[idx];
+        if (!r.active || r.owner != &owner) continue;  // stale entry
+        // Routines are not named calls: only the component's end stops them.
+        bool match = r.op && (operation.empty() || r.op->name == operation);
+        if (match) freeCall(idx);
+        else list[keep++] = idx;
+    }
+    list.resize(keep);
+}
+
+bool Scene::hasCalls(const Component& owner, std::string_view operation) const {
+    for (uint32_t idx : owner.calls_) {
+        if (idx >= calls_.size()) continue;
+        const CallRecord& r = calls_[idx];
+        if (r.active && r.owner == &owner && r.op && (operation.empty() || r.op->name == operation)) return true;
+    }
+    return false;
+}
+
+size_t Scene::pendingCallCount() const { return activeCalls_; }
+
+void Scene::runDueCalls() {
+    auto cmp = [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); };
+    const uint64_t limit = seq_;
+    const double now = time_ + kDueTolerance;
+    deferred_.clear();
+    while (!heap_.empty() && heap_.front().due <= now) {
+        std::pop_heap(heap_.begin(), heap_.end(), cmp);
+        DueEntry e = heap_.back();
+        heap_.pop_back();
+        CallRecord* r = &calls_[e.record];
+        if (!r->active || r->generation != e.generation) continue;
+        if (e.seq > limit) {  // scheduled during this phase: from the next frame on
+            deferred_.push_back(e);
+            continue;
+        }
+        Component* owner = r->owner;
+        if (owner && !LiveTable::alive(r->ownerHandle)) {
+            freeCall(e.record);
+            continue;
+        }
+        const OperationInfo* op = r->op;
+        std::function<void()> fn;
+        if (r->period > 0.0) {
+            e.due += r->period;
+            e.seq = ++seq_;
+            deferred_.push_back(e);
+            if (!op) fn = r->fn;
+        } else {
+            if (!op) fn = std::move(r->fn);
+            freeCall(e.record);
+        }
+        if (op) guard(owner, op->name.c_str(), [&] { op->invoke(*owner, Value()); });
+        else if (fn) guard(owner, "routine", [&] { fn(); });
+    }
+    for (auto& e : deferred_) {
+        heap_.push_back(e);
+        std::push_heap(heap_.begin(), heap_.end(), cmp);
+    }
+    deferred_.clear();
+    // Drop stale entries once they dominate the heap.
+    if (heap_.size() > 64 && heap_.size() > 4 * activeCalls_) {
+        std::erase_if(heap_, [&](const DueEntry& e) {
+            return !calls_[e.record].active || calls_[e.record].generation != e.generation;
+        });
+        std::make_heap(heap_.begin(), heap_.end(), cmp);
+    }
+}
+
+}  // namespace platform

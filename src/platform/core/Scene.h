@@ -1,0 +1,216 @@
+// Scene: owns every object, builds scenes and template copies, keeps the named-call schedule and
+// runs the frame. One call of frame(dt) advances the world by one frame, in this order:
+//
+//   1. input                 (services of stage Input: touches and keys of this frame)
+//   2. host messages         (stage HostMessages: messages posted since the last frame)
+//   3. physics contacts      (stage PhysicsContacts: trigger entries)
+//   4. first-active steps    (components not yet started whose object is active in the hierarchy;
+//                             repeated while those steps create more)
+//   5. per-frame steps       (onFrame of started components that use a frame step, in start order)
+//   6. named calls, routines (everything due by the frame's game time, in due order)
+//   7. destruction           (memory of what was destroyed is released)
+//
+// Destroying takes effect at once: the object or component (and every descendant) is marked
+// destroyed, every Ref to it reads as absent, it leaves its parent's children and the tag
+// lookups, its named calls are cancelled and its onDestroy hooks run. Only the memory is kept
+// until step 7 of the current (or next) frame, so code that is still running on it stays valid.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace platform {
+
+class Scene;
+
+enum class FrameStage { Input, HostMessages, PhysicsContacts };
+
+// A per-scene engine service (physics world, input state, host bridge, audio...). Scene::service
+// creates it on first use; it may take part in the frame stages before the components run.
+class SceneService {
+public:
+    virtual ~SceneService() = default;
+    virtual void runStage(FrameStage) {}
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene that static game services (sounds, catalogue) create objects in: the most
+    // recently constructed live scene unless another was made current.
+    static Scene* current();
+    void makeCurrent();
+
+    // --- objects ---------------------------------------------------------------------------
+    Object& createObject(std::string name, Object* parent = nullptr);
+    // An inert object tree to copy from: never active, never started, never listed by tag.
+    // Children created under a template are templates too. Templates survive scene loads.
+    Object& createTemplate(std::string name, Object* parent = nullptr);
+    // Deep copy of an object tree with its components and their field values; references inside
+    // the tree are retargeted to the copy. The creation steps of the whole copy run before this
+    // returns. The copy is not a template, whatever the original was.
+    Object& instantiate(const Object& original, Vec3 position, const Quat& rotation);  // at the root
+    Object& instantiate(const Object& original, Object* parent);  // keeps its local transform
+
+    void destroy(Object& object);
+    void destroy(Object& object, float delaySeconds);
+    void destroy(Component& component);
+    // Keeps a root object (and its tree) alive across loadScene.
+    void keepAcrossLoads(Object& object);
+
+    std::vector<Object*> findWithTag(std::string_view tag) const;
+    size_t countWithTag(std::string_view tag) const;
+    // Names from the root joined by '/'; the first match at each level.
+    Object* find(std::string_view path) const;
+    // The first live object of that name, in scene order.
+    Object* findByName(std::string_view name) const;
+    // The first active object tagged "MainCamera".
+    Object* mainCamera() const;
+    const std::vector<Object*>& roots() const { return roots_; }
+    // Visits every live, non-template object depth-first in child order.
+    void forEachObject(const std::function<void(Object&)>& fn) const;
+    size_t objectCount() const { return objects_.size(); }
+
+    // Destroys every root object not kept across loads (templates stay), then builds the new
+    // scene with `build`. All creation steps of the new scene run after `build` returns and
+    // before any first-active step.
+    void loadScene(const std::function<void(Scene&)>& build);
+
+    // While a Batch lives, creation steps of new components wait; they run, in creation order,
+    // when the outermost Batch ends. Loading and copying use it.
+    class Batch {
+    public:
+        explicit Batch(Scene& s);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Scene& scene_;
+    };
+
+    // --- frame -----------------------------------------------------------------------------
+    void frame(float dt);
+    float deltaTime() const { return deltaTime_; }  // frame time of the current (last) frame
+    double time() const { return time_; }           // game time at the end of the current frame
+    uint64_t frameCount() const { return frameCount_; }
+    // Releases the memory of destroyed objects now (the frame does it in its last step).
+    void collectDestroyed();
+
+    // --- named calls and timers ------------------------------------------------------------
+    // Runs fn after `seconds` of game time, unless the component (if any) is gone by then.
+    void schedule(Component* owner, const OperationInfo* op, std::function<void()> fn, float delay,
+                  float period);
+    void cancelCalls(Component& owner, std::string_view operation = {});
+    bool hasCalls(const Component& owner, std::string_view operation = {}) const;
+    size_t pendingCallCount() const;
+
+    // --- services --------------------------------------------------------------------------
+    template <class S>
+    S& service() {
+        if (S* s = findService<S>()) return *s;
+        auto owned = std::make_unique<S>(*this);
+        S& ref = *owned;
+        services_.push_back({std::type_index(typeid(S)), std::move(owned)});
+        return ref;
+    }
+    template <class S>
+    S* findService() const {
+        for (auto& e : services_)
+            if (e.type == std::type_index(typeid(S))) return static_cast<S*>(e.service.get());
+        return nullptr;
+    }
+
+    // --- failure boundary ------------------------------------------------------------------
+    // Runs fn; an exception stops it and is logged with the place (`what` of `component`).
+    template <class F>
+    bool guard(const Component* component, const char* what, F&& fn) noexcept {
+        try {
+            fn();
+            return true;
+        } catch (const std::exception& e) {
+            reportFailure(component, what, e.what());
+        } catch (...) {
+            reportFailure(component, what, "unknown failure");
+        }
+        return false;
+    }
+    void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
+
+private:
+    friend class Object;
+    friend class Component;
+
+    Object& adopt(std::unique_ptr<Object> o, Object* parent);
+    void attach(Object& o, Object* parent);
+    void detach(Object& o);
+    void componentAdded(Component& c);
+    void runCreation(Component& c);
+    void endBatch();
+    void markDestroyed(Object& o, std::vector<Object*>& out);
+    void destroyComponentNow(Component& c);
+    void runFirstActiveSteps();
+    void runFrameSteps();
+    void runDueCalls();
+    Object& cloneTree(const Object& src, Object* parent, Remap& remap,
+                      std::vector<std::pair<const Component*, Component*>>& pairs);
+    void freeCall(uint32_t index);
+
+    struct ServiceEntry {
+        std::type_index type;
+        std::unique_ptr<SceneService> service;
+    };
+    struct CallRecord {
+        Component* owner = nullptr;
+        LiveHandle ownerHandle;
+        const OperationInfo* op = nullptr;
+        std::function<void()> fn;
+        double period = 0;
+        uint32_t generation = 0;
+        bool active = false;
+    };
+    struct DueEntry {
+        double due;
+        uint64_t seq;
+        uint32_t record;
+        uint32_t generation;
+    };
+
+    std::vector<std::unique_ptr<Object>> objects_;
+    std::vector<Object*> roots_;
+    std::vector<std::unique_ptr<Object>> deadObjects_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+    std::vector<Component*> pendingCreate_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> frameList_;
+    size_t deadInFrameList_ = 0;
+    bool startDirty_ = false;
+    int batchDepth_ = 0;
+
+    std::vector<CallRecord> calls_;
+    std::vector<uint32_t> freeCalls_;
+    std::vector<DueEntry> heap_;
+    std::vector<DueEntry> deferred_;
+    uint64_t seq_ = 0;
+    size_t activeCalls_ = 0;
+
+    std::vector<ServiceEntry> services_;
+    float deltaTime_ = 0.f;
+    double time_ = 0.0;
+    uint64_t frameCount_ = 0;
+    bool tearingDown_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The engine's log: plain text lines, no levels. Everything the game and the engine write goes
+// through one sink, which front ends point at stderr or the simulator's JSON output and tests
+// capture with LogCapture.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using LogSink = std::function<void(std::string_view line)>;
+
+// Writes one line to the current sink (stderr when none is set).
+void log(std::string_view line);
+
+// Replaces the sink; returns the previous one. An empty sink restores stderr.
+LogSink setLogSink(LogSink sink);
+
+// Collects every line written while it lives, then puts the previous sink back.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool contains(std::string_view text) const;  // any line containing text
+    size_t count(std::string_view line) const;   // lines equal to line
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<std::string> lines_;
+    LogSink previous_;
+};
+
+}  // namespace platform

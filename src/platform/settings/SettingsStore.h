@@ -1,0 +1,66 @@
+// The player's saved settings: 32-bit integers by text key, kept in memory and written to one JSON
+// file on flush(). Writes are atomic (a crash leaves the old file or the new one), and a file that
+// cannot be read is moved aside and reported, never overwritten.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Not thread-safe: one owner calls it, usually the game's settings component.
+//
+// File layout, written with sorted keys:
+//   {"format": 1, "values": {"key": 42, ...}}
+// Keys are any valid UTF-8 text, including the empty string, quotes and newlines.
+class SettingsStore {
+  public:
+    static constexpr int kFormat = 1;
+
+    // An in-memory store: nothing is read, and flush() succeeds without writing.
+    SettingsStore() = default;
+
+    // A store backed by `file`, loaded from it when it exists. A missing file (or folder) is an
+    // empty store. A file that cannot be read or is not a valid settings file is logged with its
+    // path and the problem, renamed to "<file>.corrupt-<date>-<time>[-n]", and the store starts
+    // empty. Leftover temporary files from an interrupted flush are removed.
+    static SettingsStore open(std::filesystem::path file);
+
+    // Where settings live by default: $FARMHOP_SETTINGS (the whole file path) when set, else
+    // $XDG_CONFIG_HOME/farmhop/settings.json, else $HOME/.config/farmhop/settings.json, else
+    // settings.json in the working folder.
+    static std::filesystem::path defaultPath();
+
+    // A key that is not valid UTF-8 cannot be written to the file; it is refused with a log line.
+    void setInt(std::string_view key, int32_t value);
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const;
+    bool hasKey(std::string_view key) const;
+    void deleteKey(std::string_view key);
+    void clear();
+
+    // Writes every value to the file: a temporary file in the same folder is written and synced,
+    // renamed over the file, and the folder synced. Creates the folder when missing. On failure
+    // logs the path and the reason, leaves the file as it was, keeps the values in memory, and
+    // returns false. Not called implicitly: nothing is written on destruction.
+    bool flush();
+
+    // Every value, sorted by key (byte order).
+    std::vector<std::pair<std::string, int32_t>> entries() const;
+
+    // The backing file; empty for an in-memory store.
+    const std::filesystem::path& file() const { return file_; }
+
+  private:
+    std::filesystem::path file_;
+    std::map<std::string, int32_t, std::less<>> values_;
+    // Set when an unreadable file could not be moved aside: writing would destroy it.
+    bool writeBlocked_ = false;
+};
+
+}  // namespace platform
