@@ -16,8 +16,10 @@ namespace {
 constexpr int64_t floorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
+// Computed from the remainder, not from floorDiv(a, b) * b, which overflows near the int64 ends.
 constexpr int64_t floorMod(int64_t a, int64_t b) {
-    return a - floorDiv(a, b) * b;
+    const int64_t r = a % b;
+    return r != 0 && (r < 0) != (b < 0) ? r + b : r;
 }
 
 // Days from 1970-01-01 to the given date; month 1-12, day may run past the month's end.
@@ -152,7 +154,7 @@ TimePoint TimePoint::fromLocal(const LocalDateTime& t) {
 
 LocalDateTime TimePoint::toLocal() const {
     const int64_t days = floorDiv(ms_, Duration::kMsPerDay);
-    const int64_t msOfDay = ms_ - days * Duration::kMsPerDay;
+    const int64_t msOfDay = floorMod(ms_, Duration::kMsPerDay);
     const CivilDate date = civilFromDays(days);
     LocalDateTime t;
     // |year| stays below 3e8 even at min() and max(), so it fits an int.

@@ -1,0 +1,71 @@
+// The single per-frame dispatcher. Components register a parameterless `ToUpdate` with it; once
+// per frame it publishes the frame time in `deltaTime` and calls every registration in order.
+// A dispatch works on the list as it stood when the dispatch began: registrations and removals
+// made by a callback take effect from the next frame. A callback that fails ends this frame's
+// dispatch (the engine logs it); the next frame dispatches the whole list again.
+#pragma once
+
+#include "game/core/Singletons.h"
+#include "platform/core/Delegate.h"
+
+#include <vector>
+
+namespace game {
+
+// An ordered list of (component, method) bindings. Two bindings are equal when both the target and
+// the method are equal, so a freshly built binding finds the one registered earlier.
+class updateDelegate {
+public:
+    using Binding = platform::Delegate<void()>;
+
+    updateDelegate() = default;
+    explicit updateDelegate(Binding b) { bindings.push_back(b); }
+    template <auto Method, class C>
+    static updateDelegate of(C* target) {
+        return updateDelegate(Binding::bind<Method>(target));
+    }
+
+    bool empty() const { return bindings.empty(); }
+    size_t size() const { return bindings.size(); }
+
+    std::vector<Binding> bindings;
+};
+
+class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
+public:
+    globalUpdateManager() { useFrameStep(); }
+    static void bind(platform::KindBuilder<globalUpdateManager>& k);
+
+    static inline float deltaTime = 0.f;  // seconds; the frame time of the frame being dispatched
+    updateDelegate globalUpdateDg;
+
+    void registerUpdateDg(const updateDelegate& obj);
+    void UnregisterUpdateDg(const updateDelegate& obj);
+    static void ClearDelegate(updateDelegate& list);
+    void updateDeltaTimeData();
+
+    void onFrame() override;
+
+    // The registration pattern: register or unregister `Method` of `target` with the current
+    // dispatcher; nothing happens when there is none (for example at scene teardown).
+    template <auto Method, class C>
+    static void registerUpdate(C* target) {
+        if (auto d = instance()) d->registerUpdateDg(updateDelegate::of<Method>(target));
+    }
+    template <auto Method, class C>
+    static void unregisterUpdate(C* target) {
+        if (auto d = instance()) d->UnregisterUpdateDg(updateDelegate::of<Method>(target));
+    }
+
+private:
+    struct PendingChange {
+        updateDelegate::Binding binding;
+        bool add;
+    };
+    void apply(const PendingChange& c);
+
+    bool dispatching_ = false;
+    std::vector<PendingChange> pending_;
+};
+
+}  // namespace game
