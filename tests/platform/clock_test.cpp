@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -100,6 +101,12 @@ TEST(Clock, MinIsFarInThePastWithoutOverflow) {
     EXPECT_EQ(TimePoint::min() - Duration::fromSeconds(1), TimePoint::min());
     EXPECT_LT(TimePoint::min().toLocal().year, -100'000'000);
     EXPECT_GT(TimePoint::max().toLocal().year, 100'000'000);
+    EXPECT_EQ(TimePoint::fromLocal(TimePoint::min().toLocal()), TimePoint::min());
+    EXPECT_EQ(TimePoint::fromLocal(TimePoint::max().toLocal()), TimePoint::max());
+    EXPECT_EQ(TimePoint::fromLocal({INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}),
+              TimePoint::max());
+    EXPECT_EQ(TimePoint::fromLocal({INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN}),
+              TimePoint::min());
 }
 
 TEST(Clock, ParsesIsoLocalTimeAndRejectsAnythingElse) {

@@ -13,6 +13,8 @@
 namespace platform {
 namespace {
 
+__extension__ using Int128 = __int128;  // GCC and Clang both have it; -Wpedantic needs the marker
+
 constexpr int64_t floorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
@@ -147,9 +149,12 @@ TimePoint TimePoint::fromLocal(const LocalDateTime& t) {
     const int64_t year = t.year + floorDiv(monthIndex, 12);
     const int month = static_cast<int>(floorMod(monthIndex, 12)) + 1;
     const int64_t days = daysFromCivil(year, month, t.day);
-    // Whole seconds cannot overflow for any int fields (|days| < 2^40); milliseconds can.
-    const int64_t seconds = days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
-    return TimePoint(clockdetail::saturatingAdd(clockdetail::saturatingMul(seconds, 1000), t.millisecond));
+    // Summed in 128 bits and clamped once: near the ends of the range a partial sum may overflow
+    // while the whole still fits (TimePoint::min() itself has a positive millisecond part).
+    const Int128 ms = (((Int128{days} * 24 + t.hour) * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+    if (ms > std::numeric_limits<int64_t>::max()) return max();
+    if (ms < std::numeric_limits<int64_t>::min()) return min();
+    return TimePoint(static_cast<int64_t>(ms));
 }
 
 LocalDateTime TimePoint::toLocal() const {

@@ -102,7 +102,10 @@ std::string pointerTo(std::string_view parent, std::string_view key) {
     return printable(out, false);
 }
 
+// "number 1.5", "string \"x\"", or just "array" / "object": printing a container could be
+// long, and for a deeply nested one the recursive printer could exhaust the stack.
 std::string describe(const Json& value) {
+    if (!value.is_primitive()) return value.type_name();
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return fmt::format("{} {}", value.type_name(), printable(text, false));
@@ -330,9 +333,7 @@ SettingsStore SettingsStore::open(std::filesystem::path file) {
                             aside.to.string()));
         } else {
             store.writeBlocked_ = true;
-            log(
-                fmt::format("settings: {}: {}; could not move it aside ({}), so settings will not be saved "
-                            "over it",
+            log(fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it",
                             path.string(), *problem, aside.error));
         }
     }
