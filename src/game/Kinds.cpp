@@ -1,8 +1,11 @@
 #include "game/Kinds.h"
 
+#include "platform/Kinds.h"
+
 namespace game {
 
 void registerGameKinds() {
+    platform::registerPlatformKinds();
     registerCoreKinds();
     registerFlowKinds();
     registerWorldKinds();
@@ -11,6 +14,11 @@ void registerGameKinds() {
     registerAudioKinds();
     registerEconomyKinds();
     registerPresentationKinds();
+    registerAssetKinds();
+    registerPlayerInputKinds();
+    registerCoinKinds();
+    registerGameSystemKinds();
+    registerDiagnosticsKinds();
 }
 
 }  // namespace game
