@@ -1,0 +1,74 @@
+// Resources: the process-wide home of what content refers to by name.
+//   - data assets: JSON files under the asset folder, loaded by name ("GameAssets" is
+//     <assetDir>/GameAssets.json; "audio/clips" is <assetDir>/audio/clips.json);
+//   - templates: scene data registers each template object under its name (addTemplate), and
+//     catalogues and spawners look them up by that name (findTemplate);
+//   - audio clips: name and length; the list <assetDir>/audio/clips.json is read on the first
+//     clip lookup, and addClip adds or replaces clips at any time.
+// Names of data assets are relative paths of letters, digits, '_', '-', '.' and '/', without
+// ".." parts: a name never reaches outside the asset folder.
+#pragma once
+
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Ref.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Object;
+
+class Resources {
+public:
+    // One per process.
+    static Resources& global();
+
+    Resources();
+
+    // The folder data assets are read from: the environment variable FARMHOP_ASSETS when set,
+    // else the build's asset folder. Setting it forgets the clips read from the old folder.
+    void setAssetDir(std::filesystem::path dir);
+    const std::filesystem::path& assetDir() const { return assetDir_; }
+
+    // The data asset <assetDir>/<name>.json. nullopt when the file does not exist (nothing is
+    // logged: callers write their own line, and *error stays empty). A file that cannot be read or
+    // parsed, or a name that is not a plain relative asset name, also gives nullopt with an error
+    // naming the file and the place (line and column); it is written to *error when given, else
+    // to the log.
+    std::optional<nlohmann::json> loadData(std::string_view name, std::string* error = nullptr);
+    // The file a data asset name stands for (empty for a name that is not allowed).
+    std::filesystem::path dataPath(std::string_view name) const;
+
+    // Templates by name. A later add under the same name replaces the earlier one. A template
+    // that has been destroyed reads as unknown.
+    void addTemplate(std::string name, Object& tmpl);
+    Object* findTemplate(std::string_view name) const;
+
+    // Clips by name; nullptr when unknown. The pointer stays valid until the clip is replaced
+    // or clear() runs: keep a copy (AudioClip is a small value) rather than the pointer.
+    void addClip(AudioClip clip);
+    const AudioClip* findClip(std::string_view name) const;
+    // Reads a clip list (a data asset holding [{"name": ..., "length": seconds}, ...]) into the
+    // clips; clips added with addClip are kept. Returns false after logging (or writing to *error)
+    // what was wrong and where; on failure no clip of the list is added.
+    bool loadClips(std::string_view dataName, std::string* error = nullptr);
+
+    // Forgets templates and clips (tests; a front end starting over).
+    void clear();
+
+private:
+    void ensureClipList() const;
+
+    std::filesystem::path assetDir_;
+    std::map<std::string, Ref<Object>, std::less<>> templates_;
+    mutable std::map<std::string, AudioClip, std::less<>> clips_;
+    mutable bool clipListRead_ = false;
+};
+
+}  // namespace platform
