@@ -1,0 +1,43 @@
+#include "platform/ui/Renderer.h"
+
+#include "platform/log/Log.h"
+
+#include <fmt/format.h>
+
+namespace platform {
+
+namespace {
+std::vector<SortingLayer>& layers() {
+    static std::vector<SortingLayer> l{{"Default", 0}};
+    return l;
+}
+}  // namespace
+
+const std::vector<SortingLayer>& sortingLayers() { return layers(); }
+
+bool setSortingLayers(std::vector<SortingLayer> next) {
+    if (next.empty()) {
+        log("Renderer.cpp setSortingLayers: the list of sorting layers is empty; kept the old list");
+        return false;
+    }
+    for (size_t i = 0; i < next.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (next[i].name == next[j].name || next[i].id == next[j].id) {
+                log(fmt::format("Renderer.cpp setSortingLayers: layer {} (\"{}\", id {}) repeats the name or id of "
+                                "layer {} (\"{}\", id {}); kept the old list",
+                                i, next[i].name, next[i].id, j, next[j].name, next[j].id));
+                return false;
+            }
+        }
+    layers() = std::move(next);
+    return true;
+}
+
+int sortingLayerIndex(std::string_view name) {
+    const auto& l = layers();
+    for (size_t i = 0; i < l.size(); ++i)
+        if (l[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace platform
