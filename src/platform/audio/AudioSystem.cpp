@@ -1,0 +1,60 @@
+// The scene's audio service.
+#include "platform/audio/AudioSystem.h"
+
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+AudioSystem::BackendFactory& defaultFactory() {
+    static AudioSystem::BackendFactory factory;
+    return factory;
+}
+}  // namespace
+
+AudioSystem::AudioSystem(Scene& scene) : scene_(scene) {
+    if (defaultFactory()) backend_ = defaultFactory()();
+    if (!backend_) backend_ = std::make_unique<SilentAudioBackend>();
+}
+
+AudioSystem::~AudioSystem() {
+    for (AudioSource* s : sources_) s->system_ = nullptr;
+    for (AudioListener* l : listeners_) l->system_ = nullptr;
+}
+
+void AudioSystem::setDefaultBackendFactory(BackendFactory factory) { defaultFactory() = std::move(factory); }
+
+void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
+    for (AudioSource* s : sources_) {
+        s->source_ = 0;
+        s->playing_ = false;
+        s->oneShotEnds_.clear();
+    }
+}
+
+AudioListener* AudioSystem::listener() const {
+    for (AudioListener* l : listeners_)
+        if (l->object().activeInHierarchy()) return l;
+    return nullptr;
+}
+
+void AudioSystem::remove(AudioSource& s) { std::erase(sources_, &s); }
+void AudioSystem::remove(AudioListener& l) { std::erase(listeners_, &l); }
+
+void AudioSystem::runStage(FrameStage stage) {
+    if (stage != FrameStage::Input || !backend_->wantsUpdates()) return;
+    if (AudioListener* l = listener()) backend_->setListener(l->transform().position(), l->transform().rotation());
+    for (AudioSource* s : sources_) {
+        if (!s->source_ || !s->isPlaying()) continue;
+        SourceSettings now = s->settings();
+        if (now == s->lastSent_) continue;
+        s->lastSent_ = now;
+        backend_->update(s->source_, now);
+    }
+}
+
+}  // namespace platform
