@@ -403,5 +403,22 @@ TEST(SettingsStore, FlushKilledAtAnyMomentLeavesOldOrNewFile) {
     EXPECT_EQ(sawSmall + sawLarge, 50);
 }
 
+TEST(SettingsStore, ProcessStoreIsOneStoreThatTheFrontEndCanBackWithAFile) {
+    TempFolder dir;
+    const fs::path file = dir / "settings.json";
+    settings() = SettingsStore();
+    settings().setInt("before", 1);
+    EXPECT_TRUE(settings().flush());  // in memory: nothing to write
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(&settings(), &settings());
+
+    settings() = SettingsStore::open(file);
+    EXPECT_FALSE(settings().hasKey("before"));
+    settings().setInt("after", 2);
+    ASSERT_TRUE(settings().flush());
+    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"after", 2}}));
+    settings() = SettingsStore();
+}
+
 }  // namespace
 }  // namespace platform

@@ -381,6 +381,11 @@ void SettingsStore::clear() {
     values_.clear();
 }
 
+SettingsStore& settings() {
+    static SettingsStore store;
+    return store;
+}
+
 bool SettingsStore::flush() {
     if (file_.empty()) return true;
     if (writeBlocked_) {
