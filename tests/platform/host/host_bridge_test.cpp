@@ -1,0 +1,164 @@
+#include "platform/host/HostBridge.h"
+
+#include "support/TestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using platform::HostBridge;
+using platform::HostCallRecord;
+using platform::LogCapture;
+
+// A receiver with one operation that takes the message text and one that takes nothing.
+class Inbox : public platform::Component {
+public:
+    static void bind(platform::KindBuilder<Inbox>& k) {
+        k.name("HostTestInbox");
+        k.op<&Inbox::note>("note");
+        k.op<&Inbox::ping>("ping");
+    }
+    void note(std::string s) { got.push_back("note:" + s); }
+    void ping() { got.push_back("ping"); }
+    std::vector<std::string> got;
+};
+
+// A host class that records its calls, answers "ask" with a message, and counts its frames.
+class EchoHost : public platform::HostActivity {
+public:
+    bool call(std::string_view method, const std::vector<std::string>& args) override {
+        calls.push_back(std::string(method) + "(" + (args.empty() ? "" : args[0]) + ")");
+        if (method == "ask") sendMessage("note", "answer " + args.at(0));
+        return method == "ask" || method == "quiet";
+    }
+    void onStart() override { ++starts; }
+    void update(float dt) override { seconds += dt; }
+    std::vector<std::string> calls;
+    int starts = 0;
+    float seconds = 0;
+};
+
+constexpr const char* kPath = "org.example.TestActivity";
+
+struct Bridged {
+    platform::Scene scene;
+    HostBridge& bridge = scene.service<HostBridge>();
+    Inbox& inbox = scene.createObject("Receiver").addComponent<Inbox>();
+    Bridged() {
+        bridge.inProcess().defineClass<EchoHost>(kPath, "getActivity");
+        bridge.setMessageTarget("Receiver");
+    }
+};
+
+TEST(HostBridge, GameObtainsTheRunningObjectAndCallsItByNameWithObserversSeeingEveryCall) {
+    Bridged t;
+    std::vector<std::string> seen;
+    t.bridge.observeCalls([&](const HostCallRecord& r) {
+        const char* kinds[] = {"new", "static", "call"};
+        seen.push_back(std::string(kinds[static_cast<int>(r.kind)]) + " " + std::string(r.classPath) + " " +
+                       std::string(r.method) + " " + std::to_string(r.args.size()));
+    });
+    ASSERT_TRUE(t.bridge.construct(kPath));
+    const platform::HostHandle activity = t.bridge.callStatic(kPath, "getActivity");
+    ASSERT_TRUE(activity);
+    EXPECT_TRUE(t.bridge.call(activity, "quiet", {}));
+    EXPECT_TRUE(t.bridge.call(activity, "ask", {"12"}));
+
+    auto host = t.bridge.inProcess().runningAs<EchoHost>(kPath);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->starts, 1);
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"quiet()", "ask(12)"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"new " + std::string(kPath) + "  0",
+                                              "static " + std::string(kPath) + " getActivity 0",
+                                              "call  quiet 0", "call  ask 1"}));
+    // A second construct makes a light object; the running one stays.
+    t.bridge.construct(kPath);
+    EXPECT_EQ(t.bridge.inProcess().running(kPath), host);
+
+    // The answer arrives in the next frame's host-message stage, not during the call.
+    EXPECT_TRUE(t.inbox.got.empty());
+    t.scene.frame(0.25f);
+    EXPECT_EQ(t.inbox.got, (std::vector<std::string>{"note:answer 12"}));
+    EXPECT_FLOAT_EQ(host->seconds, 0.25f);
+}
+
+TEST(HostBridge, FailedCallsAreReportedWithTheClassAndMethod) {
+    Bridged t;
+    LogCapture logs;
+    EXPECT_FALSE(t.bridge.construct("org.example.Missing"));
+    EXPECT_FALSE(t.bridge.callStatic(kPath, "getOther"));
+    // No object constructed yet: the class has no running object to return.
+    EXPECT_FALSE(t.bridge.callStatic(kPath, "getActivity"));
+    EXPECT_FALSE(t.bridge.call({}, "ask", {"1"}));
+    t.bridge.construct(kPath);
+    EXPECT_FALSE(t.bridge.call(t.bridge.callStatic(kPath, "getActivity"), "fly", {}));
+    EXPECT_EQ(logs.lines(),
+              (std::vector<std::string>{
+                  "host: cannot construct \"org.example.Missing\": no such class",
+                  "host: cannot call \"org.example.TestActivity\".\"getOther\": no such static method",
+                  "host: \"org.example.TestActivity\".\"getActivity\" returned no object: the class has no "
+                  "running object",
+                  "host: cannot call \"ask\": no host object was obtained",
+                  "host: cannot call org.example.TestActivity.\"fly\": no such method"}));
+}
+
+TEST(HostBridge, MessagesFromAnotherThreadArriveInOrderOnTheMainThread) {
+    Bridged t;
+    std::vector<std::thread::id> threads;
+    t.bridge.observeMessages([&](const platform::HostMessageRecord&) { threads.push_back(std::this_thread::get_id()); });
+    std::thread sender([&] {
+        for (int i = 0; i < 200; ++i) t.bridge.postToReceiver("note", std::to_string(i));
+    });
+    sender.join();
+    EXPECT_EQ(t.bridge.pendingMessages(), 200u);
+    EXPECT_TRUE(t.inbox.got.empty());
+    t.scene.frame(1.f / 60.f);
+    ASSERT_EQ(t.inbox.got.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(t.inbox.got[i], "note:" + std::to_string(i));
+    for (auto id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(t.bridge.pendingMessages(), 0u);
+}
+
+TEST(HostBridge, MessagesNobodyTakesAreLoggedAndDroppedAndTextIsPassedAsItIs) {
+    Bridged t;
+    std::vector<std::string> delivered;
+    t.bridge.observeMessages([&](const platform::HostMessageRecord& m) {
+        delivered.push_back(std::string(m.target) + "." + std::string(m.method) + "=" + std::string(m.arg));
+    });
+    LogCapture logs;
+    t.bridge.post("Nobody", "note", "x");
+    t.bridge.postToReceiver("unknownOp", "y");
+    t.bridge.postToReceiver("ping", "discarded");
+    t.bridge.postToReceiver("note", "../../etc/passwd; $(rm -rf /)\n%s");
+    t.scene.frame(1.f / 60.f);
+    EXPECT_EQ(t.inbox.got, (std::vector<std::string>{"ping", "note:../../etc/passwd; $(rm -rf /)\n%s"}));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"Receiver.ping=discarded",
+                                                   "Receiver.note=../../etc/passwd; $(rm -rf /)\n%s"}));
+    EXPECT_EQ(logs.lines(),
+              (std::vector<std::string>{
+                  "host message \"note\" to \"Nobody\": no such object; dropped",
+                  "host message \"unknownOp\" to \"Receiver\": no component there has that operation; dropped"}));
+}
+
+TEST(HostBridge, HostObjectLaunchedByTheFrontEndIsStartedOnceAndReturnedByTheGetter) {
+    platform::Scene scene;
+    auto launched = std::make_shared<EchoHost>();
+    {
+        auto host = std::make_unique<platform::InProcessHost>();
+        host->defineClass<EchoHost>(kPath, "getActivity");
+        ASSERT_TRUE(host->setRunning(kPath, launched));
+        EXPECT_FALSE(launched->started());  // no bridge yet: it cannot send
+        scene.service<HostBridge>().setBackend(std::move(host));
+    }
+    auto& bridge = scene.service<HostBridge>();
+    EXPECT_TRUE(launched->started());
+    EXPECT_EQ(launched->starts, 1);
+    bridge.construct(kPath);
+    EXPECT_TRUE(bridge.call(bridge.callStatic(kPath, "getActivity"), "quiet", {}));
+    EXPECT_EQ(launched->calls, std::vector<std::string>{"quiet()"});
+    EXPECT_EQ(launched->starts, 1);
+}
+
+}  // namespace
