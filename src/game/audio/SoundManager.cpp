@@ -1,0 +1,106 @@
+// One-shot, positional and music playback by sound name.
+#include "game/audio/SoundManager.h"
+
+#include "game/world/GameAssets.h"
+#include "platform/core/Scene.h"
+#include "platform/math/Random.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kSoundNames[] = {"playerMove", "HitByCar", "TreasureOpen", "CarHorn",
+                                       "CarPass",    "ToWater",  "Coin",         "Bgm"};
+static_assert(std::size(kSoundNames) == SoundManager::kSoundCount);
+
+// Positional sounds fade out over 20 units and never shift pitch with motion.
+constexpr float kPositionalMaxDistance = 20.f;
+
+}  // namespace
+
+const char* SoundManager::soundName(SoundEnum sound) {
+    auto k = static_cast<size_t>(sound);
+    return k < std::size(kSoundNames) ? kSoundNames[k] : "";
+}
+
+bool SoundManager::soundFromName(std::string_view name, SoundEnum& out) {
+    for (size_t k = 0; k < std::size(kSoundNames); ++k) {
+        if (name == kSoundNames[k]) {
+            out = static_cast<SoundEnum>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+const platform::AudioClip* SoundManager::GetAudioClip(SoundEnum sound) {
+    GameAssets* assets = GameAssets::i();
+    if (!assets) return nullptr;
+    const auto& clips = assets->soundAudioClipDictionary();
+    auto it = clips.find(sound);
+    if (it == clips.end() || !it->second) return nullptr;
+    return &it->second;
+}
+
+void SoundManager::PlaySound(SoundEnum sound) {
+    const platform::AudioClip* clip = GetAudioClip(sound);
+    if (!clip) return;
+    platform::Scene* scene = platform::Scene::current();
+    if (!scene) return;
+    if (!oneShotObject || !oneShotAudioSource) {
+        platform::Object& holder = scene->createObject("One Shot Sound");
+        oneShotObject = platform::Ref<platform::Object>(&holder);
+        oneShotAudioSource = platform::Ref<platform::AudioSource>(&holder.addComponent<platform::AudioSource>());
+    }
+    oneShotAudioSource->playOneShot(*clip);
+    if (sound == SoundEnum::HitByCar && bgmObject && bgmAudioSource) bgmAudioSource->stop();
+}
+
+void SoundManager::PlaySound(const platform::AudioClip* clip, platform::Vec3 position, float Volume) {
+    if (!clip || !*clip) return;
+    platform::Scene* scene = platform::Scene::current();
+    if (!scene) return;
+    platform::Object& holder = scene->createObject("Sound");
+    holder.transform().setPosition(position);
+    auto& source = holder.addComponent<platform::AudioSource>();
+    source.clip = *clip;
+    source.volume = Volume;
+    source.maxDistance = kPositionalMaxDistance;
+    source.spatialBlend = 1.f;
+    source.rolloffMode = platform::RolloffMode::Logarithmic;
+    source.dopplerLevel = 0.f;
+    source.play();
+    scene->destroy(holder, clip->length);
+}
+
+void SoundManager::PlaySound(SoundEnum sound, platform::Vec3 position, float Volume) {
+    PlaySound(GetAudioClip(sound), position, Volume);
+}
+
+void SoundManager::PlayBirdSound(platform::Vec3 position, float Volume) {
+    GameAssets* assets = GameAssets::i();
+    if (!assets || assets->BirdAudioArray.empty()) return;
+    const auto last = static_cast<int32_t>(assets->BirdAudioArray.size()) - 1;
+    const auto index = static_cast<size_t>(platform::random().range(0, last));
+    // Copied out: creating the holder must not depend on the catalogue's list staying put.
+    const platform::AudioClip clip = assets->BirdAudioArray[index];
+    PlaySound(&clip, position, Volume);
+}
+
+void SoundManager::PlayBgm() {
+    const platform::AudioClip* clip = GetAudioClip(SoundEnum::Bgm);
+    if (!clip) return;
+    platform::Scene* scene = platform::Scene::current();
+    if (!scene) return;
+    if (!bgmObject || !bgmAudioSource) {
+        platform::Object& holder = scene->createObject("Bgm");
+        bgmObject = platform::Ref<platform::Object>(&holder);
+        bgmAudioSource = platform::Ref<platform::AudioSource>(&holder.addComponent<platform::AudioSource>());
+    } else {
+        bgmAudioSource->stop();
+    }
+    bgmAudioSource->clip = *clip;
+    bgmAudioSource->play();
+}
+
+}  // namespace game

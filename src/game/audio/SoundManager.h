@@ -1,0 +1,58 @@
+// SoundManager: every game sound goes through here, by name. Three ways of playing: overlapping
+// one-shots on one shared non-positional source ("One Shot Sound"), positional sounds on short-
+// lived "Sound" objects placed in the world (destroyed when their clip ends), and the music on
+// its own "Bgm" source. There is no instance and no set-up: holders are made on first use in the
+// current scene, and a destroyed holder is made again on the next request. Clips come from the
+// asset catalogue; a sound without a clip plays nothing.
+#pragma once
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+
+namespace game {
+
+class SoundManager {
+public:
+    enum class SoundEnum : int32_t {
+        playerMove = 0,
+        HitByCar = 1,
+        TreasureOpen = 2,
+        CarHorn = 3,
+        CarPass = 4,
+        ToWater = 5,
+        Coin = 6,
+        Bgm = 7,
+    };
+    static constexpr int32_t kSoundCount = 8;
+    // The name of a sound ("HitByCar"), or "" for a value outside the enumeration.
+    static const char* soundName(SoundEnum sound);
+    // The sound of that name, when there is one.
+    static bool soundFromName(std::string_view name, SoundEnum& out);
+
+    // A one-shot on the shared source; HitByCar also stops the music.
+    static void PlaySound(SoundEnum sound);
+    // A positional sound at `position`; volumes above 1 play at full volume. A null or empty clip
+    // plays nothing.
+    static void PlaySound(const platform::AudioClip* clip, platform::Vec3 position, float Volume);
+    static void PlaySound(SoundEnum sound, platform::Vec3 position, float Volume);
+    // A positional call of a bird clip drawn at random from the catalogue.
+    static void PlayBirdSound(platform::Vec3 position, float Volume);
+    // Starts the music from its beginning; it does not loop.
+    static void PlayBgm();
+    // The catalogue's clip for the sound, or nullptr.
+    static const platform::AudioClip* GetAudioClip(SoundEnum sound);
+
+    static inline platform::Ref<platform::Object> oneShotObject;
+    static inline platform::Ref<platform::Object> bgmObject;
+    static inline platform::Ref<platform::AudioSource> oneShotAudioSource;
+    static inline platform::Ref<platform::AudioSource> bgmAudioSource;
+
+    SoundManager() = delete;
+};
+
+}  // namespace game

@@ -1,0 +1,326 @@
+// Loading the catalogue from its data asset, and its lazily built lookup maps.
+#include "game/world/GameAssets.h"
+
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <optional>
+
+namespace game {
+
+namespace {
+
+using nlohmann::json;
+using platform::AudioClip;
+using platform::Object;
+using platform::Ref;
+using platform::Resources;
+
+constexpr const char* kMissingLine = "Can't find GameAssets in Resources, Please check Resources folder";
+
+constexpr const char* kCharacterNames[] = {"Cow", "Pig", "Sheep", "Horse", "Goat", "Alpaca"};
+constexpr const char* kParticleNames[] = {"playerMove", "PlayerAttack", "EnemyHit", "EnemyDie", "Treasure"};
+
+// Reads the catalogue's JSON, remembering the first problem with its place. Names of templates
+// and clips that Resources does not know are not problems of the file's shape: they are logged
+// after a successful read and leave the reference empty.
+class Reader {
+public:
+    explicit Reader(const std::string& file) : file_(file) {}
+
+    bool failed() const { return error_.has_value(); }
+    const std::string& error() const { return *error_; }
+
+    void fail(const std::string& where, const std::string& problem) {
+        if (!error_) error_ = fmt::format("{}: {}: {}", file_, where, problem);
+    }
+    void unresolved(const std::string& where, const std::string& what, const std::string& name) {
+        notes_.push_back(fmt::format("{}: {}: unknown {} \"{}\"; left empty", file_, where, what, name));
+    }
+    void logNotes() const {
+        for (const auto& n : notes_) platform::log(n);
+    }
+
+    // A kind by name (from `names`) or by number.
+    template <class E, size_t N>
+    std::optional<E> kind(const json& j, const char* const (&names)[N], const std::string& where) {
+        if (j.is_string()) {
+            for (size_t k = 0; k < N; ++k)
+                if (j.get<std::string>() == names[k]) return static_cast<E>(k);
+            fail(where, fmt::format("unknown kind \"{}\"", j.get<std::string>()));
+            return std::nullopt;
+        }
+        if (j.is_number_integer()) {
+            auto v = j.get<int64_t>();
+            if (v >= 0 && v < static_cast<int64_t>(N)) return static_cast<E>(v);
+            fail(where, fmt::format("kind {} is out of range 0..{}", v, N - 1));
+            return std::nullopt;
+        }
+        fail(where, fmt::format("expected a kind name or number, found {}", j.type_name()));
+        return std::nullopt;
+    }
+
+    std::optional<SoundManager::SoundEnum> sound(const json& j, const std::string& where) {
+        if (j.is_string()) {
+            SoundManager::SoundEnum s{};
+            if (SoundManager::soundFromName(j.get<std::string>(), s)) return s;
+            fail(where, fmt::format("unknown sound \"{}\"", j.get<std::string>()));
+            return std::nullopt;
+        }
+        if (j.is_number_integer()) {
+            auto v = j.get<int64_t>();
+            if (v >= 0 && v < SoundManager::kSoundCount) return static_cast<SoundManager::SoundEnum>(v);
+            fail(where, fmt::format("sound {} is out of range 0..{}", v, SoundManager::kSoundCount - 1));
+            return std::nullopt;
+        }
+        fail(where, fmt::format("expected a sound name or number, found {}", j.type_name()));
+        return std::nullopt;
+    }
+
+    // A template by name; null for none.
+    Ref<Object> templ(const json& j, const std::string& where) {
+        if (j.is_null()) return {};
+        if (!j.is_string()) {
+            fail(where, fmt::format("expected a template name, found {}", j.type_name()));
+            return {};
+        }
+        Object* t = Resources::global().findTemplate(j.get<std::string>());
+        if (!t) unresolved(where, "template", j.get<std::string>());
+        return Ref<Object>(t);
+    }
+
+    AudioClip clip(const json& j, const std::string& where) {
+        if (j.is_null()) return {};
+        if (!j.is_string()) {
+            fail(where, fmt::format("expected a clip name, found {}", j.type_name()));
+            return {};
+        }
+        const AudioClip* c = Resources::global().findClip(j.get<std::string>());
+        if (!c) {
+            unresolved(where, "audio clip", j.get<std::string>());
+            return {};
+        }
+        return *c;
+    }
+
+    float number(const json& j, const std::string& where) {
+        if (!j.is_number() || !std::isfinite(j.get<double>())) {
+            fail(where, fmt::format("expected a number, found {}", j.type_name()));
+            return 0.f;
+        }
+        return j.get<float>();
+    }
+
+    // The member of a record; fails when it is required and missing.
+    const json* member(const json& record, const char* key, const std::string& where, bool required = true) {
+        auto it = record.find(key);
+        if (it != record.end()) return &*it;
+        if (required) fail(where, fmt::format("missing \"{}\"", key));
+        return nullptr;
+    }
+
+    const json* array(const json& root, const char* key) {
+        auto it = root.find(key);
+        if (it == root.end() || it->is_null()) return nullptr;
+        if (!it->is_array()) {
+            fail(std::string("/") + key, fmt::format("expected an array, found {}", it->type_name()));
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    // Every member of a record must be one of `keys`: a misspelt key would otherwise be dropped.
+    void onlyKeys(const json& record, std::initializer_list<const char*> keys, const std::string& where) {
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            bool known = false;
+            for (const char* k : keys) known = known || it.key() == k;
+            if (!known) fail(where + "/" + it.key(), "unknown field");
+        }
+    }
+
+private:
+    std::string file_;
+    std::optional<std::string> error_;
+    std::vector<std::string> notes_;
+};
+
+// Adds one record to a map being built; on a second record of a kind it logs and says stop.
+template <class Map, class Key, class Value>
+bool addOnce(Map& map, Key key, Value&& value, const char* list, const char* kindName) {
+    if (map.try_emplace(key, std::forward<Value>(value)).second) return true;
+    platform::log(fmt::format("error: GameAssets.{}: a second record of {}; the records after it are not added",
+                              list, kindName));
+    return false;
+}
+
+}  // namespace
+
+const char* GameAssets::characterName(CharacterEnum kind) {
+    auto k = static_cast<size_t>(kind);
+    return k < std::size(kCharacterNames) ? kCharacterNames[k] : "";
+}
+
+const char* GameAssets::particleName(ParticleEnum kind) {
+    auto k = static_cast<size_t>(kind);
+    return k < std::size(kParticleNames) ? kParticleNames[k] : "";
+}
+
+GameAssets* GameAssets::i() {
+    if (!_i) {
+        std::string error;
+        if (auto data = Resources::global().loadData("GameAssets", &error)) {
+            _i = fromJson(*data, Resources::global().dataPath("GameAssets").string(), &error);
+        }
+        if (!error.empty()) platform::log("error: " + error);
+        if (!_i) platform::log(kMissingLine);
+    }
+    return _i.get();
+}
+
+void GameAssets::reset() { _i.reset(); }
+
+GameAssets* GameAssets::adopt(std::unique_ptr<GameAssets> assets) {
+    _i = std::move(assets);
+    return _i.get();
+}
+
+std::unique_ptr<GameAssets> GameAssets::fromJson(const nlohmann::json& data, const std::string& file,
+                                                 std::string* error) {
+    Reader r(file);
+    auto out = std::make_unique<GameAssets>();
+    if (!data.is_object()) {
+        r.fail("/", fmt::format("expected an object, found {}", data.type_name()));
+    } else {
+        r.onlyKeys(data,
+                   {"soundAudioClipArray", "particleArray", "characterArray", "CarCore", "TreasureViewArray",
+                    "BirdAudioArray"},
+                   "");
+    }
+    if (r.failed()) {
+        if (error) *error = r.error();
+        return nullptr;
+    }
+
+    if (const json* list = r.array(data, "soundAudioClipArray")) {
+        for (size_t k = 0; k < list->size(); ++k) {
+            const json& rec = (*list)[k];
+            std::string where = fmt::format("/soundAudioClipArray/{}", k);
+            if (!rec.is_object()) {
+                r.fail(where, fmt::format("expected a record, found {}", rec.type_name()));
+                break;
+            }
+            r.onlyKeys(rec, {"Enum", "audioClip"}, where);
+            soundAudioClip s;
+            if (const json* e = r.member(rec, "Enum", where)) {
+                if (auto v = r.sound(*e, where + "/Enum")) s.Enum = *v;
+            }
+            if (const json* c = r.member(rec, "audioClip", where)) s.audioClip = r.clip(*c, where + "/audioClip");
+            out->soundAudioClipArray.push_back(std::move(s));
+        }
+    }
+    if (const json* list = r.array(data, "particleArray")) {
+        for (size_t k = 0; k < list->size(); ++k) {
+            const json& rec = (*list)[k];
+            std::string where = fmt::format("/particleArray/{}", k);
+            if (!rec.is_object()) {
+                r.fail(where, fmt::format("expected a record, found {}", rec.type_name()));
+                break;
+            }
+            r.onlyKeys(rec, {"Enum", "particle"}, where);
+            Particle p;
+            if (const json* e = r.member(rec, "Enum", where)) {
+                if (auto v = r.kind<ParticleEnum>(*e, kParticleNames, where + "/Enum")) p.Enum = *v;
+            }
+            if (const json* t = r.member(rec, "particle", where)) p.particle = r.templ(*t, where + "/particle");
+            out->particleArray.push_back(std::move(p));
+        }
+    }
+    if (const json* list = r.array(data, "characterArray")) {
+        for (size_t k = 0; k < list->size(); ++k) {
+            const json& rec = (*list)[k];
+            std::string where = fmt::format("/characterArray/{}", k);
+            if (!rec.is_object()) {
+                r.fail(where, fmt::format("expected a record, found {}", rec.type_name()));
+                break;
+            }
+            r.onlyKeys(rec, {"Enum", "character", "Speed", "RespawnTime"}, where);
+            Character c;
+            if (const json* e = r.member(rec, "Enum", where)) {
+                if (auto v = r.kind<CharacterEnum>(*e, kCharacterNames, where + "/Enum")) c.Enum = *v;
+            }
+            if (const json* t = r.member(rec, "character", where, false)) c.character = r.templ(*t, where + "/character");
+            if (const json* s = r.member(rec, "Speed", where)) c.Speed = r.number(*s, where + "/Speed");
+            if (const json* t = r.member(rec, "RespawnTime", where)) {
+                c.RespawnTime = r.number(*t, where + "/RespawnTime");
+                if (!r.failed() && c.RespawnTime <= 0.f)
+                    r.fail(where + "/RespawnTime", "expected a time above 0 seconds");
+            }
+            out->characterArray.push_back(std::move(c));
+        }
+    }
+    if (auto it = data.find("CarCore"); it != data.end()) out->CarCore = r.templ(*it, "/CarCore");
+    if (const json* list = r.array(data, "TreasureViewArray")) {
+        for (size_t k = 0; k < list->size(); ++k)
+            out->TreasureViewArray.push_back(r.templ((*list)[k], fmt::format("/TreasureViewArray/{}", k)));
+    }
+    if (const json* list = r.array(data, "BirdAudioArray")) {
+        for (size_t k = 0; k < list->size(); ++k) {
+            AudioClip c = r.clip((*list)[k], fmt::format("/BirdAudioArray/{}", k));
+            if (c) out->BirdAudioArray.push_back(std::move(c));
+        }
+    }
+
+    if (r.failed()) {
+        if (error) *error = r.error();
+        return nullptr;
+    }
+    r.logNotes();
+    return out;
+}
+
+const std::map<GameAssets::CharacterEnum, GameAssets::CarData>& GameAssets::CarDictionary() {
+    if (!_CarDictionary) {
+        _CarDictionary = std::make_unique<std::map<CharacterEnum, CarData>>();
+        for (const auto& c : characterArray)
+            if (!addOnce(*_CarDictionary, c.Enum, CarData(c.character, c.Speed, c.RespawnTime), "characterArray",
+                         characterName(c.Enum)))
+                break;
+    }
+    return *_CarDictionary;
+}
+
+const std::map<SoundManager::SoundEnum, platform::AudioClip>& GameAssets::soundAudioClipDictionary() {
+    if (!_soundAudioClipDictionary) {
+        _soundAudioClipDictionary = std::make_unique<std::map<SoundManager::SoundEnum, AudioClip>>();
+        for (const auto& s : soundAudioClipArray)
+            if (!addOnce(*_soundAudioClipDictionary, s.Enum, s.audioClip, "soundAudioClipArray",
+                         SoundManager::soundName(s.Enum)))
+                break;
+    }
+    return *_soundAudioClipDictionary;
+}
+
+const std::map<GameAssets::ParticleEnum, platform::Ref<platform::Object>>& GameAssets::particleDictionary() {
+    if (!_particleDictionary) {
+        _particleDictionary = std::make_unique<std::map<ParticleEnum, Ref<Object>>>();
+        for (const auto& p : particleArray)
+            if (!addOnce(*_particleDictionary, p.Enum, p.particle, "particleArray", particleName(p.Enum))) break;
+    }
+    return *_particleDictionary;
+}
+
+const std::map<GameAssets::CharacterEnum, platform::Ref<platform::Object>>& GameAssets::characterDictionary() {
+    if (!_characterDictionary) {
+        _characterDictionary = std::make_unique<std::map<CharacterEnum, Ref<Object>>>();
+        for (const auto& c : characterArray)
+            if (!addOnce(*_characterDictionary, c.Enum, c.character, "characterArray", characterName(c.Enum)))
+                break;
+    }
+    return *_characterDictionary;
+}
+
+}  // namespace game
