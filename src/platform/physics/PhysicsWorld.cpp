@@ -1,0 +1,341 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+const std::string kNoTag;
+
+int32_t cellOf(float v) {
+    float c = std::floor(v / PhysicsWorld::kCellSize);
+    // Far outside any playable area; clamp so the conversion stays defined.
+    c = std::clamp(c, -1.0e9f, 1.0e9f);
+    return static_cast<int32_t>(c);
+}
+
+bool layerIn(int layer, uint32_t mask) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0; }
+
+// Entry distance of the ray into a closed box, or false when it misses or starts inside.
+bool rayBox(Vec3 o, Vec3 d, const Bounds& b, float& tEnter, int& axis) {
+    if (b.contains(o)) return false;
+    float t0 = -std::numeric_limits<float>::infinity();
+    float t1 = std::numeric_limits<float>::infinity();
+    axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.f) {
+            if (o[i] < b.min[i] || o[i] > b.max[i]) return false;
+            continue;
+        }
+        float a = (b.min[i] - o[i]) / d[i];
+        float c = (b.max[i] - o[i]) / d[i];
+        if (a > c) std::swap(a, c);
+        if (a > t0) {
+            t0 = a;
+            axis = i;
+        }
+        t1 = std::min(t1, c);
+        if (t0 > t1) return false;
+    }
+    if (t0 < 0.f || axis < 0) return false;  // the box lies behind the origin
+    tEnter = t0;
+    return true;
+}
+}  // namespace
+
+const std::string& RaycastHit::tag() const { return collider ? collider->object().tag() : kNoTag; }
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Record& r : records_) r.collider->world_ = nullptr;
+}
+
+// --- registration ------------------------------------------------------------------------------
+
+void PhysicsWorld::add(Collider& c) {
+    if (c.world_) return;
+    c.world_ = this;
+    c.slot_ = static_cast<uint32_t>(records_.size());
+    Record r;
+    r.collider = &c;
+    r.id = nextId_++;
+    records_.push_back(r);
+    findBody(records_.back());
+    refresh(records_.back());
+}
+
+void PhysicsWorld::remove(Collider& c) {
+    if (c.world_ != this) return;
+    uint32_t slot = c.slot_;
+    unlist(records_[slot]);
+    c.world_ = nullptr;
+    if (slot + 1 != records_.size()) {
+        records_[slot] = records_.back();
+        records_[slot].collider->slot_ = slot;
+    }
+    records_.pop_back();
+}
+
+void PhysicsWorld::findBody(Record& r) {
+    const Collider& c = *r.collider;
+    r.parent = c.object().parent();
+    r.body = c.attachedRigidbody();
+}
+
+// --- broad phase -------------------------------------------------------------------------------
+
+PhysicsWorld::CellRange PhysicsWorld::rangeOf(const Bounds& b) const {
+    return {cellOf(b.min.x), cellOf(b.min.z), cellOf(b.max.x), cellOf(b.max.z)};
+}
+
+void PhysicsWorld::list(Record& r, const CellRange& range) {
+    int64_t cellsCovered = (int64_t(range.x1) - range.x0 + 1) * (int64_t(range.z1) - range.z0 + 1);
+    if (cellsCovered > kMaxListedCells) {
+        oversize_.push_back(r.collider);
+        r.oversize = true;
+        r.cells = range;
+        return;
+    }
+    for (int32_t x = range.x0; x <= range.x1; ++x)
+        for (int32_t z = range.z0; z <= range.z1; ++z) cells_[cellKey(x, z)].push_back(r.collider);
+    r.cells = range;
+    if (extent_.empty()) {
+        extent_ = range;
+    } else {
+        extent_.x0 = std::min(extent_.x0, range.x0);
+        extent_.z0 = std::min(extent_.z0, range.z0);
+        extent_.x1 = std::max(extent_.x1, range.x1);
+        extent_.z1 = std::max(extent_.z1, range.z1);
+    }
+}
+
+void PhysicsWorld::unlist(Record& r) {
+    if (r.oversize) {
+        std::erase(oversize_, r.collider);
+    } else if (!r.cells.empty()) {
+        for (int32_t x = r.cells.x0; x <= r.cells.x1; ++x)
+            for (int32_t z = r.cells.z0; z <= r.cells.z1; ++z) {
+                auto it = cells_.find(cellKey(x, z));
+                if (it == cells_.end()) continue;
+                auto& v = it->second;
+                auto pos = std::find(v.begin(), v.end(), r.collider);
+                if (pos != v.end()) {
+                    *pos = v.back();
+                    v.pop_back();
+                }
+            }
+    }
+    r.oversize = false;
+    r.cells = CellRange{};
+}
+
+void PhysicsWorld::refresh(Record& r) {
+    const Collider& c = *r.collider;
+    bool active = c.object().activeInHierarchy();
+    Bounds b = active ? c.worldBounds() : Bounds{};
+    if (active && !b.finite()) active = false;  // a broken transform must not poison the grid
+    if (active == r.active && (!active || b == r.bounds)) return;
+    r.active = active;
+    r.bounds = b;
+    CellRange range = active ? rangeOf(b) : CellRange{};
+    bool listed = r.oversize || !r.cells.empty();
+    if (listed && !range.empty() && range == r.cells) return;
+    unlist(r);
+    if (!range.empty()) list(r, range);
+    ++lastRebins_;
+}
+
+void PhysicsWorld::syncTransforms() {
+    lastRebins_ = 0;
+    bool bodies = bodiesDirty_;
+    bodiesDirty_ = false;
+    bodied_.clear();
+    for (uint32_t i = 0; i < records_.size(); ++i) {
+        Record& r = records_[i];
+        if (bodies || r.parent != r.collider->object().parent()) findBody(r);
+        refresh(r);
+        if (r.active && r.body) bodied_.push_back(i);
+    }
+}
+
+void PhysicsWorld::nextStamp() {
+    if (++stamp_ == 0) {
+        for (Record& r : records_) r.stamp = 0;
+        stamp_ = 1;
+    }
+}
+
+// --- ray casts ---------------------------------------------------------------------------------
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) {
+    return raycast(origin, direction, maxDistance, hit, kDefaultRaycastLayers);
+}
+
+bool PhysicsWorld::testRay(Record& r, Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask,
+                           RaycastHit& best, uint64_t& bestId) {
+    if (r.stamp == stamp_) return false;
+    r.stamp = stamp_;
+    const Collider& c = *r.collider;
+    if (!layerIn(c.object().layer(), layerMask) || !c.object().activeInHierarchy()) return false;
+    Bounds b = c.worldBounds();
+    float t = 0.f;
+    int axis = 0;
+    if (!rayBox(origin, dir, b, t, axis) || t > maxDistance) return false;
+    if (best.collider && (t > best.distance || (t == best.distance && r.id > bestId))) return false;
+    best.collider = r.collider;
+    best.distance = t;
+    best.point = origin + dir * t;
+    best.normal = Vec3(0.f);
+    best.normal[axis] = dir[axis] > 0.f ? -1.f : 1.f;
+    bestId = r.id;
+    return true;
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask) {
+    hit = RaycastHit{};
+    float len = length(direction);
+    if (!(len > 0.f) || !std::isfinite(len) || !(maxDistance >= 0.f) || !std::isfinite(origin.x) ||
+        !std::isfinite(origin.y) || !std::isfinite(origin.z))
+        return false;
+    Vec3 d = direction / len;
+    nextStamp();
+    RaycastHit best;
+    uint64_t bestId = 0;
+    for (Collider* c : oversize_) testRay(records_[c->slot_], origin, d, maxDistance, layerMask, best, bestId);
+
+    if (!extent_.empty()) {
+        // Clip the ray to the used part of the grid (on x and z), so that a ray of unlimited
+        // length walks only the cells that could hold something.
+        float tStart = 0.f;
+        float tEnd = maxDistance;
+        const float lo[2] = {extent_.x0 * kCellSize, extent_.z0 * kCellSize};
+        const float hi[2] = {(extent_.x1 + 1) * kCellSize, (extent_.z1 + 1) * kCellSize};
+        const float o2[2] = {origin.x, origin.z};
+        const float d2[2] = {d.x, d.z};
+        bool inside = true;
+        for (int i = 0; i < 2 && inside; ++i) {
+            if (d2[i] == 0.f) {
+                inside = o2[i] >= lo[i] && o2[i] <= hi[i];
+                continue;
+            }
+            float a = (lo[i] - o2[i]) / d2[i];
+            float b = (hi[i] - o2[i]) / d2[i];
+            if (a > b) std::swap(a, b);
+            tStart = std::max(tStart, a);
+            tEnd = std::min(tEnd, b);
+            inside = tStart <= tEnd;
+        }
+        if (inside) {
+            // Walk the cells the ray crosses, nearest first; stop once a hit lies before the
+            // next cell boundary.
+            float px = origin.x + d.x * tStart;
+            float pz = origin.z + d.z * tStart;
+            int32_t cx = cellOf(px);
+            int32_t cz = cellOf(pz);
+            const int32_t stepX = d.x > 0.f ? 1 : (d.x < 0.f ? -1 : 0);
+            const int32_t stepZ = d.z > 0.f ? 1 : (d.z < 0.f ? -1 : 0);
+            constexpr float kInf = std::numeric_limits<float>::infinity();
+            float tMaxX = stepX ? tStart + ((cx + (stepX > 0)) * kCellSize - px) / d.x : kInf;
+            float tMaxZ = stepZ ? tStart + ((cz + (stepZ > 0)) * kCellSize - pz) / d.z : kInf;
+            const float tDeltaX = stepX ? kCellSize / std::abs(d.x) : kInf;
+            const float tDeltaZ = stepZ ? kCellSize / std::abs(d.z) : kInf;
+            for (int guardSteps = 0; guardSteps < 1 << 20; ++guardSteps) {
+                auto it = cells_.find(cellKey(cx, cz));
+                if (it != cells_.end())
+                    for (Collider* c : it->second)
+                        testRay(records_[c->slot_], origin, d, maxDistance, layerMask, best, bestId);
+                float exit = std::min(tMaxX, tMaxZ);
+                if (exit > tEnd || (best.collider && best.distance < exit)) break;
+                if (tMaxX < tMaxZ) {
+                    cx += stepX;
+                    tMaxX += tDeltaX;
+                } else {
+                    cz += stepZ;
+                    tMaxZ += tDeltaZ;
+                }
+            }
+        }
+    }
+    if (!best.collider) return false;
+    hit = best;
+    return true;
+}
+
+// --- contacts ----------------------------------------------------------------------------------
+
+void PhysicsWorld::runStage(FrameStage stage) {
+    if (stage == FrameStage::PhysicsContacts) stepContacts();
+}
+
+void PhysicsWorld::stepContacts() {
+    syncTransforms();
+    found_.clear();
+    for (uint32_t slot : bodied_) {
+        Record& a = records_[slot];
+        nextStamp();
+        a.stamp = stamp_;
+        auto consider = [&](Collider* other) {
+            Record& b = records_[other->slot_];
+            if (b.stamp == stamp_) return;
+            b.stamp = stamp_;
+            if (!b.active || !(a.collider->isTrigger || other->isTrigger)) return;
+            if (b.body == a.body || &other->object() == &a.collider->object()) return;
+            if (!a.bounds.overlaps(b.bounds)) return;
+            Record* lo = &a;
+            Record* hi = &b;
+            if (hi->id < lo->id) std::swap(lo, hi);
+            Collider* first = lo->collider;
+            Collider* second = hi->collider;
+            if (!first->isTrigger) std::swap(first, second);
+            found_.push_back({{lo->id, hi->id}, first, second});
+        };
+        for (Collider* c : oversize_) consider(c);
+        if (a.oversize) {
+            // A huge body meets everything listed; rare enough to pay for.
+            for (Record& b : records_) consider(b.collider);
+        } else {
+            for (int32_t x = a.cells.x0; x <= a.cells.x1; ++x)
+                for (int32_t z = a.cells.z0; z <= a.cells.z1; ++z) {
+                    auto it = cells_.find(cellKey(x, z));
+                    if (it != cells_.end())
+                        for (Collider* c : it->second) consider(c);
+                }
+        }
+    }
+    std::sort(found_.begin(), found_.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    found_.erase(std::unique(found_.begin(), found_.end(), [](const Entry& x, const Entry& y) { return x.key == y.key; }),
+                 found_.end());
+
+    entries_.clear();
+    auto prev = contacts_.begin();
+    for (const Entry& e : found_) {
+        while (prev != contacts_.end() && *prev < e.key) ++prev;
+        if (prev == contacts_.end() || !(*prev == e.key)) entries_.push_back(e);
+    }
+    contacts_.clear();
+    for (const Entry& e : found_) contacts_.push_back(e.key);
+
+    for (const Entry& e : entries_) deliver(e);
+}
+
+void PhysicsWorld::deliver(const Entry& e) {
+    // Colliders destroyed by an earlier receiver are still in memory until the frame ends, but
+    // must no longer take part.
+    auto deliverTo = [&](Collider* receiverSide, Collider* other) {
+        if (!receiverSide->alive() || !other->alive()) return;
+        receivers_.clear();
+        for (const auto& c : receiverSide->object().components()) receivers_.push_back(Ref<Component>(c.get()));
+        for (size_t i = 0; i < receivers_.size(); ++i) {
+            Component* comp = receivers_[i].get();
+            if (!comp || !other->alive()) continue;
+            scene_.guard(comp, "onTriggerEnter", [&] { comp->onTriggerEnter(*other); });
+        }
+    };
+    deliverTo(e.first, e.second);
+    deliverTo(e.second, e.first);
+}
+
+}  // namespace platform

@@ -1,0 +1,272 @@
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/math/Random.h"
+#include "support/TestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace platform;
+using testing_support::runFrames;
+
+namespace {
+
+// Records every trigger entry its object receives, as "own object <- other object".
+class TriggerProbe : public Component {
+public:
+    static void bind(KindBuilder<TriggerProbe>& k) { k.name("TriggerProbe"); }
+    void onTriggerEnter(Collider& other) override {
+        seen.push_back(object().name() + "<-" + other.object().name());
+        if (destroyOther) scene().destroy(other.object());
+    }
+    std::vector<std::string> seen;
+    bool destroyOther = false;
+};
+
+struct PhysicsTest : ::testing::Test {
+    Scene scene;
+    PhysicsWorld& world = scene.service<PhysicsWorld>();
+
+    BoxCollider& box(const std::string& name, Vec3 pos, Vec3 size = Vec3(1.f), bool trigger = false,
+                     Object* parent = nullptr) {
+        Object& o = scene.createObject(name, parent);
+        o.transform().setLocalPosition(pos);
+        auto& c = o.addComponent<BoxCollider>();
+        c.size = size;
+        c.isTrigger = trigger;
+        return c;
+    }
+    RaycastHit cast(Vec3 from, Vec3 dir, float dist, uint32_t mask = PhysicsWorld::kDefaultRaycastLayers) {
+        RaycastHit hit;
+        world.raycast(from, dir, dist, hit, mask);
+        return hit;
+    }
+    std::string hitName(Vec3 from, Vec3 dir, float dist, uint32_t mask = PhysicsWorld::kDefaultRaycastLayers) {
+        RaycastHit hit = cast(from, dir, dist, mask);
+        return hit.collider ? hit.object()->name() : "-";
+    }
+};
+
+TEST_F(PhysicsTest, RayReturnsTheNearestColliderWithItsTagDistanceAndNormal) {
+    box("far", {3, 0, 0}).object().setTag("Tree");
+    box("near", {1, 0, 0}, Vec3(1.f), true).object().setTag("Water");
+    RaycastHit hit = cast({0, 0, 0}, {2, 0, 0}, 10.f);  // direction need not be unit length
+    ASSERT_NE(hit.collider, nullptr);
+    EXPECT_EQ(hit.object()->name(), "near");  // a trigger volume is hit like a solid
+    EXPECT_EQ(hit.tag(), "Water");
+    EXPECT_TRUE(hit.compareTag("Water"));
+    EXPECT_FLOAT_EQ(hit.distance, 0.5f);
+    EXPECT_EQ(hit.point, Vec3(0.5f, 0, 0));
+    EXPECT_EQ(hit.normal, Vec3(-1, 0, 0));
+}
+
+TEST_F(PhysicsTest, RayCases) {
+    box("self", {0, 0, 0});
+    box("ahead", {1, 0, 0});
+    box("left", {0, 0, 3});
+    box("ignored", {0, 0, -1}).object().setLayer(PhysicsWorld::kIgnoreRaycastLayer);
+    struct Case {
+        const char* what;
+        Vec3 from, dir;
+        float dist;
+        uint32_t mask;
+        const char* expect;
+    } cases[] = {
+        {"own collider skipped, the next one hit", {0, 0, 0}, {1, 0, 0}, 1.f, PhysicsWorld::kDefaultRaycastLayers, "ahead"},
+        {"face exactly at the end of the ray", {0, 0, 0}, {0, 0, 1}, 2.5f, PhysicsWorld::kDefaultRaycastLayers, "left"},
+        {"stops short of it", {0, 0, 0}, {0, 0, 1}, 2.49f, PhysicsWorld::kDefaultRaycastLayers, "-"},
+        {"pointing away", {0, 0, 0}, {-1, 0, 0}, 5.f, PhysicsWorld::kDefaultRaycastLayers, "-"},
+        {"layer 2 skipped by default", {0, 0, 0}, {0, 0, -1}, 5.f, PhysicsWorld::kDefaultRaycastLayers, "-"},
+        {"layer 2 hit with every layer", {0, 0, 0}, {0, 0, -1}, 5.f, PhysicsWorld::kAllLayers, "ignored"},
+        {"mask without layer 0", {0, 0, 0}, {1, 0, 0}, 5.f, 1u << 2, "-"},
+        {"zero direction", {-3, 0, 0}, {0, 0, 0}, 5.f, PhysicsWorld::kAllLayers, "-"},
+        {"negative length", {-3, 0, 0}, {1, 0, 0}, -1.f, PhysicsWorld::kAllLayers, "-"},
+        {"unlimited length", {-30, 0, 0}, {1, 0, 0}, std::numeric_limits<float>::infinity(),
+         PhysicsWorld::kAllLayers, "self"},
+        {"grazing a face counts", {-3, 0.5f, 0}, {1, 0, 0}, 5.f, PhysicsWorld::kAllLayers, "self"},
+        {"from above", {1, 5, 0}, {0, -1, 0}, 10.f, PhysicsWorld::kAllLayers, "ahead"},
+        {"NaN origin", {std::nanf(""), 0, 0}, {1, 0, 0}, 5.f, PhysicsWorld::kAllLayers, "-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hitName(c.from, c.dir, c.dist, c.mask), c.expect) << c.what;
+}
+
+TEST_F(PhysicsTest, InactiveAndDestroyedCollidersAreNotHit) {
+    auto& a = box("a", {1, 0, 0});
+    box("b", {3, 0, 0});
+    a.object().setActive(false);
+    EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 5.f), "b");
+    a.object().setActive(true);
+    EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 5.f), "a");
+    scene.destroy(a);  // the component alone, no frame in between
+    EXPECT_EQ(hitName({0, 0, 0}, {1, 0, 0}, 5.f), "b");
+    EXPECT_EQ(world.colliderCount(), 1u);
+}
+
+TEST_F(PhysicsTest, BoxesFollowParentScaleAndQuarterTurns) {
+    Object& root = scene.createObject("root");
+    root.transform().setLocalPosition({10, 0, 0});
+    root.transform().setLocalScale({2, 1, 1});
+    auto& c = box("long", {1, 0, 0}, {1, 1, 3}, false, &root);  // 1 wide in x, 3 deep in z
+    c.center = {0, 0, 0.5f};
+    Bounds b = c.worldBounds();
+    EXPECT_NEAR(b.min.x, 11.f, 1e-5);  // parent scale doubles the x offset and width
+    EXPECT_NEAR(b.max.x, 13.f, 1e-5);
+    EXPECT_NEAR(b.min.z, -1.f, 1e-5);
+    EXPECT_NEAR(b.max.z, 2.f, 1e-5);
+
+    c.object().transform().setLocalEulerAngles({0, 90, 0});  // the long side now lies along x
+    b = c.worldBounds();
+    EXPECT_NEAR(b.size().x, 6.f, 1e-4);  // 3 deep, doubled by the parent's x scale
+    EXPECT_NEAR(b.size().z, 1.f, 1e-4);
+    world.syncTransforms();
+    RaycastHit hit = cast({b.center().x, 0, 5}, {0, 0, -1}, 10.f);
+    EXPECT_EQ(hit.collider, &c);
+}
+
+// The grid must give exactly the answers of testing every collider, however things move.
+TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
+    Random rng(7);
+    std::vector<BoxCollider*> all;
+    for (int i = 0; i < 150; ++i) {
+        Vec3 p(rng.range(-40.f, 40.f), rng.range(-1.f, 1.f), rng.range(-40.f, 40.f));
+        Vec3 s(rng.range(0.2f, 5.f), rng.range(0.2f, 3.f), rng.range(0.2f, 5.f));
+        all.push_back(&box("c" + std::to_string(i), p, s, i % 3 == 0));
+    }
+    all[0]->size = {30, 1, 30};  // one box large enough to be kept apart from the cells
+    all[1]->size = {200, 1, 200};
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            Transform& t = all[rng.range(0, 149)]->transform();
+            t.setLocalPosition(t.localPosition() + Vec3(rng.range(-6.f, 6.f), 0, rng.range(-6.f, 6.f)));
+        }
+        world.syncTransforms();
+        for (int ray = 0; ray < 200; ++ray) {
+            Vec3 o(rng.range(-50.f, 50.f), rng.range(-1.f, 1.f), rng.range(-50.f, 50.f));
+            Vec3 d(rng.range(-1.f, 1.f), rng.range(-0.2f, 0.2f), rng.range(-1.f, 1.f));
+            float len = ray % 4 == 0 ? std::numeric_limits<float>::infinity() : rng.range(0.5f, 30.f);
+            Collider* expect = nullptr;
+            float bestT = std::numeric_limits<float>::infinity();
+            Vec3 dn = normalized(d);
+            for (BoxCollider* c : all) {
+                Bounds b = c->worldBounds();
+                if (b.contains(o)) continue;
+                float t0 = 0.f, t1 = std::numeric_limits<float>::infinity();
+                bool ok = true;
+                for (int k = 0; k < 3 && ok; ++k) {
+                    if (dn[k] == 0.f) {
+                        ok = o[k] >= b.min[k] && o[k] <= b.max[k];
+                        continue;
+                    }
+                    float a = (b.min[k] - o[k]) / dn[k], e = (b.max[k] - o[k]) / dn[k];
+                    if (a > e) std::swap(a, e);
+                    t0 = std::max(t0, a);
+                    t1 = std::min(t1, e);
+                    ok = t0 <= t1;
+                }
+                if (ok && t0 <= len && t0 < bestT) {
+                    bestT = t0;
+                    expect = c;
+                }
+            }
+            RaycastHit hit;
+            world.raycast(o, d, len, hit);
+            ASSERT_EQ(hit.collider, expect) << "round " << round << " ray " << ray;
+        }
+    }
+}
+
+struct TriggerTest : PhysicsTest {
+    BoxCollider& player = box("player", {0, 0, 0});
+    TriggerProbe& playerProbe = player.object().addComponent<TriggerProbe>();
+    BoxCollider& runner = box("runner", {0, 0, 5}, Vec3(1.f), true);
+    TriggerProbe& runnerProbe = runner.object().addComponent<TriggerProbe>();
+
+    TriggerTest() { player.object().addComponent<Rigidbody>(); }
+    void moveRunner(float z) { runner.transform().setLocalPosition({0, 0, z}); }
+};
+
+TEST_F(TriggerTest, EntryIsReportedOnceToBothObjectsUntilTheyPartAgain) {
+    runFrames(scene, 1);
+    EXPECT_TRUE(runnerProbe.seen.empty());
+    moveRunner(0.9f);
+    runFrames(scene, 3);
+    moveRunner(0.2f);  // still inside: no second entry
+    runFrames(scene, 2);
+    EXPECT_EQ(runnerProbe.seen, std::vector<std::string>{"runner<-player"});
+    EXPECT_EQ(playerProbe.seen, std::vector<std::string>{"player<-runner"});
+    moveRunner(1.0f);  // faces touch: parted
+    runFrames(scene, 1);
+    EXPECT_EQ(world.contactCount(), 0u);
+    moveRunner(0.5f);
+    runFrames(scene, 1);
+    EXPECT_EQ(runnerProbe.seen.size(), 2u);
+}
+
+TEST_F(TriggerTest, NoEntryWithoutABodyOrATriggerOrWhileInactive) {
+    scene.destroy(*player.getComponent<Rigidbody>());
+    moveRunner(0.f);
+    runFrames(scene, 2);
+    EXPECT_TRUE(runnerProbe.seen.empty()) << "no rigid body on either side";
+
+    player.object().addComponent<Rigidbody>();
+    runner.isTrigger = false;
+    runFrames(scene, 2);
+    EXPECT_TRUE(runnerProbe.seen.empty()) << "two solid colliders";
+
+    runner.isTrigger = true;
+    runner.object().setActive(false);
+    runFrames(scene, 2);
+    EXPECT_TRUE(runnerProbe.seen.empty()) << "inactive";
+    runner.object().setActive(true);
+    runFrames(scene, 1);
+    EXPECT_EQ(runnerProbe.seen.size(), 1u);
+}
+
+TEST_F(TriggerTest, RemovingTheBodyAndColliderEndsContactsAtOnce) {
+    moveRunner(3.f);
+    runFrames(scene, 1);
+    scene.destroy(*player.getComponent<Rigidbody>());
+    scene.destroy(player);
+    moveRunner(0.f);
+    runFrames(scene, 3);
+    EXPECT_TRUE(runnerProbe.seen.empty());
+    EXPECT_EQ(hitName({0, 0, -3}, {0, 0, 1}, 10.f), "runner");
+}
+
+TEST_F(TriggerTest, ABodyOnAParentCountsForItsChildColliders) {
+    Object& car = scene.createObject("car");
+    car.addComponent<Rigidbody>();
+    auto& model = box("model", {0, 0, 4}, Vec3(1.f), true, &car);
+    auto& modelProbe = model.object().addComponent<TriggerProbe>();
+    scene.destroy(*player.getComponent<Rigidbody>());
+    runFrames(scene, 1);
+    car.transform().setLocalPosition({0, 0, -4.5f});
+    runFrames(scene, 1);
+    EXPECT_EQ(modelProbe.seen, std::vector<std::string>{"model<-player"});
+}
+
+TEST_F(TriggerTest, AReceiverMayDestroyTheOtherObject) {
+    runnerProbe.destroyOther = true;
+    moveRunner(0.f);
+    runFrames(scene, 2);
+    EXPECT_EQ(runnerProbe.seen, std::vector<std::string>{"runner<-player"});
+    EXPECT_TRUE(playerProbe.seen.empty()) << "the player was gone before its turn";
+    EXPECT_EQ(world.colliderCount(), 1u);
+}
+
+TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
+    for (int i = 0; i < 50; ++i) box("tree" + std::to_string(i), {float(i * 3), 0, 20});
+    runFrames(scene, 1);
+    moveRunner(5.1f);  // same cell
+    runFrames(scene, 1);
+    EXPECT_EQ(world.lastRebinCount(), 0u);
+    moveRunner(9.f);
+    runFrames(scene, 1);
+    EXPECT_EQ(world.lastRebinCount(), 1u);
+}
+
+}  // namespace
