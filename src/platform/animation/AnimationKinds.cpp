@@ -1,11 +1,13 @@
 // The component kinds of this layer, registered by name.
 #include "platform/Kinds.h"
 
+#include "platform/animation/Animator.h"
 #include "platform/core/Registry.h"
 
 namespace platform {
 
 void registerAnimationKinds() {
+    kindOf<Animator>();
 }
 
 }  // namespace platform

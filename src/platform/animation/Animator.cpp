@@ -1,0 +1,536 @@
+#include "platform/animation/Animator.h"
+
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+#include "platform/ui/CanvasGroup.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace platform {
+
+namespace {
+
+struct PropertyName {
+    AnimatedProperty property;
+    const char* name;
+};
+constexpr PropertyName kPropertyNames[] = {
+    {AnimatedProperty::PositionX, "position.x"}, {AnimatedProperty::PositionY, "position.y"},
+    {AnimatedProperty::PositionZ, "position.z"}, {AnimatedProperty::RotationX, "rotation.x"},
+    {AnimatedProperty::RotationY, "rotation.y"}, {AnimatedProperty::RotationZ, "rotation.z"},
+    {AnimatedProperty::ScaleX, "scale.x"},       {AnimatedProperty::ScaleY, "scale.y"},
+    {AnimatedProperty::ScaleZ, "scale.z"},       {AnimatedProperty::Alpha, "alpha"},
+};
+
+// More loops than this in one step (a tiny looping clip under a huge frame) drop their events.
+constexpr double kMaxLoopsPerStep = 1000.0;
+
+const std::string& emptyString() {
+    static const std::string s;
+    return s;
+}
+
+// Rejects keys that the struct does not have, so a misspelt key is an error and not a default.
+bool onlyKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* a : allowed) known = known || it.key() == a;
+        if (!known) {
+            std::string list;
+            for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
+            ctx.push(it.key());
+            ctx.error("unknown key '" + it.key() + "' (expected " + list + ")");
+            ctx.pop();
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T>
+bool member(const nlohmann::json& j, const char* key, T& out, bool required, LoadContext& ctx) {
+    auto it = j.find(key);
+    if (it == j.end()) {
+        if (required) ctx.error(std::string("missing '") + key + "'");
+        return !required;
+    }
+    ctx.push(key);
+    bool ok = FieldTraits<T>::fromJson(out, *it, ctx);
+    ctx.pop();
+    return ok;
+}
+
+bool nonEmpty(const std::string& s, const char* key, LoadContext& ctx) {
+    if (!s.empty()) return true;
+    ctx.push(key);
+    ctx.error(std::string("'") + key + "' must not be empty");
+    ctx.pop();
+    return false;
+}
+
+bool eventArgFromJson(const nlohmann::json& a, Value& out, LoadContext& ctx) {
+    if (a.is_boolean()) out = Value(a.get<bool>());
+    else if (a.is_number_integer() && a.get<int64_t>() == static_cast<int32_t>(a.get<int64_t>()))
+        out = Value(a.get<int32_t>());
+    else if (a.is_number()) out = Value(a.get<float>());
+    else if (a.is_string()) out = Value(a.get<std::string>());
+    else return ctx.error("expected a bool, number or string argument, found " + jsonTypeName(a)), false;
+    return true;
+}
+
+}  // namespace
+
+const char* animatedPropertyName(AnimatedProperty p) {
+    for (const auto& n : kPropertyNames)
+        if (n.property == p) return n.name;
+    return "?";
+}
+
+// --- scene data --------------------------------------------------------------------------------
+
+bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.error("expected a clip object, found " + jsonTypeName(j)), false;
+    if (!onlyKeys(j, {"name", "length", "loop", "tracks", "events"}, ctx)) return false;
+    AnimationClip clip;
+    bool hasLength = j.contains("length");
+    if (!member(j, "name", clip.name, true, ctx) || !nonEmpty(clip.name, "name", ctx)) return false;
+    if (!member(j, "length", clip.length, false, ctx) || !member(j, "loop", clip.loop, false, ctx)) return false;
+    if (clip.length < 0.f || !std::isfinite(clip.length)) {
+        ctx.push("length");
+        ctx.error("length must be a finite number of seconds, at least 0");
+        ctx.pop();
+        return false;
+    }
+    float lastTime = 0.f;
+
+    if (auto it = j.find("tracks"); it != j.end()) {
+        ctx.push("tracks");
+        if (!it->is_array()) {
+            ctx.error("expected an array of tracks, found " + jsonTypeName(*it));
+            ctx.pop();
+            return false;
+        }
+        for (size_t i = 0; i < it->size(); ++i) {
+            const auto& t = (*it)[i];
+            ctx.push(std::to_string(i));
+            AnimationTrack track;
+            std::string property;
+            bool ok = t.is_object();
+            if (!ok) ctx.error("expected a track object, found " + jsonTypeName(t));
+            ok = ok && onlyKeys(t, {"path", "property", "curve"}, ctx) && member(t, "path", track.path, false, ctx) &&
+                 member(t, "property", property, true, ctx) && member(t, "curve", track.curve, true, ctx);
+            if (ok) {
+                bool known = false;
+                for (const auto& n : kPropertyNames)
+                    if (property == n.name) {
+                        track.property = n.property;
+                        known = true;
+                    }
+                if (!known) {
+                    ctx.push("property");
+                    ctx.error("unknown property '" + property +
+                              "' (expected position.x|y|z, rotation.x|y|z, scale.x|y|z or alpha)");
+                    ctx.pop();
+                    ok = false;
+                }
+            }
+            ctx.pop();
+            if (!ok) {
+                ctx.pop();
+                return false;
+            }
+            lastTime = std::max(lastTime, track.curve.duration());
+            clip.tracks.push_back(std::move(track));
+        }
+        ctx.pop();
+    }
+
+    if (auto it = j.find("events"); it != j.end()) {
+        ctx.push("events");
+        if (!it->is_array()) {
+            ctx.error("expected an array of events, found " + jsonTypeName(*it));
+            ctx.pop();
+            return false;
+        }
+        for (size_t i = 0; i < it->size(); ++i) {
+            const auto& e = (*it)[i];
+            ctx.push(std::to_string(i));
+            AnimationEvent ev;
+            bool ok = e.is_object();
+            if (!ok) ctx.error("expected an event object, found " + jsonTypeName(e));
+            ok = ok && onlyKeys(e, {"time", "op", "arg"}, ctx) && member(e, "time", ev.time, true, ctx) &&
+                 member(e, "op", ev.op, true, ctx) && nonEmpty(ev.op, "op", ctx);
+            if (ok && (ev.time < 0.f || !std::isfinite(ev.time))) {
+                ctx.push("time");
+                ctx.error("time must be a finite number of seconds, at least 0");
+                ctx.pop();
+                ok = false;
+            }
+            if (ok && hasLength && ev.time > clip.length) {
+                ctx.push("time");
+                ctx.error(fmt::format("time {} is past the clip's length {}", ev.time, clip.length));
+                ctx.pop();
+                ok = false;
+            }
+            if (ok && e.contains("arg")) {
+                ctx.push("arg");
+                ok = eventArgFromJson(e["arg"], ev.arg, ctx);
+                ctx.pop();
+            }
+            ctx.pop();
+            if (!ok) {
+                ctx.pop();
+                return false;
+            }
+            lastTime = std::max(lastTime, ev.time);
+            clip.events.push_back(std::move(ev));
+        }
+        ctx.pop();
+    }
+    std::stable_sort(clip.events.begin(), clip.events.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    if (!hasLength) clip.length = lastTime;
+    dst = std::move(clip);
+    return true;
+}
+
+bool FieldTraits<AnimatorState>::fromJson(AnimatorState& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.error("expected a state object, found " + jsonTypeName(j)), false;
+    if (!onlyKeys(j, {"name", "clip", "layer", "speed", "next"}, ctx)) return false;
+    AnimatorState s;
+    if (!member(j, "name", s.name, true, ctx) || !nonEmpty(s.name, "name", ctx) ||
+        !member(j, "clip", s.clip, false, ctx) || !member(j, "layer", s.layer, false, ctx) ||
+        !member(j, "speed", s.speed, false, ctx) || !member(j, "next", s.next, false, ctx))
+        return false;
+    if (s.layer < 0 || s.layer > 31) {
+        ctx.push("layer");
+        ctx.error("layer must be from 0 to 31, found " + std::to_string(s.layer));
+        ctx.pop();
+        return false;
+    }
+    dst = std::move(s);
+    return true;
+}
+
+bool FieldTraits<AnimatorTransition>::fromJson(AnimatorTransition& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.error("expected a transition object, found " + jsonTypeName(j)), false;
+    if (!onlyKeys(j, {"from", "trigger", "to"}, ctx)) return false;
+    AnimatorTransition t;
+    if (!member(j, "from", t.from, true, ctx) || !nonEmpty(t.from, "from", ctx) ||
+        !member(j, "trigger", t.trigger, true, ctx) || !nonEmpty(t.trigger, "trigger", ctx) ||
+        !member(j, "to", t.to, true, ctx) || !nonEmpty(t.to, "to", ctx))
+        return false;
+    dst = std::move(t);
+    return true;
+}
+
+// --- the component -----------------------------------------------------------------------------
+
+void Animator::bind(KindBuilder<Animator>& k) {
+    k.name("Animator");
+    k.field<&Animator::clips>("clips");
+    k.field<&Animator::states>("states");
+    k.field<&Animator::transitions>("transitions");
+    k.field<&Animator::speed>("speed");
+    k.op<&Animator::SetTrigger>("SetTrigger");
+    k.op<&Animator::ResetTrigger>("ResetTrigger");
+    k.op<&Animator::playFromStart>("Play");
+}
+
+std::string Animator::where() const { return "Animator on '" + object().path() + "'"; }
+
+int Animator::findState(const std::string& name) const {
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const AnimationClip* Animator::clipOf(int state) const {
+    if (state < 0 || static_cast<size_t>(state) >= stateClip_.size()) return nullptr;
+    int c = stateClip_[static_cast<size_t>(state)];
+    return c < 0 ? nullptr : &clips[static_cast<size_t>(c)];
+}
+
+void Animator::compile() {
+    if (compiled_) return;
+    compiled_ = true;
+    stateClip_.assign(states.size(), -1);
+    int layerCount = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const AnimatorState& s = states[i];
+        if (findState(s.name) != static_cast<int>(i))
+            log(where() + ": state '" + s.name + "' is listed twice; the first one is used");
+        layerCount = std::max(layerCount, s.layer + 1);
+        if (s.clip.empty()) continue;
+        for (size_t c = 0; c < clips.size() && stateClip_[i] < 0; ++c)
+            if (clips[c].name == s.clip) stateClip_[i] = static_cast<int>(c);
+        if (stateClip_[i] < 0)
+            log(where() + ": state '" + s.name + "' plays clip '" + s.clip + "', which the animator does not have");
+        if (!s.next.empty() && findState(s.next) < 0)
+            log(where() + ": state '" + s.name + "' is followed by '" + s.next + "', which the animator does not have");
+    }
+    for (const AnimatorTransition& t : transitions) {
+        int to = findState(t.to);
+        int from = t.from == "*" ? -2 : findState(t.from);
+        if (to < 0 || from == -1)
+            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to + "' names a state the " +
+                "animator does not have");
+        else if (from >= 0 && states[static_cast<size_t>(from)].layer != states[static_cast<size_t>(to)].layer)
+            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to + "' crosses layers");
+    }
+    targets_.assign(clips.size(), {});
+    for (size_t c = 0; c < clips.size(); ++c) targets_[c].resize(clips[c].tracks.size());
+    layers_.assign(static_cast<size_t>(layerCount), {});
+    for (size_t l = 0; l < layers_.size(); ++l)
+        for (size_t i = 0; i < states.size(); ++i)
+            if (states[i].layer == static_cast<int>(l)) {
+                enter(l, static_cast<int>(i), 0.0);
+                break;
+            }
+}
+
+void Animator::enter(size_t layer, int state, double time) {
+    LayerRun& run = layers_[layer];
+    run.state = state;
+    run.time = time;
+    run.fresh = true;
+    run.stepped = false;
+}
+
+void Animator::SetTrigger(const std::string& trigger) {
+    if (!isTriggerSet(trigger)) triggers_.push_back(trigger);
+}
+
+void Animator::ResetTrigger(const std::string& trigger) { std::erase(triggers_, trigger); }
+
+bool Animator::isTriggerSet(const std::string& trigger) const {
+    return std::find(triggers_.begin(), triggers_.end(), trigger) != triggers_.end();
+}
+
+void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+    compile();
+    int s = findState(state);
+    if (s < 0) {
+        log(where() + ": cannot play state '" + state + "', which the animator does not have");
+        return;
+    }
+    int own = states[static_cast<size_t>(s)].layer;
+    if (layer >= 0 && layer != own) {
+        log(where() + ": cannot play state '" + state + "' on layer " + std::to_string(layer) + "; it is on layer " +
+            std::to_string(own));
+        return;
+    }
+    const AnimationClip* clip = clipOf(s);
+    double length = clip ? clip->length : 0.0;
+    enter(static_cast<size_t>(own), s, static_cast<double>(normalizedTime) * length);
+    applyPose(static_cast<size_t>(own));
+}
+
+void Animator::playFromStart(const std::string& state) { Play(state); }
+
+const std::string& Animator::currentState(int layer) const {
+    if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return emptyString();
+    int s = layers_[static_cast<size_t>(layer)].state;
+    return s < 0 ? emptyString() : states[static_cast<size_t>(s)].name;
+}
+
+float Animator::normalizedTime(int layer) const {
+    if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return 0.f;
+    const LayerRun& run = layers_[static_cast<size_t>(layer)];
+    const AnimationClip* clip = clipOf(run.state);
+    if (!clip || clip->length <= 0.f) return run.stepped ? 1.f : 0.f;
+    return static_cast<float>(run.time / clip->length);
+}
+
+int Animator::layerCount() const { return static_cast<int>(layers_.size()); }
+
+bool Animator::hasState(const std::string& state) const { return findState(state) >= 0; }
+
+void Animator::onFirstActive() { compile(); }
+
+void Animator::onFrame() {
+    compile();
+    double dt = static_cast<double>(scene().deltaTime()) * std::max(0.0, static_cast<double>(speed));
+    for (size_t l = 0; l < layers_.size() && !destroyed(); ++l) {
+        LayerRun& run = layers_[l];
+        // One transition per layer and step: the first in list order whose trigger is waiting.
+        for (const AnimatorTransition& t : transitions) {
+            if (!isTriggerSet(t.trigger)) continue;
+            int to = findState(t.to);
+            if (to < 0 || states[static_cast<size_t>(to)].layer != static_cast<int>(l)) continue;
+            bool fromHere = t.from == "*" || (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
+            if (!fromHere) continue;
+            ResetTrigger(t.trigger);
+            enter(l, to, 0.0);
+            break;
+        }
+        if (run.state < 0) continue;
+        advance(l, dt * std::max(0.0, static_cast<double>(states[static_cast<size_t>(run.state)].speed)));
+        if (!destroyed()) applyPose(l);
+    }
+}
+
+void Animator::advance(size_t layer, double dt) {
+    if (dt <= 0.0) return;
+    LayerRun& run = layers_[layer];
+    const int state = run.state;
+    const AnimationClip* clip = clipOf(state);
+    const double length = clip ? clip->length : 0.0;
+    const double t0 = run.time;
+    const double t1 = t0 + dt;
+    const bool inclusive = run.fresh;
+    run.time = t1;
+    run.fresh = false;
+    run.stepped = true;
+    if (clip) {
+        if (clip->loop && length > 0.0) {
+            fireEvents(*clip, std::max(t0, t1 - kMaxLoopsPerStep * length), t1, inclusive);
+        } else {
+            fireEvents(*clip, t0, std::min(t1, length), inclusive);
+        }
+    }
+    // An event may have destroyed the animator or started another state of this layer.
+    if (destroyed() || run.state != state || run.time != t1) return;
+    bool finished = !(clip && clip->loop && length > 0.0) && t1 >= length;
+    const std::string& next = states[static_cast<size_t>(state)].next;
+    if (finished && !next.empty()) {
+        int n = findState(next);
+        if (n >= 0 && states[static_cast<size_t>(n)].layer == static_cast<int>(layer)) enter(layer, n, 0.0);
+    }
+}
+
+void Animator::fireEvents(const AnimationClip& clip, double from, double to, bool inclusive) {
+    if (clip.events.empty() || to < from) return;
+    const double length = clip.length;
+    const bool loop = clip.loop && length > 0.0;
+    double firstLoop = loop ? std::floor(from / length) : 0.0;
+    double lastLoop = loop ? std::floor(to / length) : 0.0;
+    for (double k = firstLoop; k <= lastLoop; k += 1.0)
+        for (const AnimationEvent& e : clip.events) {
+            double at = k * length + static_cast<double>(e.time);
+            bool due = (at > from || (inclusive && at == from)) && at <= to;
+            if (!due) continue;
+            callEvent(e, clip);
+            if (destroyed()) return;
+        }
+}
+
+void Animator::callEvent(const AnimationEvent& e, const AnimationClip& clip) {
+    // The receivers are the components present when the event fires; one the event adds waits.
+    std::vector<Ref<Component>> receivers;
+    for (const auto& c : object().components()) receivers.emplace_back(c.get());
+    bool received = false;
+    std::string mismatch;
+    for (const Ref<Component>& ref : receivers) {
+        Component* c = ref.get();
+        if (!c) continue;
+        const OperationInfo* chosen = nullptr;
+        Value arg;
+        for (const OperationInfo* op : c->kind().operations(e.op)) {
+            if (e.arg.isNone() && op->arg == ValueKind::None) {
+                chosen = op;
+                break;
+            }
+            if (!e.arg.isNone() && op->arg != ValueKind::None) {
+                if (auto v = convertValue(e.arg, op->arg)) {
+                    chosen = op;
+                    arg = *v;
+                    break;
+                }
+            }
+            mismatch = c->kind().name();
+        }
+        if (!chosen) continue;
+        received = true;
+        scene().guard(c, "animation event", [&] { chosen->invoke(*c, arg); });
+    }
+    if (received) return;
+    std::string at = fmt::format("{}: clip '{}' event at {} s calls '{}'", where(), clip.name, e.time, e.op);
+    if (!mismatch.empty())
+        log(at + ", but operation '" + e.op + "' of '" + mismatch + "' does not take " +
+            (e.arg.isNone() ? std::string("no argument") : "the argument " + e.arg.describe()));
+    else
+        log(at + ", which no component of the object has");
+}
+
+Object* Animator::trackTarget(size_t clip, size_t track) {
+    TrackTarget& t = targets_[clip][track];
+    if (Object* o = t.object.get()) return o;
+    const std::string& path = clips[clip].tracks[track].path;
+    Object* o = &object();
+    size_t start = 0;
+    while (o && start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) o = o->findChild(std::string_view(path).substr(start, end - start));
+        start = end + 1;
+    }
+    if (!o) {
+        if (!t.reported)
+            log(where() + ": clip '" + clips[clip].name + "' animates '" + path + "', which is not under the object");
+        t.reported = true;
+        return nullptr;
+    }
+    t.object = Ref<Object>(o);
+    return o;
+}
+
+void Animator::applyPose(size_t layer) {
+    const LayerRun& run = layers_[layer];
+    const AnimationClip* clip = clipOf(run.state);
+    if (!clip || clip->tracks.empty()) return;
+    const size_t ci = static_cast<size_t>(stateClip_[static_cast<size_t>(run.state)]);
+    double length = clip->length;
+    double local = run.time;
+    if (clip->loop && length > 0.0) local = std::fmod(local, length);
+    else local = std::clamp(local, 0.0, length);
+    const float t = static_cast<float>(local);
+    for (size_t i = 0; i < clip->tracks.size(); ++i) {
+        const AnimationTrack& track = clip->tracks[i];
+        Object* target = trackTarget(ci, i);
+        if (!target) continue;
+        float v = track.curve.evaluate(t);
+        Transform& tf = target->transform();
+        switch (track.property) {
+            case AnimatedProperty::PositionX:
+            case AnimatedProperty::PositionY:
+            case AnimatedProperty::PositionZ: {
+                Vec3 p = tf.localPosition();
+                p[static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::PositionX)] = v;
+                tf.setLocalPosition(p);
+                break;
+            }
+            case AnimatedProperty::RotationX:
+            case AnimatedProperty::RotationY:
+            case AnimatedProperty::RotationZ: {
+                Vec3 r = tf.localEulerAngles();
+                r[static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::RotationX)] = v;
+                tf.setLocalEulerAngles(r);
+                break;
+            }
+            case AnimatedProperty::ScaleX:
+            case AnimatedProperty::ScaleY:
+            case AnimatedProperty::ScaleZ: {
+                Vec3 s = tf.localScale();
+                s[static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::ScaleX)] = v;
+                tf.setLocalScale(s);
+                break;
+            }
+            case AnimatedProperty::Alpha: {
+                if (auto* group = target->getComponent<CanvasGroup>()) {
+                    group->alpha = v;
+                } else if (!targets_[ci][i].reported) {
+                    targets_[ci][i].reported = true;
+                    log(where() + ": clip '" + clip->name + "' fades '" + track.path + "', which has no CanvasGroup");
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace platform
