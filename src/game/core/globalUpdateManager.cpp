@@ -11,29 +11,45 @@ void globalUpdateManager::bind(platform::KindBuilder<globalUpdateManager>& k) {
 
 void globalUpdateManager::apply(const PendingChange& c) {
     auto& list = globalUpdateDg.bindings;
-    if (c.add) {
+    switch (c.change) {
+    case Change::Add:
         list.push_back(c.binding);
         return;
+    case Change::Remove: {
+        auto it = std::find(list.rbegin(), list.rend(), c.binding);
+        if (it != list.rend()) list.erase(std::next(it).base());
+        return;
     }
-    auto it = std::find(list.rbegin(), list.rend(), c.binding);
-    if (it != list.rend()) list.erase(std::next(it).base());
+    case Change::Clear:
+        list.clear();
+        return;
+    }
 }
 
 void globalUpdateManager::registerUpdateDg(const updateDelegate& obj) {
+    // Passing the dispatcher's own list would append to the vector being read.
+    if (&obj == &globalUpdateDg) return registerUpdateDg(updateDelegate(obj));
     for (const auto& b : obj.bindings) {
-        if (dispatching_) pending_.push_back({b, true});
-        else apply({b, true});
+        if (dispatching_) pending_.push_back({b, Change::Add});
+        else apply({b, Change::Add});
     }
 }
 
 void globalUpdateManager::UnregisterUpdateDg(const updateDelegate& obj) {
+    if (&obj == &globalUpdateDg) return UnregisterUpdateDg(updateDelegate(obj));
     for (const auto& b : obj.bindings) {
-        if (dispatching_) pending_.push_back({b, false});
-        else apply({b, false});
+        if (dispatching_) pending_.push_back({b, Change::Remove});
+        else apply({b, Change::Remove});
     }
 }
 
 void globalUpdateManager::ClearDelegate(updateDelegate& list) {
+    // Clearing the list of a dispatch in progress waits for its end, like any other change, so
+    // the dispatch keeps walking the list it started with.
+    if (auto d = instance(); d && d->dispatching_ && &list == &d->globalUpdateDg) {
+        d->pending_.push_back({{}, Change::Clear});
+        return;
+    }
     while (!list.bindings.empty()) list.bindings.erase(list.bindings.begin());
 }
 
@@ -53,7 +69,15 @@ void globalUpdateManager::onFrame() {
             self.pending_.clear();
         }
     } finish{*this};
-    for (const auto& b : globalUpdateDg.bindings) b();
+    // By index, and each binding copied before its call: the vector is not meant to change during
+    // a dispatch, but a direct write to the public list must not leave this loop reading freed
+    // memory.
+    const auto& list = globalUpdateDg.bindings;
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        const updateDelegate::Binding b = list[i];
+        b();
+    }
 }
 
 }  // namespace game

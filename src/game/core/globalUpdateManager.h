@@ -58,9 +58,10 @@ public:
     }
 
 private:
+    enum class Change { Add, Remove, Clear };
     struct PendingChange {
         updateDelegate::Binding binding;
-        bool add;
+        Change change;
     };
     void apply(const PendingChange& c);
 
