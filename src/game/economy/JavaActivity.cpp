@@ -1,0 +1,85 @@
+#include "game/economy/JavaActivity.h"
+
+#include "game/core/Singletons.h"
+#include "game/economy/JavaActivityEmulator.h"
+#include "game/economy/Parameters.h"
+#include "game/economy/Signals.h"
+#include "platform/host/HostBridge.h"
+
+#include <string>
+
+namespace game {
+
+void JavaActivity::bind(platform::KindBuilder<JavaActivity>& k) {
+    k.name("JavaActivity");
+    k.op<&JavaActivity::setup>("setup");
+    k.op<&JavaActivity::showAdIfNecessary>("showAdIfNecessary");
+    k.op<&JavaActivity::askForCoin>("askForCoin");
+    k.op<&JavaActivity::useOneHp>("useOneHp");
+    k.op<&JavaActivity::showRewardedVideo>("showRewardedVideo");
+    k.op<&JavaActivity::showRewardedVideoWithType>("showRewardedVideoWithType");
+}
+
+void JavaActivity::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
+
+void JavaActivity::onFirstActive() {
+    setup();
+}
+
+void JavaActivity::setup() {
+    auto& bridge = scene().service<platform::HostBridge>();
+    // The constructed object itself is not used: on the phone it only makes sure the class is
+    // loaded; the static getter hands out the activity that is running.
+    bridge.construct(Parameters::ACTIVITY_PATH);
+    mActivityInstance = bridge.callStatic(Parameters::ACTIVITY_PATH, Parameters::FUNC_GET_ACTIVITY);
+}
+
+void JavaActivity::callHost(const char* method, std::vector<std::string> args) {
+    scene().service<platform::HostBridge>().call(mActivityInstance, method, args);
+}
+
+void JavaActivity::showAdIfNecessary() {
+    // Set in both configurations, before routing: "gameResume" clears it.
+    Signals::Instance()->setPause(true);
+    if (Signals::Instance()->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance()->showAdIfNecessary();
+        return;
+    }
+    callHost(Parameters::FUNC_SHOW_INTERSTITIAL, {});
+}
+
+void JavaActivity::askForCoin(int32_t num) {
+    if (Signals::Instance()->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance()->askForCoins(num);
+        return;
+    }
+    callHost(Parameters::FUNC_ASK_FOR_COIN, {std::to_string(num)});
+}
+
+void JavaActivity::useOneHp() {
+    if (Signals::Instance()->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance()->useOneHp();
+        return;
+    }
+    callHost(Parameters::FUNC_SPEND_HP, {"1"});
+}
+
+void JavaActivity::showRewardedVideo() {
+    if (Signals::Instance()->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance()->showRewardedVideo();
+        return;
+    }
+    callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO, {});
+}
+
+void JavaActivity::showRewardedVideoWithType(int32_t type) {
+    if (Signals::Instance()->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance()->showRewardedVideoWithType(type);
+        return;
+    }
+    callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO_WITH_TYPE, {std::to_string(type)});
+}
+
+}  // namespace game

@@ -1,0 +1,37 @@
+// The game's requests to the host application: show an interstitial advert, credit coins, spend a
+// life, play a rewarded video. Each becomes a call of the named host method on the running host
+// activity, obtained once when this component first becomes active; in the stand-alone
+// configuration each goes to the emulator's operation of the same role instead.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/host/HostBackend.h"
+
+namespace game {
+
+class JavaActivity : public platform::Component {
+public:
+    static void bind(platform::KindBuilder<JavaActivity>& k);
+
+    static inline platform::Ref<JavaActivity> instance;
+    static platform::Ref<JavaActivity> Instance() { return instance; }
+
+    // The running host activity; empty until setup has run (and when the host gave none: the
+    // requests are then logged by the bridge and dropped).
+    platform::HostHandle mActivityInstance;
+
+    void setup();
+    void showAdIfNecessary();
+    void askForCoin(int32_t num);
+    void useOneHp();
+    void showRewardedVideo();
+    void showRewardedVideoWithType(int32_t type);
+
+    void onCreate() override;
+    void onFirstActive() override;
+
+private:
+    void callHost(const char* method, std::vector<std::string> args);
+};
+
+}  // namespace game

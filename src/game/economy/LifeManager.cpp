@@ -1,0 +1,121 @@
+#include "game/economy/LifeManager.h"
+
+#include "game/core/Singletons.h"
+#include "game/economy/JavaActivity.h"
+#include "game/economy/PlayerPrefKeys.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <fmt/format.h>
+
+namespace game {
+
+namespace {
+const platform::Duration kOneSecond = platform::Duration::fromSeconds(1.0);
+
+platform::Duration secondsDuration(int32_t n) {
+    // n / 60 minutes plus n % 60 seconds: both truncate toward zero and share n's sign, so the sum
+    // is exactly n seconds for every n.
+    return platform::Duration::fromMinutes(n / 60) + platform::Duration::fromMilliseconds(int64_t{n % 60} * 1000);
+}
+}  // namespace
+
+void LifeManager::bind(platform::KindBuilder<LifeManager>& k) {
+    k.name("LifeManager");
+    k.field<&LifeManager::countdownPanel>("countdownPanel");
+    k.field<&LifeManager::txNumLife>("txNumLife");
+    k.field<&LifeManager::txCountdown>("txCountdown");
+    k.field<&LifeManager::maxHp>("maxHp");
+    k.field<&LifeManager::numHp>("numHp");
+    k.op<&LifeManager::useOneLife>("useOneLife");
+    k.op<&LifeManager::hpNumSync>("hpNumSync");
+    k.op<&LifeManager::hpTimeSync>("hpTimeSync");
+    k.op<&LifeManager::setMaxHp>("setMaxHp");
+    k.op<&LifeManager::setRefillPeriod>("setRefillPeriod");
+    k.op<&LifeManager::refillOneHp>("refillOneHp");
+    k.op<&LifeManager::updatePanel>("updatePanel");
+    k.op<&LifeManager::updateCountdownPanel>("updateCountdownPanel");
+    k.op<&LifeManager::saveRefillTime>("saveRefillTime");
+}
+
+void LifeManager::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
+
+void LifeManager::onFrame() {
+    if (numHp >= maxHp) return;
+    refillCountdown = refillTime - platform::clock().now();
+    if (refillCountdown < kOneSecond) refillOneHp();
+    updatePanel();
+}
+
+void LifeManager::useOneLife() {
+    // The count changes only when the host answers.
+    if (numHp >= 1) JavaActivity::Instance()->useOneHp();
+}
+
+void LifeManager::refillOneHp() {
+    ++numHp;
+    // Counted from the due time, not from now: a device that was away catches up one life per
+    // frame until the next refill lies in the future or the lives are full.
+    if (numHp != maxHp) refillTime += refillPeriod;
+    saveRefillTime();
+    saveNumLife(numHp);
+}
+
+void LifeManager::updatePanel() {
+    txNumLife->text = std::to_string(numHp);
+    const bool missing = numHp < maxHp;
+    if (missing) updateCountdownPanel();
+    countdownPanel->setActive(missing);
+}
+
+std::string LifeManager::countdownText(platform::Duration left) {
+    if (left < platform::Duration{}) left = platform::Duration{};
+    return fmt::format("{:02}:{:02}", left.minutes(), left.seconds());
+}
+
+void LifeManager::updateCountdownPanel() {
+    txCountdown->text = countdownText(refillCountdown);
+}
+
+void LifeManager::saveRefillTime() {
+    const platform::LocalDateTime t = refillTime.toLocal();
+    auto& store = platform::settings();
+    store.setInt(PlayerPrefKeys::INT_RECOVER_YEAR, t.year);
+    store.setInt(PlayerPrefKeys::INT_RECOVER_MONTH, t.month);
+    store.setInt(PlayerPrefKeys::INT_RECOVER_DAY, t.day);
+    store.setInt(PlayerPrefKeys::INT_RECOVER_HOUR, t.hour);
+    store.setInt(PlayerPrefKeys::INT_RECOVER_MINUTE, t.minute);
+    store.setInt(PlayerPrefKeys::INT_RECOVER_SECOND, t.second);
+}
+
+void LifeManager::saveNumLife(int32_t n) {
+    platform::settings().setInt(PlayerPrefKeys::INT_NUM_LIFE, n);
+    platform::settings().flush();
+}
+
+void LifeManager::hpNumSync(int32_t n) {
+    numHp = n;
+    txNumLife->text = std::to_string(n);
+    saveNumLife(n);
+}
+
+void LifeManager::hpTimeSync(int32_t n) {
+    if (n < 0) {
+        countdownPanel->setActive(false);
+        return;
+    }
+    const platform::Duration left = secondsDuration(n);
+    refillCountdown = left;
+    refillTime = platform::clock().now() + left;
+    updateCountdownPanel();
+    countdownPanel->setActive(true);
+    saveRefillTime();
+    platform::settings().flush();
+}
+
+void LifeManager::setRefillPeriod(int32_t n) {
+    refillPeriod = secondsDuration(n);
+}
+
+}  // namespace game
