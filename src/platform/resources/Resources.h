@@ -32,7 +32,8 @@ public:
     Resources();
 
     // The folder data assets are read from: the environment variable FARMHOP_ASSETS when set,
-    // else the build's asset folder. Setting it forgets the clips read from the old folder.
+    // else the build's asset folder. The clip list of the new folder is read on the next clip
+    // lookup (clips already known are kept).
     void setAssetDir(std::filesystem::path dir);
     const std::filesystem::path& assetDir() const { return assetDir_; }
 
