@@ -1,0 +1,32 @@
+// Slides a runner along its lane at constant speed through the shared per-frame dispatcher.
+// Only z changes: a runner never stops, turns or removes itself (DestroyChecker and the run's
+// initialisation do that).
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace game {
+
+class CarSound;
+
+class CarMovement : public platform::Component {
+public:
+    static void bind(platform::KindBuilder<CarMovement>& k);
+
+    platform::Transform* _transform = nullptr;
+    float Speed = 0.f;      // units per second along the lane
+    bool IsToLeft = false;  // true: toward +z; false: toward -z
+    platform::Ref<CarSound> carSound;
+
+    void onFirstActive() override;
+    void onDestroy() override;
+
+private:
+    void ToUpdate();
+    // Runners sound no horn by themselves: the periodic look-around takes no action.
+    void CheckPlayerAround() {}
+    void PlayPass();
+    void PlayHorn() {}
+};
+
+}  // namespace game

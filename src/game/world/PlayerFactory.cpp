@@ -1,0 +1,33 @@
+#include "game/world/PlayerFactory.h"
+
+#include "game/core/SharedData.h"
+#include "game/world/ObjectPoolManager.h"
+#include "platform/log/Log.h"
+
+namespace game {
+
+void PlayerFactory::bind(platform::KindBuilder<PlayerFactory>& k) {
+    k.name("PlayerFactory");
+    k.op<&PlayerFactory::Init>("Init");
+    k.op<&PlayerFactory::Spawn>("Spawn");
+    k.op<&PlayerFactory::disspawn>("disspawn");
+}
+
+void PlayerFactory::Init() {
+    if (transform().position().x <= 5.f) Spawn();
+}
+
+void PlayerFactory::Spawn() {
+    auto pool = ObjectPoolManager::instance();
+    if (!pool || !pool->OrlPlayer) {
+        platform::log("PlayerFactory " + object().path() + ": no player template (OrlPlayer of ObjectPoolManager); no player created");
+        return;
+    }
+    platform::Object& player = scene().instantiate(*pool->OrlPlayer, transform().position(), platform::Quat{1.f, 0.f, 0.f, 0.f});
+    player.setActive(true);
+    VarDataBase::instance()->Player = platform::Ref<platform::Object>(&player);
+}
+
+void PlayerFactory::disspawn() { scene().destroy(object()); }
+
+}  // namespace game
