@@ -1,0 +1,189 @@
+#include "game/economy/GameSystemExample.h"
+
+#include "game/audio/SoundManager.h"
+#include "game/core/Singletons.h"
+#include "game/economy/JavaActivity.h"
+#include "game/economy/LifeManager.h"
+#include "game/economy/Signals.h"
+#include "game/presentation/DialogManager.h"
+#include "game/presentation/Localization.h"
+#include "game/presentation/Values.h"
+#include "game/rewards/CoinGetBehavior.h"
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+#include "platform/math/Random.h"
+#include "platform/ui/Button.h"
+
+#include <fmt/format.h>
+
+namespace game {
+
+using platform::Ref;
+
+void GameSystemExample::bind(platform::KindBuilder<GameSystemExample>& k) {
+    k.name("GameSystemExample");
+    k.field<&GameSystemExample::coinPanelTransform>("coinPanelTransform");
+    k.field<&GameSystemExample::coinGetTemplate>("coinGetTemplate");
+    k.field<&GameSystemExample::coinGetTemplateEn>("coinGetTemplateEn");
+    k.field<&GameSystemExample::coinGetTemplateJp>("coinGetTemplateJp");
+    k.field<&GameSystemExample::gameCanvas>("gameCanvas");
+    k.field<&GameSystemExample::btStartGame>("btStartGame");
+    k.field<&GameSystemExample::RewardEntriedNumTxt>("RewardEntriedNumTxt");
+    k.field<&GameSystemExample::RewardCover>("RewardCover");
+    k.field<&GameSystemExample::IsGamePause>("IsGamePause");
+    k.field<&GameSystemExample::CheckLifeView>("CheckLifeView");
+    k.field<&GameSystemExample::AllowTouch>("AllowTouch");
+    k.op<&GameSystemExample::ShowCheckLifeBtn>("ShowCheckLifeBtn");
+    k.op<&GameSystemExample::SetAllowTouchTrue>("SetAllowTouchTrue");
+    k.op<&GameSystemExample::CheckLife>("CheckLife");
+    k.op<&GameSystemExample::startGame>("startGame");
+    k.op<&GameSystemExample::setup>("setup");
+    k.op<&GameSystemExample::resetGame>("resetGame");
+    k.op<static_cast<void (GameSystemExample::*)(int32_t)>(&GameSystemExample::GiveCoin)>("GiveCoin");
+    k.op<static_cast<void (GameSystemExample::*)()>(&GameSystemExample::GiveCoin)>("GiveCoin");
+    k.op<&GameSystemExample::GiveBigCoin>("GiveBigCoin");
+    k.op<&GameSystemExample::GiveLoseCoin>("GiveLoseCoin");
+    k.op<&GameSystemExample::PlaySound>("PlaySound");
+    k.op<&GameSystemExample::ShowRewardCover>("ShowRewardCover");
+    k.op<&GameSystemExample::ShowAdsBeforeClaim>("ShowAdsBeforeClaim");
+    k.op<&GameSystemExample::ClaimReward>("ClaimReward");
+    k.op<&GameSystemExample::ResetGamePause>("ResetGamePause");
+    k.op<&GameSystemExample::ShowAdsWhenDie>("ShowAdsWhenDie");
+    k.op<&GameSystemExample::LoadTheGame>("LoadTheGame");
+    k.op<&GameSystemExample::getLocalizedTemplates>("getLocalizedTemplates");
+}
+
+void GameSystemExample::onCreate() { adoptStaticInstance(instance, *this); }
+
+void GameSystemExample::onFirstActive() { ShowCheckLifeBtn(true); }
+
+void GameSystemExample::ShowCheckLifeBtn(bool on) {
+    CheckLifeView->setActive(on);
+    if (on)
+        AllowTouch = false;
+    else
+        invoke("SetAllowTouchTrue", 0.1f);
+}
+
+void GameSystemExample::SetAllowTouchTrue() { AllowTouch = true; }
+
+bool GameSystemExample::refuseWithoutLife() {
+    // A count below zero can only come from a malformed host message; it is no life either, and
+    // must not let a run start without one being spent.
+    if (LifeManager::Instance()->numHp > 0) return false;
+    DialogManager::Instance()->openDialog(Signals::Instance()->rewardedVideo ? 1 : 0);
+    return true;
+}
+
+void GameSystemExample::CheckLife() {
+    SoundManager::PlayBgm();
+    if (refuseWithoutLife()) return;
+    LifeManager::Instance()->useOneLife();
+    status = STATUS_PLAYING;
+    ShowCheckLifeBtn(false);
+}
+
+bool GameSystemExample::startGame() {
+    platform::log("startGame");
+    if (refuseWithoutLife()) return false;
+    LifeManager::Instance()->useOneLife();
+    status = STATUS_PLAYING;
+    return true;
+}
+
+void GameSystemExample::setup() {
+    platform::Object* label = btStartGame->child(0);
+    txStartGame = Ref<platform::Text>(label ? label->getComponent<platform::Text>() : nullptr);
+    const auto& strings = Localization::Instance()->localizedString();
+    if (strings.size() > 2)
+        strStartGame = strings[2];
+    else
+        platform::log(fmt::format("GameSystemExample on {}: the language setup gives no string 2 (the table has {}); "
+                                  "the start label stays \"{}\"",
+                                  object().path(), strings.size(), strStartGame));
+    resetStartButton();
+}
+
+void GameSystemExample::resetGame() {
+    JavaActivity::Instance()->showAdIfNecessary();
+    resetStartButton();
+}
+
+void GameSystemExample::resetStartButton() {
+    timer = gameDuration;
+    status = STATUS_IDLE;
+    Ref<platform::Button>(btStartGame->getComponent<platform::Button>())->interactable = true;
+    txStartGame->text = strStartGame;
+}
+
+void GameSystemExample::spawnCoinGet(int32_t amount) {
+    platform::Object& fly = scene().instantiate(coinGetTemplate.require(), &gameCanvas.require());
+    Ref<CoinGetBehavior>(fly.getComponent<CoinGetBehavior>())->setup(amount);
+}
+
+void GameSystemExample::GiveCoin(int32_t Coin) {
+    platform::log("GiveCoinzz");
+    invoke("PlaySound", 0.1f);
+    // The flag is read now: a period that starts or ends later does not change this award.
+    bool doubled = Signals::Instance()->doubleReward;
+    spawnCoinGet(doubled ? Coin << 1 : Coin);
+}
+
+void GameSystemExample::GiveCoin() {
+    platform::log("GiveCoin");
+    GiveCoin(platform::random().range(10, 14));
+}
+
+void GameSystemExample::GiveBigCoin() {
+    platform::log("GiveBigCoin");
+    GiveCoin(platform::random().range(40, 54));
+}
+
+void GameSystemExample::GiveLoseCoin() {
+    platform::log("GiveLoseCoin");
+    GiveCoin(platform::random().range(20, 29));
+}
+
+void GameSystemExample::PlaySound() { SoundManager::PlaySound(SoundManager::SoundEnum::Coin); }
+
+void GameSystemExample::ShowRewardCover() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::Coin);
+    IsGamePause = true;
+    numCoinGet = platform::random().range(40, 54);
+    if (Signals::Instance()->doubleReward) numCoinGet <<= 1;
+    rewardPending_ = true;
+    RewardEntriedNumTxt->text = "x " + std::to_string(numCoinGet);
+    RewardCover->setActive(true);
+}
+
+void GameSystemExample::ShowAdsBeforeClaim() {
+    RewardCover->setActive(false);
+    JavaActivity::Instance()->showAdIfNecessary();
+}
+
+void GameSystemExample::ClaimReward() {
+    platform::log("ClaimReward");
+    if (rewardPending_) {
+        spawnCoinGet(numCoinGet);
+        // Paid: a later "gameResume" (after any other advert) must not pay it again.
+        rewardPending_ = false;
+        numCoinGet = 0;
+        if (BigTreasureBox) scene().destroy(*BigTreasureBox);
+    }
+    invoke("ResetGamePause", 0.5f);
+}
+
+void GameSystemExample::ResetGamePause() { IsGamePause = false; }
+
+void GameSystemExample::ShowAdsWhenDie() { JavaActivity::Instance()->showAdIfNecessary(); }
+
+void GameSystemExample::LoadTheGame() {
+    IsGamePause = false;
+    RewardCover->setActive(false);
+}
+
+void GameSystemExample::getLocalizedTemplates(int32_t language) {
+    coinGetTemplate = language == Values::LANGUAGE_JP ? coinGetTemplateJp : coinGetTemplateEn;
+}
+
+}  // namespace game

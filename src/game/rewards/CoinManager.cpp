@@ -1,0 +1,27 @@
+#include "game/rewards/CoinManager.h"
+
+#include "game/core/Singletons.h"
+#include "game/economy/JavaActivity.h"
+
+#include <string>
+
+namespace game {
+
+void CoinManager::bind(platform::KindBuilder<CoinManager>& k) {
+    k.name("CoinManager");
+    k.field<&CoinManager::txNumCoin>("txNumCoin");
+    k.field<&CoinManager::numCoin>("numCoin");
+    k.op<&CoinManager::askForCoinFromServer>("askForCoinFromServer");
+    k.op<&CoinManager::updateCoinPanel>("updateCoinPanel");
+    k.op<&CoinManager::setNumCoin>("setNumCoin");
+}
+
+void CoinManager::onCreate() { adoptStaticInstance(instance, *this); }
+
+void CoinManager::onFirstActive() { updateCoinPanel(); }
+
+void CoinManager::askForCoinFromServer(int32_t n) { JavaActivity::Instance()->askForCoin(n); }
+
+void CoinManager::updateCoinPanel() { txNumCoin->text = std::to_string(numCoin); }
+
+}  // namespace game
