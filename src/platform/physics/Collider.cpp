@@ -45,26 +45,30 @@ void BoxCollider::bind(KindBuilder<BoxCollider>& k) {
 }
 
 Bounds BoxCollider::worldBounds() const {
-    // One walk up the parent chain composes the local-to-world map as a 3x3 matrix and an
-    // offset; the box's world half-extents are then |M| times the local half-extents.
-    glm::mat3 m(1.f);
-    Vec3 p(0.f);
+    // Carry the box (centre, half-extents) up the parent chain one level at a time. Unturned
+    // levels, by far the most common, only scale and shift it; a turned level maps the
+    // half-extents through the absolute rotation-scale matrix, exact for quarter turns.
+    Vec3 c = center;
+    Vec3 h = glm::abs(size) * 0.5f;
     for (const Object* o = &object(); o; o = o->parent()) {
         const Transform& t = o->transform();
-        glm::mat3 rs = glm::mat3_cast(t.localRotation());
-        Vec3 s = t.localScale();
-        rs[0] *= s.x;
-        rs[1] *= s.y;
-        rs[2] *= s.z;
-        m = rs * m;
-        p = rs * p + t.localPosition();
+        const Quat q = t.localRotation();
+        const Vec3 s = t.localScale();
+        if (q.w == 1.f) {
+            c = c * s + t.localPosition();
+            h = h * glm::abs(s);
+            continue;
+        }
+        glm::mat3 m = glm::mat3_cast(q);
+        m[0] *= s.x;
+        m[1] *= s.y;
+        m[2] *= s.z;
+        c = m * c + t.localPosition();
+        h = Vec3{std::abs(m[0][0]) * h.x + std::abs(m[1][0]) * h.y + std::abs(m[2][0]) * h.z,
+                 std::abs(m[0][1]) * h.x + std::abs(m[1][1]) * h.y + std::abs(m[2][1]) * h.z,
+                 std::abs(m[0][2]) * h.x + std::abs(m[1][2]) * h.y + std::abs(m[2][2]) * h.z};
     }
-    Vec3 c = m * center + p;
-    Vec3 h = glm::abs(size) * 0.5f;
-    Vec3 e{std::abs(m[0][0]) * h.x + std::abs(m[1][0]) * h.y + std::abs(m[2][0]) * h.z,
-           std::abs(m[0][1]) * h.x + std::abs(m[1][1]) * h.y + std::abs(m[2][1]) * h.z,
-           std::abs(m[0][2]) * h.x + std::abs(m[1][2]) * h.y + std::abs(m[2][2]) * h.z};
-    return {c - e, c + e};
+    return {c - h, c + h};
 }
 
 }  // namespace platform

@@ -136,8 +136,12 @@ void PhysicsWorld::refresh(Record& r) {
     const Collider& c = *r.collider;
     bool active = c.object().activeInHierarchy();
     Bounds b = active ? c.worldBounds() : Bounds{};
-    if (active && !b.finite()) active = false;  // a broken transform must not poison the grid
     if (active == r.active && (!active || b == r.bounds)) return;
+    if (active && !b.finite()) {  // a broken transform must not poison the grid
+        active = false;
+        b = Bounds{};
+        if (!r.active) return;
+    }
     r.active = active;
     r.bounds = b;
     CellRange range = active ? rangeOf(b) : CellRange{};

@@ -1,0 +1,81 @@
+// Cost of the physics world's queries as the number of colliders grows. The colliders stand in
+// rows like the game's trees and runners, so more colliders means more ground, not a denser cell:
+// a query near the player should cost the same however much ground lies elsewhere.
+#include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "support/AllocCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Colliders on cells of rows 1.5 units apart, nine cells wide (z = -4 .. 4), like a run's band.
+struct Field {
+    Scene scene;
+    PhysicsWorld& world = scene.service<PhysicsWorld>();
+    std::vector<Transform*> movers;
+
+    Field(int colliders, int moving) {
+        for (int i = 0; i < colliders; ++i) {
+            Object& o = scene.createObject("c" + std::to_string(i));
+            float x = 1.f + (i / 9) * 1.5f;
+            float z = float(i % 9) - 4.f;
+            o.transform().setLocalPosition({x, 0, z});
+            auto& c = o.addComponent<BoxCollider>();
+            c.size = Vec3(0.8f);
+            c.isTrigger = i < moving;
+            if (i < moving) movers.push_back(&o.transform());
+        }
+        Object& player = scene.createObject("player");
+        player.addComponent<BoxCollider>().size = Vec3(0.9f);
+        player.addComponent<Rigidbody>();
+        world.syncTransforms();
+    }
+};
+
+void BM_RaycastOneUnit(benchmark::State& state) {
+    Field f(static_cast<int>(state.range(0)), 0);
+    RaycastHit hit;
+    int hits = 0;
+    bench_support::AllocScope allocs;
+    for (auto _ : state) {
+        // From the player's cell toward the first row: the shape of every hop's probe.
+        hits += f.world.raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 1.f, hit);
+        hits += f.world.raycast({1.f, 0.f, 0.5f}, {0.f, 0.f, 1.f}, 1.f, hit);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["allocs"] = benchmark::Counter(double(allocs.count()), benchmark::Counter::kAvgIterations);
+    state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RaycastOneUnit)->Arg(20)->Arg(2000);
+
+// One contact step: refresh every box, re-list the movers that changed cells, pair the one body.
+void BM_ContactStep(benchmark::State& state) {
+    Field f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    float phase = 0.f;
+    for (int i = 0; i < 100; ++i) f.world.stepContacts();  // warm-up: cells and lists at full size
+    bench_support::AllocScope allocs;
+    for (auto _ : state) {
+        phase += 0.05f;
+        if (phase > 3.f) phase -= 6.f;
+        for (size_t i = 0; i < f.movers.size(); ++i) {
+            Vec3 p = f.movers[i]->localPosition();
+            p.z = float(i % 9) - 4.f + phase;
+            f.movers[i]->setLocalPosition(p);
+        }
+        f.world.stepContacts();
+    }
+    state.counters["allocs"] = benchmark::Counter(double(allocs.count()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ContactStep)->Args({100, 20})->Args({100, 100})->Args({1000, 200});
+
+}  // namespace
+
+BENCHMARK_MAIN();

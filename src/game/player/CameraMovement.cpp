@@ -1,0 +1,49 @@
+#include "game/player/CameraMovement.h"
+
+#include "game/core/SharedData.h"
+#include "game/core/globalUpdateManager.h"
+
+namespace game {
+
+void CameraMovement::bind(platform::KindBuilder<CameraMovement>& k) {
+    k.name("CameraMovement");
+    k.field<&CameraMovement::XOffSet>("XOffSet");
+    k.field<&CameraMovement::StartY>("StartY");
+    k.field<&CameraMovement::StartZ>("StartZ");
+    k.op<&CameraMovement::OnStart>("OnStart");
+    k.op<&CameraMovement::ResetCameraPos>("ResetCameraPos");
+}
+
+void CameraMovement::onFirstActive() { _transform = &transform(); }
+
+void CameraMovement::onDestroy() {
+    if (following_) globalUpdateManager::unregisterUpdate<&CameraMovement::ToUpdate>(this);
+    following_ = false;
+}
+
+void CameraMovement::OnStart() {
+    ResetCameraPos();
+    // Every run calls this again; one registration keeps the smoothing the same on every run.
+    if (following_) return;
+    following_ = true;
+    globalUpdateManager::registerUpdate<&CameraMovement::ToUpdate>(this);
+}
+
+void CameraMovement::ResetCameraPos() {
+    platform::Ref<platform::Object> player = VarDataBase::instance()->Player;
+    own().setLocalPosition({XOffSet, StartY, player->transform().position().z + StartZ});
+}
+
+void CameraMovement::ToUpdate() {
+    platform::Ref<VarDataBase> data = VarDataBase::instance();
+    if (!data) return;
+    platform::Object* player = data->Player.get();
+    if (!player) return;  // not spawned yet, or gone with the last run: wait
+    const float far = XOffSet + static_cast<float>(data->HowFar);
+    const platform::Vec3 p = player->transform().position();
+    if (p.x <= far) return;
+    const platform::Vec3 target{far, StartY, p.z + StartZ};
+    own().setPosition(platform::lerp(own().position(), target, 2.f * globalUpdateManager::deltaTime));
+}
+
+}  // namespace game

@@ -1,0 +1,75 @@
+#include "game/player/PlayerMovement.h"
+
+#include "game/core/globalUpdateManager.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/PhysicsWorld.h"
+
+#include <cmath>
+
+namespace game {
+
+void PlayerMovement::bind(platform::KindBuilder<PlayerMovement>& k) {
+    k.name("PlayerMovement");
+    k.field<&PlayerMovement::MoveZLimit>("MoveZLimit");
+    k.field<&PlayerMovement::WalkHandler>("WalkHandler");
+    k.field<&PlayerMovement::WalkToWaterHandler>("WalkToWaterHandler");
+    k.field<&PlayerMovement::InToWater>("InToWater");
+    k.op<&PlayerMovement::CommandMoveUP>("CommandMoveUP");
+    k.op<&PlayerMovement::CommandMoveDown>("CommandMoveDown");
+    k.op<&PlayerMovement::CommandMoveLeft>("CommandMoveLeft");
+    k.op<&PlayerMovement::CommandMoveRight>("CommandMoveRight");
+    k.op<&PlayerMovement::ChangeRotation>("ChangeRotation");
+}
+
+void PlayerMovement::onFirstActive() {
+    _transform = &transform();
+    globalUpdateManager::registerUpdate<&PlayerMovement::ToUpdate>(this);
+}
+
+void PlayerMovement::onDestroy() { globalUpdateManager::unregisterUpdate<&PlayerMovement::ToUpdate>(this); }
+
+int32_t PlayerMovement::MoveXLimit() const {
+    // A scene without a main camera cannot say where the limit is: the command stops there.
+    platform::Ref<platform::Object> camera(scene().mainCamera());
+    return platform::truncToInt(camera->transform().position().x + 3.0f);
+}
+
+void PlayerMovement::CommandMove(platform::Vec2i Dir) {
+    if (MoveLerp->isLerping()) return;
+    const platform::Vec3 p = own().position();
+    const platform::Vec3 target{p.x + static_cast<float>(Dir.x), p.y, p.z + static_cast<float>(Dir.y)};
+    const float band = static_cast<float>(MoveZLimit);
+    if (target.z > band || target.z < -band) return;
+    if (Dir.x < 0 && target.x < static_cast<float>(MoveXLimit())) return;
+    if (CheckPointRaycast(platform::Vec2(Dir))) return;
+
+    MoveLerp = std::make_unique<vector3Lerp>();
+    // The end cell comes from the local position: x and y truncated, z truncated after the
+    // step, so a fractional start is snapped onto the grid by the first hop.
+    const platform::Vec3 from = own().localPosition();
+    const platform::Vec3 end{std::trunc(from.x) + static_cast<float>(Dir.x), std::trunc(from.y),
+                             std::trunc(from.z + static_cast<float>(Dir.y))};
+    MoveLerp->startLerp(from, end, HOP_TIME);
+    // Raised before the first step: listeners still see the player on the old cell.
+    if (InToWater) WalkToWaterHandler.raise();
+    else WalkHandler.raise();
+}
+
+bool PlayerMovement::CheckPointRaycast(platform::Vec2 Dir) {
+    platform::RaycastHit hit;
+    auto& physics = scene().service<platform::PhysicsWorld>();
+    if (!physics.raycast(own().position(), {Dir.x, 0.f, Dir.y}, 1.0f, hit)) return false;
+    if (hit.compareTag("Water")) {
+        InToWater = true;
+        return false;
+    }
+    return !hit.compareTag("Treasure");
+}
+
+void PlayerMovement::ChangeRotation(float Angles) { own().setEulerAngles({0.f, Angles, 0.f}); }
+
+void PlayerMovement::ToUpdate() {
+    if (MoveLerp->isLerping()) own().setLocalPosition(MoveLerp->update());
+}
+
+}  // namespace game
