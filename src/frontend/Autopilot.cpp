@@ -1,0 +1,271 @@
+#include "frontend/Autopilot.h"
+
+#include "frontend/Simulator.h"
+#include "game/core/SharedData.h"
+#include "game/flow/GameStatusManager.h"
+#include "game/presentation/DialogManager.h"
+#include "platform/host/HostBridge.h"
+#include "platform/physics/PhysicsWorld.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace frontend {
+
+using platform::Object;
+using platform::Vec3;
+
+namespace {
+
+// The lateral band a player can hop in, as the screen shows it: four cells either side.
+constexpr float kBand = 4.f;
+// How far ahead in time the autopilot looks for runners, seconds: a hop takes a tenth of a
+// second and the next decision comes right after it.
+constexpr float kHorizon = 0.55f;
+
+template <class T>
+T* first(platform::Scene& scene) {
+    T* found = nullptr;
+    scene.forEachObject([&](Object& o) {
+        if (!found) found = o.getComponent<T>();
+    });
+    return found;
+}
+
+Vec3 offsetCell(Vec3 at, int dx, int dz) { return {at.x + static_cast<float>(dx), at.y, at.z + static_cast<float>(dz)}; }
+
+}  // namespace
+
+Autopilot::Autopilot(Simulator& sim) : sim_(sim) {
+    sim_.scene().service<platform::HostBridge>().observeMessages([this](const platform::HostMessageRecord& r) {
+        if (r.method != "setEntries") return;
+        int v = 0;
+        std::string_view a = r.arg;
+        while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+        std::from_chars(a.data(), a.data() + a.size(), v);
+        lastEntries_ = v;
+    });
+}
+
+std::string Autopilot::currentState() const {
+    auto* m = first<game::GameStatusManager>(sim_.scene());
+    if (!m || !m->CurrentState()) return {};
+    return m->CurrentState()->kind().name();
+}
+
+void Autopilot::waitFor(double seconds) { sim_.wait(seconds); }
+
+Object* Autopilot::player() const {
+    auto tagged = sim_.scene().findWithTag("Player");
+    return tagged.empty() ? nullptr : tagged.front();
+}
+
+bool Autopilot::idle(const Object& p) const {
+    Vec3 at = p.transform().position();
+    return std::abs(at.x - std::round(at.x)) < 0.02f && std::abs(at.z - std::round(at.z)) < 0.02f;
+}
+
+bool Autopilot::cellHasWater(float x, float z) const {
+    auto& physics = sim_.scene().service<platform::PhysicsWorld>();
+    platform::RaycastHit hit;
+    // Straight down through the cell: the first thing there is what the player would land on.
+    if (!physics.raycast({x, 5.f, z}, {0.f, -1.f, 0.f}, 10.f, hit)) return false;
+    return hit.compareTag("Water");
+}
+
+bool Autopilot::cellFree(Vec3 from, Move m) const {
+    int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
+    int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
+    Vec3 to = offsetCell(from, dx, dz);
+    if (std::abs(to.z) > kBand + 0.01f) return false;
+    auto& physics = sim_.scene().service<platform::PhysicsWorld>();
+    platform::RaycastHit hit;
+    Vec3 origin{from.x, from.y + 0.5f, from.z};
+    if (physics.raycast(origin, {static_cast<float>(dx), 0.f, static_cast<float>(dz)}, 1.f, hit) &&
+        !hit.compareTag("Treasure") && !hit.compareTag("Water") && !hit.compareTag("Car") &&
+        !hit.collider->isTrigger)
+        return false;  // a tree or a rock
+    return !cellHasWater(to.x, to.z);
+}
+
+void Autopilot::observeRunners() {
+    std::map<const Object*, Seen> now;
+    float dt = sim_.frameTime();
+    for (Object* car : sim_.scene().findWithTag("Car")) {
+        float z = car->transform().position().z;
+        auto it = runners_.find(car);
+        Seen s{z, 0.f, false};
+        if (it != runners_.end()) {
+            s.vz = (z - it->second.z) / dt;
+            s.known = true;
+        }
+        now[car] = s;
+    }
+    runners_ = std::move(now);
+}
+
+bool Autopilot::runnerThreat(float x, float z, float horizon) const {
+    for (const auto& [car, seen] : runners_) {
+        Vec3 at = car->transform().position();
+        if (std::abs(at.x - x) > 0.6f) continue;
+        float half = 0.6f;
+        if (auto* c = car->getComponent<platform::Collider>()) {
+            auto b = c->worldBounds();
+            half = std::max(half, (b.max.z - b.min.z) * 0.5f + 0.1f);
+        }
+        float reach = half + 0.5f;  // the player's half cell
+        if (!seen.known) {
+            if (std::abs(at.z - z) < reach + 2.5f) return true;
+            continue;
+        }
+        // Where the runner is over the horizon: a segment; threat when it passes the cell.
+        float z0 = at.z, z1 = at.z + seen.vz * horizon;
+        float lo = std::min(z0, z1) - reach, hi = std::max(z0, z1) + reach;
+        if (z >= lo && z <= hi) return true;
+    }
+    return false;
+}
+
+void Autopilot::swipe(Move m) {
+    const char* dir = m == Move::Forward ? "up" : m == Move::Back ? "down" : m == Move::Left ? "left" : "right";
+    sim_.swipe(dir);
+}
+
+bool Autopilot::runOver() const {
+    std::string s = currentState();
+    return s == "LoseStatus" || s == "WinStatus" || player() == nullptr;
+}
+
+// One decision: forward when the row ahead is free and no runner is coming, around an obstacle
+// sideways, out of the way of a runner, or wait a moment.
+void Autopilot::step() {
+    Object* p = player();
+    if (!p) return;
+    observeRunners();
+    if (!idle(*p)) {
+        sim_.runFrames(1);
+        return;
+    }
+    Vec3 at = p->transform().position();
+    at = {std::round(at.x), at.y, std::round(at.z)};
+    auto safe = [&](Move m) {
+        if (!cellFree(at, m)) return false;
+        int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
+        int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
+        return !runnerThreat(at.x + static_cast<float>(dx), at.z + static_cast<float>(dz), kHorizon);
+    };
+    bool inDanger = runnerThreat(at.x, at.z, kHorizon);
+    Move sideFirst = at.z > 0.f ? Move::Right : Move::Left;
+    Move sideSecond = sideFirst == Move::Right ? Move::Left : Move::Right;
+    if (safe(Move::Forward)) {
+        swipe(Move::Forward);
+    } else if (!cellFree(at, Move::Forward) && !inDanger && safe(sideFirst)) {
+        swipe(sideFirst);
+    } else if (!cellFree(at, Move::Forward) && !inDanger && safe(sideSecond)) {
+        swipe(sideSecond);
+    } else if (inDanger) {
+        for (Move m : {sideFirst, sideSecond, Move::Back})
+            if (safe(m)) {
+                swipe(m);
+                return;
+            }
+        sim_.runFrames(1);
+    } else {
+        sim_.runFrames(2);
+    }
+}
+
+bool Autopilot::passLifeGate() {
+    auto& scene = sim_.scene();
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        if (sim_.press("CheckLifeButton").empty()) {
+            sim_.runFrames(12);
+            auto* dialogs = first<game::DialogManager>(scene);
+            if (!dialogs || dialogs->currentDialog < 0) return true;
+            // No lives: close the dialog and wait for the host's refill, as a player would.
+            int open = dialogs->currentDialog;
+            sim_.press(open == 1 ? "DialogClose1" : "DialogClose0");
+            if (sim_.options().host == HostMode::Script) return false;
+            waitFor(30.0);
+            continue;
+        }
+        sim_.runFrames(6);
+    }
+    return false;
+}
+
+bool Autopilot::startRun() {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (sim_.press("TitleButton").empty()) {
+            sim_.runFrames(2);
+            return true;
+        }
+        sim_.runFrames(2);
+    }
+    return false;
+}
+
+bool Autopilot::playRun(int k, RunResult& out) {
+    out = RunResult{};
+    out.run = k;
+    int entriesBefore = lastEntries_;
+    if (!passLifeGate()) return false;
+    // The title needs a moment to take touches after the gate.
+    if (!startRun()) return false;
+    uint64_t startFrame = sim_.scene().frameCount();
+    double startTime = sim_.scene().time();
+    runners_.clear();
+    bool died = false;
+    while (sim_.scene().time() - startTime < kMaxRunSeconds) {
+        if (runOver()) {
+            died = true;
+            break;
+        }
+        step();
+    }
+    out.frames = sim_.scene().frameCount() - startFrame;
+    out.seconds = sim_.scene().time() - startTime;
+    if (died) {
+        Object* p = player();
+        if (p) {
+            Vec3 at = p->transform().position();
+            out.death = cellHasWater(std::round(at.x), std::round(at.z)) ? "water" : "runner";
+        } else {
+            out.death = "runner";
+        }
+    }
+    auto* vars = first<game::VarDataBase>(sim_.scene());
+    out.rows = vars ? vars->HowFar : 0;
+    // Coins are credited by the host shortly after each award.
+    waitFor(1.5);
+    out.coins = std::max(0, lastEntries_ - entriesBefore);
+    return true;
+}
+
+int Autopilot::play(int runs) {
+    int played = 0;
+    for (int k = 1; k <= runs; ++k) {
+        RunResult r;
+        if (!playRun(k, r)) break;
+        ++played;
+        nlohmann::ordered_json j;
+        j["run"] = r.run;
+        j["rows"] = r.rows;
+        j["coins"] = r.coins;
+        j["death"] = r.death;
+        j["frames"] = r.frames;
+        j["seconds"] = std::round(r.seconds * 1e6) / 1e6;
+        sim_.emit("result", j);
+        if (k == runs) break;
+        // The lose screen's retry starts the next run.
+        bool retried = false;
+        for (int attempt = 0; attempt < 600 && !retried; ++attempt) {
+            retried = sim_.press("RetryButton").empty();
+            if (!retried) sim_.runFrames(5);
+        }
+        if (!retried) break;
+    }
+    return played;
+}
+
+}  // namespace frontend

@@ -1,0 +1,73 @@
+// The autopilot: plays the game as a person would, through the simulator's inputs only. It
+// presses the check-life button, taps the title, and swipes: forward when the row ahead is clear,
+// sideways around trees and water, back out of a lane when a runner comes. It sees the world as a
+// player sees the screen (where the runners, trees, water and chests are) and never reads the
+// game's own decisions. Each run ends in a `result` line.
+#pragma once
+
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace platform {
+class Object;
+}
+
+namespace frontend {
+
+class Simulator;
+
+class Autopilot {
+public:
+    struct RunResult {
+        int run = 0;
+        int rows = 0;
+        int coins = 0;
+        std::string death = "none";  // "runner", "water" or "none"
+        uint64_t frames = 0;
+        double seconds = 0;
+    };
+
+    // Longest a run may last, in seconds of game time, before it is cut off ("none").
+    static constexpr double kMaxRunSeconds = 240.0;
+
+    explicit Autopilot(Simulator& sim);
+
+    // Plays up to `runs` runs, printing each one's result line. Returns the number played: fewer
+    // when the lives ran out and the host gave none back in time.
+    int play(int runs);
+    // One run, from the check-life view to the end; false when it could not start.
+    bool playRun(int k, RunResult& out);
+
+private:
+    enum class Move { Forward, Back, Left, Right };
+
+    bool passLifeGate();
+    bool startRun();
+    void step();
+    bool runOver() const;
+    platform::Object* player() const;
+    bool idle(const platform::Object& p) const;
+    bool cellFree(platform::Vec3 from, Move m) const;
+    bool cellHasWater(float x, float z) const;
+    // Whether a runner will be in the cell (x, z) within `horizon` seconds.
+    bool runnerThreat(float x, float z, float horizon) const;
+    void observeRunners();
+    void swipe(Move m);
+    std::string currentState() const;
+    void waitFor(double seconds);
+
+    Simulator& sim_;
+    struct Seen {
+        float z;
+        float vz;
+        bool known;
+    };
+    std::map<const platform::Object*, Seen> runners_;
+    int lastEntries_ = 0;
+};
+
+}  // namespace frontend

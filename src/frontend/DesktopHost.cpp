@@ -1,0 +1,221 @@
+#include "frontend/DesktopHost.h"
+
+#include "game/economy/Parameters.h"
+#include "platform/host/HostBridge.h"
+#include "platform/log/Log.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace frontend {
+
+namespace {
+
+// The refill moment is stored as seconds from this local time, which keeps it inside 32 bits
+// until 2088.
+const platform::TimePoint kEpoch = platform::TimePoint::fromLocal({2020, 1, 1, 0, 0, 0, 0});
+
+// Integers from the game are read like the game reads the host's: blanks and a sign allowed,
+// anything else is 0.
+int lenientInt(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size()) return 0;
+    return v;
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost() : DesktopHost(Config{}) {}
+DesktopHost::DesktopHost(Config config) : config_(std::move(config)) {}
+
+std::shared_ptr<DesktopHost> DesktopHost::install(platform::HostBridge& bridge, Config config) {
+    auto host = std::make_shared<DesktopHost>(std::move(config));
+    auto& backend = bridge.inProcess();
+    backend.defineClass(game::Parameters::ACTIVITY_PATH, game::Parameters::FUNC_GET_ACTIVITY,
+                        [] { return std::make_shared<DesktopHost>(); });
+    backend.setRunning(game::Parameters::ACTIVITY_PATH, host);
+    return host;
+}
+
+std::string DesktopHost::countryFromLocale(std::string_view locale) {
+    std::string name(locale);
+    if (name.empty())
+        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+            if (const char* v = std::getenv(var); v && *v) {
+                name = v;
+                break;
+            }
+    // language[_TERRITORY][.codeset][@modifier]
+    std::string language = name.substr(0, name.find_first_of("_.@"));
+    if (language == "ja") return "JP";
+    auto underscore = name.find('_');
+    if (underscore == std::string::npos) return "US";
+    std::string territory = name.substr(underscore + 1, name.find_first_of(".@", underscore) - underscore - 1);
+    if (territory.empty()) return "US";
+    for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return territory;
+}
+
+int DesktopHost::secondsToRefill() const {
+    if (lives_ >= config_.maxLives || refillAt_ == platform::TimePoint::max()) return -1;
+    double left = (refillAt_ - platform::clock().now()).totalSeconds();
+    return std::max(0, static_cast<int>(left));
+}
+
+void DesktopHost::load() {
+    auto& s = platform::settings();
+    entries_ = std::max(0, s.getInt(kEntriesKey, 0));
+    lives_ = std::clamp(s.getInt(kLivesKey, config_.maxLives), 0, config_.maxLives);
+    refillAt_ = platform::TimePoint::max();
+    if (lives_ < config_.maxLives) {
+        if (s.hasKey(kRefillAtKey))
+            refillAt_ = kEpoch + platform::Duration::fromSeconds(s.getInt(kRefillAtKey));
+        else
+            refillAt_ = platform::clock().now() + platform::Duration::fromSeconds(config_.refillPeriod);
+    }
+}
+
+void DesktopHost::save() {
+    auto& s = platform::settings();
+    s.setInt(kEntriesKey, entries_);
+    s.setInt(kLivesKey, lives_);
+    if (refillAt_ == platform::TimePoint::max()) s.deleteKey(kRefillAtKey);
+    else s.setInt(kRefillAtKey, static_cast<int32_t>((refillAt_ - kEpoch).totalSeconds()));
+    s.flush();
+}
+
+// Catches up with the wall clock: one life for every period that has passed, the clock stopping
+// once the stock is full. Returns with the lives sent when any arrived.
+void DesktopHost::refill() {
+    if (refillAt_ == platform::TimePoint::max()) return;
+    auto now = platform::clock().now();
+    bool changed = false;
+    while (lives_ < config_.maxLives && now >= refillAt_) {
+        ++lives_;
+        changed = true;
+        refillAt_ = config_.refillPeriod > 0 ? refillAt_ + platform::Duration::fromSeconds(config_.refillPeriod)
+                                             : now;
+    }
+    if (lives_ >= config_.maxLives) refillAt_ = platform::TimePoint::max();
+    if (changed) {
+        save();
+        if (started()) sendLives();
+    }
+}
+
+void DesktopHost::sendLives() {
+    sendMessage("hpNumSync", std::to_string(lives_));
+    sendMessage("hpTimeSync", std::to_string(secondsToRefill()));
+}
+
+void DesktopHost::later(float seconds, std::string method, std::string arg) {
+    pending_.push_back({seconds, std::move(method), std::move(arg)});
+}
+
+void DesktopHost::onStart() {
+    load();
+    refill();
+    save();
+    sendMessage("setCountry", config_.country.empty() ? countryFromLocale() : config_.country);
+    sendMessage("setMaxHp", std::to_string(config_.maxLives));
+    sendMessage("setRefillPeriod", std::to_string(config_.refillPeriod));
+    sendLives();
+    sendMessage("setEntries", std::to_string(entries_));
+    sendMessage("updateEntryUI", "");
+    if (config_.doubleReward) startDoubleReward();
+}
+
+void DesktopHost::startDoubleReward() {
+    doubleRewardLeft_ = config_.doubleRewardSeconds;
+    sendMessage("setDoubleReward", "");
+}
+
+void DesktopHost::endDoubleReward() {
+    doubleRewardLeft_ = 0.f;
+    sendMessage("clearDoubleReward", "");
+}
+
+void DesktopHost::update(float dt) {
+    refill();
+    if (doubleRewardLeft_ > 0.f) {
+        doubleRewardLeft_ -= dt;
+        if (doubleRewardLeft_ <= 0.f) endDoubleReward();
+    }
+    if (pending_.empty()) return;
+    for (auto& p : pending_) p.remaining -= dt;
+    // Due answers go out in the order they fall due; equal delays keep the order of the requests.
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.remaining < b.remaining; });
+    size_t due = 0;
+    while (due < pending_.size() && pending_[due].remaining <= 0.f) ++due;
+    std::vector<Pending> now(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(due));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(due));
+    for (auto& p : now) {
+        if (p.method == "refillLives") {  // the reward of a video
+            lives_ = config_.maxLives;
+            refillAt_ = platform::TimePoint::max();
+            save();
+            sendLives();
+        } else {
+            sendMessage(std::move(p.method), std::move(p.arg));
+        }
+    }
+}
+
+bool DesktopHost::call(std::string_view method, const std::vector<std::string>& args) {
+    const std::string arg = args.empty() ? std::string() : args.front();
+    if (method == "spendHP") {
+        refill();
+        int n = std::max(0, lenientInt(arg));
+        bool wasFull = lives_ >= config_.maxLives;
+        lives_ = std::max(0, lives_ - n);
+        if (wasFull && lives_ < config_.maxLives)
+            refillAt_ = platform::clock().now() + platform::Duration::fromSeconds(config_.refillPeriod);
+        save();
+        sendLives();
+        return true;
+    }
+    if (method == "earnEntryFromReward") {
+        // Negative awards are not credits; the total never goes below zero.
+        int n = std::max(0, lenientInt(arg));
+        entries_ = entries_ > INT32_MAX - n ? INT32_MAX : entries_ + n;
+        save();
+        later(kEntryDelay, "setEntries", std::to_string(entries_));
+        return true;
+    }
+    if (method == "showInterstitialAd") {
+        platform::log("desktop host: advert (stand-in)");
+        later(kAdvertLength, "gameResume", "");
+        return true;
+    }
+    if (method == "showRewardedVideo") {
+        platform::log("desktop host: rewarded video (stand-in)");
+        later(kVideoLength, "refillLives", "");
+        return true;
+    }
+    if (method == "showRewardedVideoWithType") {
+        int type = lenientInt(arg);
+        platform::log("desktop host: rewarded video of type " + std::to_string(type) + " (stand-in)");
+        if (type % 10 == 0) later(kVideoLength, "refillLives", "");
+        later(kVideoLength, "onRewardedVideoCompleted", std::to_string(type));
+        return true;
+    }
+    if (method == "earnHP") {
+        int n = std::max(0, lenientInt(arg));
+        lives_ = std::min(config_.maxLives, lives_ + n);
+        if (lives_ >= config_.maxLives) refillAt_ = platform::TimePoint::max();
+        save();
+        sendLives();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace frontend

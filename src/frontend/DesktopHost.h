@@ -1,0 +1,87 @@
+// DesktopHost: the host application for play off the phone, an in-process host class under the
+// activity's class path. It keeps the player's entries and lives in keys of its own in the
+// settings store (apart from the game's), runs its own refill clock on the local wall clock,
+// stands in for adverts and rewarded videos with short pauses, and answers every request with the
+// messages a phone host would send.
+#pragma once
+
+#include "platform/clock/Clock.h"
+#include "platform/host/InProcessHost.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+class HostBridge;
+}
+
+namespace frontend {
+
+class DesktopHost final : public platform::HostActivity {
+public:
+    // Keys of the settings store that belong to this host.
+    static constexpr const char* kEntriesKey = "HOST_ENTRIES";
+    static constexpr const char* kLivesKey = "HOST_LIVES";
+    // Seconds since kEpoch (local time) of the next refill; absent while the lives are full.
+    static constexpr const char* kRefillAtKey = "HOST_REFILL_AT";
+
+    // Delays of the answers, in seconds of game time.
+    static constexpr float kEntryDelay = 0.5f;   // the contract allows up to about 1.3 s
+    static constexpr float kAdvertLength = 1.0f;
+    static constexpr float kVideoLength = 1.0f;
+
+    struct Config {
+        int maxLives = 5;
+        int refillPeriod = 180;  // seconds
+        std::string country;     // empty: from the locale
+        bool doubleReward = false;
+        float doubleRewardSeconds = 0.f;  // 0: the period does not end by itself
+    };
+
+    DesktopHost();
+    explicit DesktopHost(Config config);
+
+    // Installs a DesktopHost as the running activity of the host class on the bridge's
+    // in-process backend; returns it.
+    static std::shared_ptr<DesktopHost> install(platform::HostBridge& bridge, Config config);
+
+    // The country of a locale name such as "ja_JP.UTF-8" ("JP" for any Japanese locale), or of
+    // the environment's locale (LC_ALL, LC_MESSAGES, LANG) when `locale` is empty; "US" when
+    // the locale names no country.
+    static std::string countryFromLocale(std::string_view locale = {});
+
+    bool call(std::string_view method, const std::vector<std::string>& args) override;
+    void onStart() override;
+    void update(float dt) override;
+
+    // A double-reward period starts or ends now.
+    void startDoubleReward();
+    void endDoubleReward();
+
+    int lives() const { return lives_; }
+    int entries() const { return entries_; }
+    // Seconds to the next refill, or -1 when the lives are full.
+    int secondsToRefill() const;
+
+private:
+    struct Pending {
+        float remaining;
+        std::string method;
+        std::string arg;
+    };
+
+    void load();
+    void save();
+    void refill();
+    void sendLives();
+    void later(float seconds, std::string method, std::string arg);
+
+    Config config_;
+    int entries_ = 0;
+    int lives_ = 0;
+    platform::TimePoint refillAt_ = platform::TimePoint::max();  // max(): none due
+    std::vector<Pending> pending_;
+    float doubleRewardLeft_ = 0.f;
+};
+
+}  // namespace frontend

@@ -1,0 +1,192 @@
+// The simulator's `dump`: the state scripts check, read from the scene's components the way a
+// test would look at them. Anything the scene does not have reads as null.
+#include "frontend/Simulator.h"
+
+#include "game/core/SharedData.h"
+#include "game/economy/GameSystemExample.h"
+#include "game/economy/LifeManager.h"
+#include "game/economy/Signals.h"
+#include "game/flow/CanvasStatusManager.h"
+#include "game/flow/GameStatusManager.h"
+#include "game/presentation/DialogManager.h"
+#include "game/presentation/Localization.h"
+#include "game/presentation/MarqueeManager.h"
+#include "game/rewards/CoinGetBehavior.h"
+#include "game/rewards/CoinManager.h"
+#include "game/world/GameLevelManager.h"
+#include "game/world/MapManager.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+#include <cmath>
+
+namespace frontend {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+T* first(platform::Scene& scene) {
+    T* found = nullptr;
+    scene.forEachObject([&](platform::Object& o) {
+        if (!found) found = o.getComponent<T>();
+    });
+    return found;
+}
+
+// Values rounded to millionths, so dumps stay short and identical from run to run.
+double num(double v) { return std::round(v * 1e6) / 1e6; }
+
+ordered_json vec3(platform::Vec3 v) { return {{"x", num(v.x)}, {"y", num(v.y)}, {"z", num(v.z)}}; }
+
+ordered_json stateName(game::StatusManager* m) {
+    if (!m) return nullptr;
+    game::EventableStatus* s = m->CurrentState();
+    if (!s) return nullptr;
+    return s->kind().name();
+}
+
+const std::string* textOf(const platform::Object* o) {
+    if (!o) return nullptr;
+    if (auto* t = o->getComponent<platform::Text>()) return &t->text;
+    for (platform::Object* c : o->children())
+        if (auto* t = c->getComponent<platform::Text>()) return &t->text;
+    return nullptr;
+}
+
+ordered_json playerInWater(const platform::Object&) { return nullptr; }
+ordered_json playerHopping(const platform::Object&) { return nullptr; }
+ordered_json playerHasControls(const platform::Object&) { return nullptr; }
+
+ordered_json livesState(platform::Scene& scene) {
+    auto* lives = first<game::LifeManager>(scene);
+    if (!lives) return nullptr;
+    ordered_json l;
+    l["num"] = lives->numHp;
+    l["max"] = lives->maxHp;
+    l["countdown"] = lives->txCountdown ? ordered_json(lives->txCountdown->text) : ordered_json(nullptr);
+    l["countdown_shown"] = lives->countdownPanel ? lives->countdownPanel->activeInHierarchy() : false;
+    return l;
+}
+
+ordered_json coinsState(platform::Scene& scene) {
+    auto* coins = first<game::CoinManager>(scene);
+    if (!coins) return nullptr;
+    return {{"num", coins->numCoin}, {"panel", coins->txNumCoin ? ordered_json(coins->txNumCoin->text) : nullptr}};
+}
+
+int flyInCount(platform::Scene& scene) {
+    int n = 0;
+    scene.forEachObject([&](platform::Object& o) {
+        if (o.activeInHierarchy() && o.getComponent<game::CoinGetBehavior>()) ++n;
+    });
+    return n;
+}
+
+}  // namespace
+
+ordered_json Simulator::dumpState() const {
+    platform::Scene& scene = *scene_;
+    ordered_json d;
+    d["game_state"] = stateName(first<game::GameStatusManager>(scene));
+    d["canvas_state"] = stateName(first<game::CanvasStatusManager>(scene));
+
+    auto* gse = first<game::GameSystemExample>(scene);
+    d["allow_touch"] = gse ? ordered_json(gse->AllowTouch) : ordered_json(nullptr);
+    d["game_pause"] = gse ? ordered_json(gse->IsGamePause) : ordered_json(nullptr);
+    if (gse && gse->CheckLifeView) d["check_life_view"] = gse->CheckLifeView->activeInHierarchy();
+    else d["check_life_view"] = nullptr;
+    if (gse && gse->RewardCover && gse->RewardCover->activeInHierarchy()) {
+        const platform::Text* t = gse->RewardEntriedNumTxt.get();
+        d["reward_cover"] = {{"text", t ? t->text : std::string()}};
+    } else {
+        d["reward_cover"] = nullptr;
+    }
+    auto* dialogs = first<game::DialogManager>(scene);
+    d["dialog"] = dialogs ? ordered_json(dialogs->currentDialog) : ordered_json(nullptr);
+
+    auto* vars = first<game::VarDataBase>(scene);
+    platform::Object* player = vars && vars->Player ? vars->Player.get() : nullptr;
+    if (!player) {
+        auto tagged = scene.findWithTag("Player");
+        if (!tagged.empty()) player = tagged.front();
+    }
+    if (player) {
+        ordered_json p = vec3(player->transform().position());
+        p["in_water"] = playerInWater(*player);
+        p["hopping"] = playerHopping(*player);
+        p["controls"] = playerHasControls(*player);
+        d["player"] = p;
+    } else {
+        d["player"] = nullptr;
+    }
+    d["how_far"] = vars ? ordered_json(vars->HowFar) : ordered_json(nullptr);
+
+    auto* level = first<game::GameLevelManager>(scene);
+    auto* maps = first<game::MapManager>(scene);
+    d["level"] = level ? ordered_json(level->CurLevel) : ordered_json(nullptr);
+    d["level_warp"] = maps ? ordered_json(maps->LevelWarp) : ordered_json(nullptr);
+    if (maps) {
+        ordered_json xs = ordered_json::array();
+        for (const auto& m : maps->CurMaps) xs.push_back(m ? ordered_json(num(m->transform().position().x)) : nullptr);
+        d["chunks"] = xs;
+        d["chunk_indices"] = maps->CurMapIndex;
+    } else {
+        d["chunks"] = nullptr;
+        d["chunk_indices"] = nullptr;
+    }
+    platform::Object* camera = scene.mainCamera();
+    d["camera"] = camera ? vec3(camera->transform().position()) : ordered_json(nullptr);
+
+    d["lives"] = livesState(scene);
+    d["coins"] = coinsState(scene);
+    d["fly_ins"] = flyInCount(scene);
+
+    auto* marquees = first<game::MarqueeManager>(scene);
+    if (marquees && marquees->marquee && marquees->marquee->activeInHierarchy()) {
+        platform::Object* m = marquees->marquee.get();
+        const std::string* t = textOf(m);
+        float x = 0.f;
+        if (auto* rt = m->getComponent<platform::RectTransform>()) x = rt->anchoredPosition().x;
+        else x = m->transform().localPosition().x;
+        d["marquee"] = {{"text", t ? *t : std::string()}, {"x", num(x)}};
+    } else {
+        d["marquee"] = nullptr;
+    }
+
+    auto* signals = first<game::Signals>(scene);
+    if (signals)
+        d["signals"] = {{"pause", signals->pause},
+                        {"rewarded_video", signals->rewardedVideo},
+                        {"double_reward", signals->doubleReward}};
+    else d["signals"] = nullptr;
+
+    auto* loc = first<game::Localization>(scene);
+    d["language"] = loc ? ordered_json(loc->language) : ordered_json(nullptr);
+    if (loc) {
+        ordered_json texts = ordered_json::array();
+        for (const auto& t : loc->texts) texts.push_back(t ? ordered_json(t->text) : ordered_json(nullptr));
+        d["texts"] = texts;
+    } else {
+        d["texts"] = nullptr;
+    }
+    const std::string* start = gse && gse->txStartGame ? &gse->txStartGame->text
+                                                        : gse && gse->btStartGame ? textOf(gse->btStartGame.get())
+                                                                                  : nullptr;
+    d["start_label"] = start ? ordered_json(*start) : ordered_json(nullptr);
+    auto* global = first<game::GlobalVar>(scene);
+    d["is_restart"] = global ? ordered_json(global->IsRestart) : ordered_json(nullptr);
+
+    d["tags"] = {{"Car", scene.countWithTag("Car")},
+                 {"Treasure", scene.countWithTag("Treasure")},
+                 {"Player", scene.countWithTag("Player")},
+                 {"Water", scene.countWithTag("Water")}};
+    ordered_json settings = ordered_json::object();
+    for (const auto& [k, v] : platform::settings().entries()) settings[k] = v;
+    d["settings"] = settings;
+    return d;
+}
+
+}  // namespace frontend

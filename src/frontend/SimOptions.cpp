@@ -1,0 +1,100 @@
+#include "frontend/SimOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace frontend {
+
+const char* simUsage() {
+    return "usage: farmhop sim [OPTIONS] [SCRIPT]   (SCRIPT is a file, or - for standard input)\n"
+           "  --seed N                          seed of the run's random source (1)\n"
+           "  --host script|desktop|standalone  who answers the game's host calls (desktop)\n"
+           "  --settings PATH                   settings file (none: a fresh store, not written)\n"
+           "  --clock YYYY-MM-DDTHH:MM:SS       local wall clock at the first frame (real time)\n"
+           "  --dt S                            frame time (1/60)\n"
+           "  --screen WxH                      screen size in pixels (1080x1920)\n"
+           "  --bot                             the autopilot plays instead of a script\n"
+           "  --runs N                          with --bot: runs to play (1)\n"
+           "  --quiet                           print only dump, result and error lines\n"
+           "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
+           "  --country CODE                    desktop host: country to announce (the locale's)\n"
+           "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n";
+}
+
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool parseFloat(const std::string& text, float& out) {
+    // from_chars for float is in g++ 12; keep to plain decimal forms.
+    if (!parseNumber(text, out)) return false;
+    return std::isfinite(out);
+}
+
+}  // namespace
+
+std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o) {
+    bool haveScript = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) -> bool {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--seed") {
+            if (!value(v) || !parseNumber(v, o.seed)) return "--seed needs a whole number";
+        } else if (a == "--host") {
+            if (!value(v)) return "--host needs script, desktop or standalone";
+            if (v == "script") o.host = HostMode::Script;
+            else if (v == "desktop") o.host = HostMode::Desktop;
+            else if (v == "standalone") o.host = HostMode::Standalone;
+            else return "--host needs script, desktop or standalone, not '" + v + "'";
+        } else if (a == "--settings") {
+            if (!value(o.settingsPath) || o.settingsPath.empty()) return "--settings needs a file path";
+        } else if (a == "--clock") {
+            if (!value(v)) return "--clock needs a local time like 2026-01-31T23:59:30";
+            o.clock = platform::LocalDateTime::parseIso(v);
+            if (!o.clock) return "--clock needs a local time like 2026-01-31T23:59:30, not '" + v + "'";
+        } else if (a == "--dt") {
+            if (!value(v) || !parseFloat(v, o.dt) || o.dt <= 0.f) return "--dt needs a positive number of seconds";
+        } else if (a == "--screen") {
+            if (!value(v)) return "--screen needs WIDTHxHEIGHT";
+            auto x = v.find('x');
+            if (x == std::string::npos || !parseNumber(v.substr(0, x), o.screenWidth) ||
+                !parseNumber(v.substr(x + 1), o.screenHeight) || o.screenWidth <= 0 || o.screenHeight <= 0)
+                return "--screen needs WIDTHxHEIGHT in pixels, not '" + v + "'";
+        } else if (a == "--bot") {
+            o.bot = true;
+        } else if (a == "--runs") {
+            if (!value(v) || !parseNumber(v, o.runs) || o.runs < 1) return "--runs needs a whole number of at least 1";
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--scene") {
+            if (!value(o.scene) || o.scene.empty()) return "--scene needs a file path";
+        } else if (a == "--country") {
+            if (!value(o.country) || o.country.empty()) return "--country needs a country code";
+        } else if (a == "--double-reward") {
+            o.doubleReward = true;
+            if (i + 1 < args.size() && parseFloat(args[i + 1], o.doubleRewardSeconds)) {
+                ++i;
+                if (o.doubleRewardSeconds < 0.f) return "--double-reward needs a length of at least 0 seconds";
+            }
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return "unknown option '" + a + "'";
+        } else {
+            if (haveScript) return "more than one script given ('" + o.script + "' and '" + a + "')";
+            o.script = a;
+            haveScript = true;
+        }
+    }
+    return {};
+}
+
+}  // namespace frontend

@@ -1,0 +1,87 @@
+// The headless simulator: the real game scene and components on the silent audio backend,
+// scripted input, one seed, a fixed frame time, a manual wall clock and a chosen host, printing
+// what happens as JSON lines (one object per line: "t", "frame" and one key). Runs a script
+// line by line (runLine) or is driven by the autopilot through the same inputs.
+#pragma once
+
+#include "frontend/SimOptions.h"
+#include "platform/clock/Clock.h"
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace frontend {
+
+class DesktopHost;
+
+class Simulator {
+public:
+    Simulator(const SimOptions& options, std::ostream& out);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Loads the scene and readies the host. False (with the loader's message in *error) when
+    // the scene data is rejected.
+    bool start(std::string* error = nullptr);
+
+    // Runs one script line (number `lineNo` for error lines). False on a script error: the
+    // error line has been printed and the script must stop there.
+    bool runLine(const std::string& line, int lineNo);
+    // Runs a whole script; returns the exit status (0, or 2 after a script error).
+    int runScript(std::istream& in);
+
+    // --- the inputs a person has, and time -------------------------------------------------
+    void runFrames(int n);
+    void wait(double seconds);
+    void setFrameTime(float dt) { dt_ = dt; }
+    float frameTime() const { return dt_; }
+    void advanceClock(double seconds);
+    // Runs the stroke's frames.
+    void stroke(platform::Vec2 from, platform::Vec2 to, int frames = 3);
+    void tap(platform::Vec2 at);
+    void tap();
+    // "up", "down", "left" or "right"; false for another direction.
+    bool swipe(std::string_view direction);
+    void cancel(platform::Vec2 at);
+    void key(const std::string& name);
+    // Delivered to the message receiver now (before the next frame).
+    void hostMessage(const std::string& method, const std::string& arg);
+    // Empty when pressed, else why not.
+    std::string press(const std::string& name);
+    // Empty on success, else the problem.
+    std::string call(const std::string& path, const std::string& kind, const std::string& op, const std::string* arg);
+
+    // --- output ------------------------------------------------------------------------------
+    nlohmann::ordered_json dumpState() const;
+    void printDump();
+    // Prints {"t", "frame", key: value}; with --quiet only dump, result and error lines.
+    void emit(const char* key, nlohmann::ordered_json value);
+    void printError(int lineNo, const std::string& text);
+
+    platform::Scene& scene() { return *scene_; }
+    const SimOptions& options() const { return options_; }
+    platform::Vec2 screenCentre() const;
+    DesktopHost* desktopHost() const { return desktopHost_.get(); }
+
+private:
+    void installHost();
+    void frame();
+
+    SimOptions options_;
+    std::ostream& out_;
+    std::unique_ptr<platform::Scene> scene_;
+    platform::ManualClock clock_;
+    platform::TimePoint clockStart_;
+    double clockOffset_ = 0;  // seconds added by `clock +S`
+    float dt_;
+    platform::LogSink previousSink_;
+    std::shared_ptr<DesktopHost> desktopHost_;
+};
+
+}  // namespace frontend
