@@ -4,6 +4,7 @@
 #include "game/player/InputController.h"
 #include "game/player/MiniGestureRecognizer.h"
 #include "game/player/PlayerCollision.h"
+#include "game/player/PlayerDead.h"
 #include "game/player/PlayerSound.h"
 #include "platform/core/Registry.h"
 
@@ -12,6 +13,7 @@ namespace game {
 void registerPlayerInputKinds() {
     platform::kindOf<MiniGestureRecognizer>();
     platform::kindOf<InputController>();
+    platform::kindOf<PlayerDead>();
     platform::kindOf<PlayerSound>();
     platform::kindOf<PlayerCollision>();
 }
