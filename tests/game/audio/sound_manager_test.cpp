@@ -1,0 +1,228 @@
+#include "game/audio/BirdSoundPlayer.h"
+#include "game/audio/SoundManager.h"
+#include "game/audio/SoundOutput.h"
+#include "game/world/GameAssets.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/math/Random.h"
+#include "platform/resources/Resources.h"
+#include "support/TestScene.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+using namespace platform;
+using game::BirdSoundPlayer;
+using game::GameAssets;
+using game::SoundManager;
+using testing_support::runFor;
+using testing_support::runFrames;
+using Kind = AudioRequest::Kind;
+using Sound = SoundManager::SoundEnum;
+
+namespace {
+
+// A scene with a catalogue that has a clip for every sound but TreasureOpen, and two bird clips.
+struct SoundManagerTest : ::testing::Test {
+    void SetUp() override {
+        auto& res = Resources::global();
+        for (const auto& [name, length] : std::map<std::string, float>{{"sm-hop", 0.25f},
+                                                                        {"sm-hit", 1.f},
+                                                                        {"sm-horn", 0.5f},
+                                                                        {"sm-pass", 0.75f},
+                                                                        {"sm-splash", 1.25f},
+                                                                        {"sm-coin", 0.5f},
+                                                                        {"sm-song", 30.f},
+                                                                        {"sm-bird-a", 1.f},
+                                                                        {"sm-bird-b", 2.f}})
+            res.addClip({name, length});
+        std::string error;
+        auto assets = GameAssets::fromJson(nlohmann::json::parse(R"({
+          "soundAudioClipArray": [
+            {"Enum": "playerMove", "audioClip": "sm-hop"}, {"Enum": "HitByCar", "audioClip": "sm-hit"},
+            {"Enum": "CarHorn", "audioClip": "sm-horn"}, {"Enum": "CarPass", "audioClip": "sm-pass"},
+            {"Enum": "ToWater", "audioClip": "sm-splash"}, {"Enum": "Coin", "audioClip": "sm-coin"},
+            {"Enum": "Bgm", "audioClip": "sm-song"}],
+          "BirdAudioArray": ["sm-bird-a", "sm-bird-b"]})"),
+                                           "test catalogue", &error);
+        ASSERT_TRUE(assets) << error;
+        GameAssets::adopt(std::move(assets));
+    }
+    void TearDown() override { GameAssets::reset(); }
+
+    size_t holders(std::string_view name) const {
+        size_t n = 0;
+        scene.forEachObject([&](Object& o) { n += o.name() == name; });
+        return n;
+    }
+    // Whether the music source is sounding now.
+    bool musicPlaying() const { return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying(); }
+
+    Scene scene;
+    SilentAudioBackend& silent = *scene.service<AudioSystem>().silentBackend();
+};
+
+TEST_F(SoundManagerTest, OneShotsOverlapOnOneSharedNonPositionalSource) {
+    SoundManager::PlaySound(Sound::CarHorn);
+    SoundManager::PlaySound(Sound::CarHorn);
+    auto shots = silent.of(Kind::PlayOneShot);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].clip.name, "sm-horn");
+    EXPECT_EQ(shots[0].source, shots[1].source);
+    EXPECT_FLOAT_EQ(shots[0].settings.spatialBlend, 0.f);
+    EXPECT_FLOAT_EQ(shots[0].settings.volume, 1.f);
+    EXPECT_EQ(silent.count(Kind::Stop), 0u);
+    EXPECT_EQ(holders("One Shot Sound"), 1u);
+
+    // A destroyed holder is made again on the next request.
+    scene.destroy(*SoundManager::oneShotObject);
+    SoundManager::PlaySound(Sound::Coin);
+    EXPECT_EQ(holders("One Shot Sound"), 1u);
+    auto after = silent.of(Kind::PlayOneShot);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_NE(after[2].source, after[0].source);
+}
+
+TEST_F(SoundManagerTest, OnlyTheHitStopsTheMusic) {
+    SoundManager::PlaySound(Sound::HitByCar);  // before any music: only the hit
+    EXPECT_EQ(silent.count(Kind::PlayOneShot, "sm-hit"), 1u);
+    EXPECT_EQ(holders("Bgm"), 0u);
+    EXPECT_EQ(silent.count(Kind::Stop), 0u);
+
+    SoundManager::PlayBgm();
+    for (Sound s : {Sound::playerMove, Sound::TreasureOpen, Sound::CarHorn, Sound::CarPass, Sound::Coin})
+        SoundManager::PlaySound(s);
+    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 1.5f);
+    SoundManager::PlayBirdSound(Vec3(0.f), 0.5f);
+    EXPECT_TRUE(musicPlaying());
+    EXPECT_EQ(silent.count(Kind::Stop), 0u);
+
+    SoundManager::PlaySound(Sound::HitByCar);
+    EXPECT_FALSE(musicPlaying());
+    auto stops = silent.of(Kind::Stop);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].source, SoundManager::bgmAudioSource->backendSource());
+}
+
+TEST_F(SoundManagerTest, MusicRestartsFromTheBeginningAndPlaysOnlyOnce) {
+    SoundManager::PlayBgm();
+    runFor(scene, 10.f, 0.5f);
+    SoundManager::PlayBgm();
+    auto plays = silent.of(Kind::Play);
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[1].clip.name, "sm-song");
+    EXPECT_FALSE(plays[1].settings.loop);
+    EXPECT_EQ(silent.count(Kind::Stop), 1u);  // the running track stops before the restart
+    EXPECT_EQ(holders("Bgm"), 1u);
+
+    runFor(scene, 29.f, 0.5f);
+    EXPECT_TRUE(musicPlaying());  // 30 s from the restart, not from the first start
+    runFor(scene, 2.f, 0.5f);
+    EXPECT_FALSE(musicPlaying());
+    EXPECT_EQ(silent.count(Kind::Play), 2u);
+}
+
+TEST_F(SoundManagerTest, APositionalHolderLivesExactlyAsLongAsItsClip) {
+    SoundManager::PlaySound(Sound::ToWater, Vec3(4.f, 0.f, -2.f), 1.5f);
+    ASSERT_EQ(holders("Sound"), 1u);
+    auto plays = silent.of(Kind::Play);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].clip.name, "sm-splash");
+    EXPECT_EQ(plays[0].settings.position, Vec3(4.f, 0.f, -2.f));
+    EXPECT_FLOAT_EQ(plays[0].settings.volume, 1.f);  // 1.5 plays at full volume
+    EXPECT_FLOAT_EQ(plays[0].settings.maxDistance, 20.f);
+    EXPECT_FLOAT_EQ(plays[0].settings.spatialBlend, 1.f);
+    EXPECT_EQ(plays[0].settings.rolloff, RolloffMode::Logarithmic);
+    EXPECT_FLOAT_EQ(plays[0].settings.dopplerLevel, 0.f);
+
+    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 1.f);  // any number at once
+    EXPECT_EQ(holders("Sound"), 2u);
+    runFor(scene, 1.2f, 0.1f);
+    EXPECT_EQ(holders("Sound"), 2u);
+    runFrames(scene, 1, 0.1f);
+    EXPECT_EQ(holders("Sound"), 0u);
+    EXPECT_EQ(silent.count(Kind::DestroySource), 2u);
+}
+
+TEST_F(SoundManagerTest, ASoundWithoutAClipPlaysNothingAndCreatesNoHolder) {
+    SoundManager::PlaySound(Sound::TreasureOpen);
+    SoundManager::PlaySound(Sound::TreasureOpen, Vec3(1.f), 1.f);
+    SoundManager::PlaySound(nullptr, Vec3(1.f), 1.f);
+    AudioClip none;
+    SoundManager::PlaySound(&none, Vec3(1.f), 1.f);
+    EXPECT_EQ(scene.objectCount(), 0u);
+    EXPECT_TRUE(silent.requests().empty());
+
+    // Without a catalogue, every kind of play is silent too, music included.
+    GameAssets::reset();
+    Resources::global().setAssetDir(Resources::global().assetDir() / "no-such-folder");
+    LogCapture log;
+    SoundManager::PlaySound(Sound::Coin);
+    SoundManager::PlayBgm();
+    SoundManager::PlayBirdSound(Vec3(0.f), 0.5f);
+    Resources::global().setAssetDir(Resources::global().assetDir().parent_path());
+    EXPECT_EQ(scene.objectCount(), 0u);
+    EXPECT_TRUE(silent.requests().empty());
+}
+
+TEST_F(SoundManagerTest, TheHopSoundCanBeBoundFromSceneData) {
+    Object& o = scene.createObject("Feet");
+    auto& out = o.addComponent<game::SoundOutput>();
+    const OperationInfo* op = kindOf<game::SoundOutput>().findOperation("PlayPlayerMove");
+    ASSERT_NE(op, nullptr);
+    op->invoke(out, Value());
+    EXPECT_EQ(silent.count(Kind::PlayOneShot, "sm-hop"), 1u);
+}
+
+TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
+    platform::random().reseed(2024);
+    constexpr int kCarriers = 100;
+    for (int k = 0; k < kCarriers; ++k) {
+        Object& tree = scene.createObject("Tree");
+        tree.transform().setPosition({static_cast<float>(k), 0.f, 0.f});
+        tree.addComponent<BirdSoundPlayer>();
+    }
+    // Frame by frame, note the game time of every call; the carrier is known by its position.
+    constexpr float dt = 0.05f;
+    std::map<int, std::vector<double>> calls;
+    size_t seen = 0;
+    for (int f = 0; f < static_cast<int>(50.f / dt); ++f) {
+        scene.frame(dt);
+        const auto& reqs = silent.requests();
+        for (; seen < reqs.size(); ++seen)
+            if (reqs[seen].kind == Kind::Play)
+                calls[static_cast<int>(reqs[seen].settings.position.x)].push_back(scene.time());
+    }
+
+    EXPECT_GE(calls.size(), 12u);
+    EXPECT_LE(calls.size(), 30u);
+    for (const auto& [carrier, times] : calls) {
+        ASSERT_GE(times.size(), 3u) << carrier;  // 50 s hold three calls at 15.5 s apart at most
+        EXPECT_GE(times[0], 5.5 - 1e-6) << carrier;
+        EXPECT_LE(times[0], 15.5 + dt) << carrier;
+        const double period = times[1] - times[0];
+        EXPECT_GE(period, 5.5 - dt) << carrier;
+        EXPECT_LE(period, 15.5 + dt) << carrier;
+        for (size_t k = 2; k < times.size(); ++k) EXPECT_NEAR(times[k] - times[k - 1], period, dt + 1e-6) << carrier;
+    }
+    for (const auto& r : silent.of(Kind::Play)) {
+        EXPECT_TRUE(r.clip.name == "sm-bird-a" || r.clip.name == "sm-bird-b") << r.clip.name;
+        EXPECT_FLOAT_EQ(r.settings.volume, 0.5f);
+    }
+
+    // Destroying a caller ends its calls.
+    Object* caller = nullptr;
+    scene.forEachObject([&](Object& o) {
+        if (!caller && o.name() == "Tree" && calls.count(static_cast<int>(o.transform().position().x))) caller = &o;
+    });
+    ASSERT_NE(caller, nullptr);
+    const int id = static_cast<int>(caller->transform().position().x);
+    scene.destroy(*caller);
+    silent.clear();
+    runFor(scene, 20.f, dt);
+    for (const auto& r : silent.of(Kind::Play)) EXPECT_NE(static_cast<int>(r.settings.position.x), id);
+    EXPECT_FALSE(silent.of(Kind::Play).empty());
+}
+
+}  // namespace
