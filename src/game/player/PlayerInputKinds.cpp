@@ -3,6 +3,7 @@
 
 #include "game/player/InputController.h"
 #include "game/player/MiniGestureRecognizer.h"
+#include "game/player/PlayerAni.h"
 #include "game/player/PlayerCollision.h"
 #include "game/player/PlayerDead.h"
 #include "game/player/PlayerSound.h"
@@ -14,6 +15,7 @@ void registerPlayerInputKinds() {
     platform::kindOf<MiniGestureRecognizer>();
     platform::kindOf<InputController>();
     platform::kindOf<PlayerDead>();
+    platform::kindOf<PlayerAni>();
     platform::kindOf<PlayerSound>();
     platform::kindOf<PlayerCollision>();
 }
