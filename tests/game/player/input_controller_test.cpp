@@ -20,11 +20,11 @@ using nlohmann::json;
 namespace {
 
 // Stands in for the hop commands that the scene data wires to the controller's events.
-class HopProbe : public Component {
+class GestureCommandProbe : public Component {
 public:
-    static void bind(KindBuilder<HopProbe>& k) {
-        k.name("HopProbe");
-        k.op<&HopProbe::Hop>("Hop");
+    static void bind(KindBuilder<GestureCommandProbe>& k) {
+        k.name("GestureCommandProbe");
+        k.op<&GestureCommandProbe::Hop>("Hop");
     }
     void Hop(const std::string& what) { seen.push_back(what); }
     std::vector<std::string> seen;
@@ -53,7 +53,7 @@ struct InputControllerTest : ::testing::Test {
     Object& player = game.scene.createObject("Player");
     MiniGestureRecognizer& recognizer = player.addComponent<MiniGestureRecognizer>();
     InputController& controller = player.addComponent<InputController>();
-    HopProbe& probe = game.scene.createObject("Probe").addComponent<HopProbe>();
+    GestureCommandProbe& probe = game.scene.createObject("Probe").addComponent<GestureCommandProbe>();
     ScriptedInput& script = game.scene.service<Input>().scripted();
 
     void SetUp() override {
@@ -61,7 +61,7 @@ struct InputControllerTest : ::testing::Test {
         system.RewardCover = Ref<Object>(game.scene.createObject("RewardCover"));
         WiringContext ctx(game.scene);
         for (const char* event : {"TapHandler", "UpSwipe", "DownSwipe", "LeftSwipe", "RightSwipe"}) {
-            json listeners = json::array({{{"target", "Probe"}, {"kind", "HopProbe"}, {"op", "Hop"}, {"arg", event}}});
+            json listeners = json::array({{{"target", "Probe"}, {"kind", "GestureCommandProbe"}, {"op", "Hop"}, {"arg", event}}});
             ASSERT_TRUE(kindOf<InputController>().findField(event)->fromJson(controller, listeners, ctx));
         }
         game.frames(1);
