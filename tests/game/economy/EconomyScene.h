@@ -9,6 +9,11 @@
 #include "game/economy/OrvoFunctionCaller.h"
 #include "game/economy/Parameters.h"
 #include "game/economy/Signals.h"
+#include "game/economy/GameSystemExample.h"
+#include "game/presentation/Localization.h"
+#include "game/presentation/Sprites.h"
+#include "game/presentation/Strings.h"
+#include "game/rewards/CoinManager.h"
 #include "platform/clock/Clock.h"
 #include "platform/host/HostBridge.h"
 #include "platform/settings/SettingsStore.h"
@@ -95,6 +100,37 @@ private:
         game::LifeManager::refillPeriod = {};
         platform::settings() = platform::SettingsStore();
         return s.createObject("HostReceiver");
+    }
+};
+
+// The economy plus the owners of the state the receiver updates: the coin panel, the language
+// setup and the game system controller (its check-life view only).
+struct ReceiverScene : EconomyScene {
+    game::CoinManager& coins;
+    platform::Text& coinPanel;
+    game::GameSystemExample& controller;
+    platform::Object& checkLifeView;
+    game::Localization& localization;
+    game::Strings& strings;
+    platform::Text& label;
+
+    explicit ReceiverScene(bool standAlone = false)
+        : EconomyScene(standAlone),
+          coins(scene.createObject("Coins").addComponent<game::CoinManager>()),
+          coinPanel(scene.createObject("CoinPanel").addComponent<platform::Text>()),
+          controller(scene.createObject("GameSystem").addComponent<game::GameSystemExample>()),
+          checkLifeView(scene.createObject("CheckLifeView")),
+          localization(scene.createObject("Localization").addComponent<game::Localization>()),
+          strings(localization.object().addComponent<game::Strings>()),
+          label(scene.createObject("Label").addComponent<platform::Text>()) {
+        coins.txNumCoin = &coinPanel;
+        controller.CheckLifeView = &checkLifeView;
+        strings.EN_STRINGS = {"Hello"};
+        strings.JP_STRINGS = {"Konnichiwa"};
+        localization.stringResource = &strings;
+        localization.spriteResource = &localization.object().addComponent<game::Sprites>();
+        localization.texts = {&label};
+        frames(1);
     }
 };
 
