@@ -131,3 +131,4 @@ void BM_MoveZ_10000(benchmark::State& state) {
 BENCHMARK(BM_MoveZ_10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();
