@@ -73,19 +73,20 @@ bool Autopilot::cellHasWater(float x, float z) const {
     return hit.compareTag("Water");
 }
 
-bool Autopilot::cellFree(Vec3 from, Move m) const {
+Autopilot::Cell Autopilot::look(Vec3 from, Move m) const {
     int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
     int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
     Vec3 to = offsetCell(from, dx, dz);
-    if (std::abs(to.z) > kBand + 0.01f) return false;
+    if (std::abs(to.z) > kBand + 0.01f) return Cell::Obstacle;
+    // What the player would run into, along the hop as the animal sees it.
     auto& physics = sim_.scene().service<platform::PhysicsWorld>();
     platform::RaycastHit hit;
-    Vec3 origin{from.x, from.y + 0.5f, from.z};
-    if (physics.raycast(origin, {static_cast<float>(dx), 0.f, static_cast<float>(dz)}, 1.f, hit) &&
-        !hit.compareTag("Treasure") && !hit.compareTag("Water") && !hit.compareTag("Car") &&
-        !hit.collider->isTrigger)
-        return false;  // a tree or a rock
-    return !cellHasWater(to.x, to.z);
+    if (physics.raycast(from, {static_cast<float>(dx), 0.f, static_cast<float>(dz)}, 1.f, hit)) {
+        if (hit.compareTag("Water")) return Cell::Water;
+        if (hit.compareTag("Car")) return Cell::Runner;
+        if (!hit.compareTag("Treasure")) return Cell::Obstacle;
+    }
+    return cellHasWater(to.x, to.z) ? Cell::Water : Cell::Free;
 }
 
 void Autopilot::observeRunners() {
@@ -148,8 +149,12 @@ void Autopilot::step() {
     }
     Vec3 at = p->transform().position();
     at = {std::round(at.x), at.y, std::round(at.z)};
+    auto blocked = [&](Move m) {
+        Cell c = look(at, m);
+        return c == Cell::Obstacle || c == Cell::Water;
+    };
     auto safe = [&](Move m) {
-        if (!cellFree(at, m)) return false;
+        if (look(at, m) != Cell::Free) return false;
         int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
         int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
         return !runnerThreat(at.x + static_cast<float>(dx), at.z + static_cast<float>(dz), kHorizon);
@@ -159,9 +164,9 @@ void Autopilot::step() {
     Move sideSecond = sideFirst == Move::Right ? Move::Left : Move::Right;
     if (safe(Move::Forward)) {
         swipe(Move::Forward);
-    } else if (!cellFree(at, Move::Forward) && !inDanger && safe(sideFirst)) {
+    } else if (blocked(Move::Forward) && !inDanger && safe(sideFirst)) {
         swipe(sideFirst);
-    } else if (!cellFree(at, Move::Forward) && !inDanger && safe(sideSecond)) {
+    } else if (blocked(Move::Forward) && !inDanger && safe(sideSecond)) {
         swipe(sideSecond);
     } else if (inDanger) {
         for (Move m : {sideFirst, sideSecond, Move::Back})

@@ -44,6 +44,7 @@ public:
 
 private:
     enum class Move { Forward, Back, Left, Right };
+    enum class Cell { Free, Obstacle, Water, Runner };
 
     bool passLifeGate();
     bool startRun();
@@ -51,7 +52,8 @@ private:
     bool runOver() const;
     platform::Object* player() const;
     bool idle(const platform::Object& p) const;
-    bool cellFree(platform::Vec3 from, Move m) const;
+    // What a hop from `from` would meet: the band's edge and trees count as obstacles.
+    Cell look(platform::Vec3 from, Move m) const;
     bool cellHasWater(float x, float z) const;
     // Whether a runner will be in the cell (x, z) within `horizon` seconds.
     bool runnerThreat(float x, float z, float horizon) const;

@@ -8,6 +8,8 @@
 #include "game/economy/Signals.h"
 #include "game/flow/CanvasStatusManager.h"
 #include "game/flow/GameStatusManager.h"
+#include "game/player/MiniGestureRecognizer.h"
+#include "game/player/PlayerMovement.h"
 #include "game/presentation/DialogManager.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/MarqueeManager.h"
@@ -56,9 +58,23 @@ const std::string* textOf(const platform::Object* o) {
     return nullptr;
 }
 
-ordered_json playerInWater(const platform::Object&) { return nullptr; }
-ordered_json playerHopping(const platform::Object&) { return nullptr; }
-ordered_json playerHasControls(const platform::Object&) { return nullptr; }
+template <class T>
+T* inTree(const platform::Object& o) {
+    if (auto* c = o.getComponent<T>()) return c;
+    for (const platform::Object* child : o.children())
+        if (auto* c = inTree<T>(*child)) return c;
+    return nullptr;
+}
+
+ordered_json playerInWater(const platform::Object& p) {
+    auto* m = inTree<game::PlayerMovement>(p);
+    return m ? ordered_json(m->InToWater) : ordered_json(false);
+}
+ordered_json playerHopping(const platform::Object& p) {
+    auto* m = inTree<game::PlayerMovement>(p);
+    return m && m->MoveLerp ? ordered_json(m->MoveLerp->isLerping()) : ordered_json(false);
+}
+ordered_json playerHasControls(const platform::Object& p) { return inTree<game::MiniGestureRecognizer>(p) != nullptr; }
 
 ordered_json livesState(platform::Scene& scene) {
     auto* lives = first<game::LifeManager>(scene);

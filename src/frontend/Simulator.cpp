@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 
+#include <chrono>
 #include <cmath>
 #include <charconv>
 #include <istream>
@@ -207,7 +208,14 @@ Vec2 Simulator::screenCentre() const {
 
 void Simulator::frame() {
     clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    if (!frameObserver_) {
+        scene_->frame(dt_);
+        return;
+    }
+    if (beforeFrame_) beforeFrame_();
+    auto begin = std::chrono::steady_clock::now();
     scene_->frame(dt_);
+    frameObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
 }
 
 void Simulator::runFrames(int n) {

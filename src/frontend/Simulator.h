@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -64,6 +65,13 @@ public:
     void emit(const char* key, nlohmann::ordered_json value);
     void printError(int lineNo, const std::string& text);
 
+    // Benchmarks: `before` runs just before every frame, `after` just after it with the wall time
+    // the frame took, in seconds.
+    void setFrameHooks(std::function<void()> before, std::function<void(double seconds)> after) {
+        beforeFrame_ = std::move(before);
+        frameObserver_ = std::move(after);
+    }
+
     platform::Scene& scene() { return *scene_; }
     const SimOptions& options() const { return options_; }
     platform::Vec2 screenCentre() const;
@@ -82,6 +90,8 @@ private:
     float dt_;
     platform::LogSink previousSink_;
     std::shared_ptr<DesktopHost> desktopHost_;
+    std::function<void()> beforeFrame_;
+    std::function<void(double)> frameObserver_;
 };
 
 }  // namespace frontend
