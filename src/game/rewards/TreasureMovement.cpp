@@ -1,0 +1,35 @@
+#include "game/rewards/TreasureMovement.h"
+
+#include "game/economy/GameSystemExample.h"
+#include "game/rewards/TreasureCollision.h"
+
+namespace game {
+
+void TreasureMovement::bind(platform::KindBuilder<TreasureMovement>& k) {
+    k.name("TreasureMovement");
+    k.field<&TreasureMovement::IsBig>("IsBig");
+    k.field<&TreasureMovement::Opened>("Opened");
+    k.field<&TreasureMovement::OpenTreasureHandler>("OpenTreasureHandler");
+    k.op<&TreasureMovement::OpenTreasure>("OpenTreasure");
+    k.op<&TreasureMovement::PassCoinToPlayer>("PassCoinToPlayer");
+}
+
+void TreasureMovement::onFirstActive() { treasureCollision = getComponent<TreasureCollision>(); }
+
+void TreasureMovement::OpenTreasure() {
+    if (Opened) return;
+    Opened = true;
+    OpenTreasureHandler.raise();
+}
+
+void TreasureMovement::PassCoinToPlayer() {
+    auto system = GameSystemExample::Instance();
+    if (!IsBig) {
+        system->GiveCoin();
+        return;
+    }
+    system->ShowRewardCover();
+    system->BigTreasureBox = &object();
+}
+
+}  // namespace game
