@@ -4,6 +4,10 @@
 #include "game/flow/CanvasStatusManager.h"
 #include "game/flow/GameStatusManager.h"
 #include "game/flow/InitStatus.h"
+#include "game/flow/PlayerStartControll.h"
+#include "game/flow/RestartButton.h"
+#include "game/flow/StartEventListener.h"
+#include "game/flow/TittleAni.h"
 #include "platform/core/Registry.h"
 
 namespace game {
@@ -24,6 +28,10 @@ void registerFlowKinds() {
     platform::kindOf<PauseCanvasStatus>();
     platform::kindOf<GameStatusManager>();
     platform::kindOf<CanvasStatusManager>();
+    platform::kindOf<StartEventListener>();
+    platform::kindOf<PlayerStartControll>();
+    platform::kindOf<TittleAni>();
+    platform::kindOf<RestartButton>();
 }
 
 }  // namespace game

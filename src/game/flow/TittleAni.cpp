@@ -1,0 +1,28 @@
+#include "game/flow/TittleAni.h"
+
+#include "game/core/SharedData.h"
+
+namespace game {
+
+void TittleAni::bind(platform::KindBuilder<TittleAni>& k) {
+    k.name("TittleAni");
+    k.op<&TittleAni::DelayInitAni>("DelayInitAni");
+    k.op<&TittleAni::InitAni>("InitAni");
+    k.op<&TittleAni::TittleOut>("TittleOut");
+}
+
+void TittleAni::onFirstActive() { animator = getComponent<platform::Animator>(); }
+
+void TittleAni::DelayInitAni() { invoke("InitAni", kInitDelay); }
+
+void TittleAni::InitAni() {
+    const bool restarted = GlobalVar::instance()->IsRestart;
+    animator->Play("TittleIn", 0, restarted ? 1.f : 0.f);
+}
+
+void TittleAni::TittleOut() {
+    animator->speed = 1.f;
+    animator->Play("TittleOut", 0, 0.f);
+}
+
+}  // namespace game
