@@ -31,43 +31,65 @@ using platform::Vec2;
 namespace {
 
 // Plays nothing, like the silent backend it is, and tells the simulator of each sound that
-// plays: one-shots, positional sounds, and the looping music with its stop.
+// plays: one-shots, positional sounds (sources placed in the world), and music (a source's own
+// clip heard everywhere) with its stop.
 class SimAudioBackend final : public platform::SilentAudioBackend {
 public:
     using Report = std::function<void(const char* kind, const std::string& name)>;
     explicit SimAudioBackend(Report report) : report_(std::move(report)) {}
 
+    // The silent backend's record of requests is dropped as it goes: nothing reads it here, and
+    // a long soak run would otherwise grow it without end.
     void play(SourceId source, const platform::AudioClip& clip, const platform::SourceSettings& s) override {
         SilentAudioBackend::play(source, clip, s);
+        clear();
         if (clip.empty()) return;
-        music_[source] = s.loop;
-        report_(s.loop ? "music" : s.spatialBlend > 0.f ? "positional" : "oneshot", clip.name);
+        bool music = s.spatialBlend <= 0.f;
+        music_[source] = {music, clip.name};
+        report_(music ? "music" : "positional", clip.name);
     }
     void playOneShot(SourceId source, const platform::AudioClip& clip, float volumeScale,
                      const platform::SourceSettings& s) override {
         SilentAudioBackend::playOneShot(source, clip, volumeScale, s);
+        clear();
         if (clip.empty()) return;
         report_(s.spatialBlend > 0.f ? "positional" : "oneshot", clip.name);
     }
     void stop(SourceId source) override {
         SilentAudioBackend::stop(source);
+        clear();
         auto it = music_.find(source);
-        if (it != music_.end() && it->second) {
-            it->second = false;
-            report_("stop_music", lastMusic(source));
+        if (it != music_.end() && it->second.playing) {
+            it->second.playing = false;
+            report_("stop_music", it->second.name);
         }
+    }
+    void destroySource(SourceId source) override {
+        SilentAudioBackend::destroySource(source);
+        clear();
+        music_.erase(source);
+    }
+    SourceId createSource() override {
+        SourceId id = SilentAudioBackend::createSource();
+        clear();
+        return id;
+    }
+    void update(SourceId source, const platform::SourceSettings& s) override {
+        SilentAudioBackend::update(source, s);
+        clear();
+    }
+    void setListener(platform::Vec3 position, const platform::Quat& rotation) override {
+        SilentAudioBackend::setListener(position, rotation);
+        clear();
     }
 
 private:
-    std::string lastMusic(SourceId source) const {
-        const auto& r = requests();
-        for (auto it = r.rbegin(); it != r.rend(); ++it)
-            if (it->source == source && it->kind == platform::AudioRequest::Kind::Play) return it->clip.name;
-        return {};
-    }
-
+    struct Music {
+        bool playing = false;
+        std::string name;
+    };
     Report report_;
-    std::unordered_map<SourceId, bool> music_;
+    std::unordered_map<SourceId, Music> music_;
 };
 
 // The host of `--host script`: takes every call and answers nothing; the script plays the host.

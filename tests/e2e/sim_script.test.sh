@@ -48,6 +48,18 @@ SCRIPT
 expect_rc 0
 expect_values message ''
 
+# Sounds that play: the music and its stop (a second stop of silent music is no sound).
+run_sim --scene "$MINI_SCENE" --host script <<'SCRIPT'
+press PlayMusic
+frames 1
+press StopMusic
+press StopMusic
+SCRIPT
+expect_rc 0
+expect_line '{"t":0.0,"frame":0,"sound":{"name":"farm_theme","kind":"music"}}'
+expect_values sound '{"name":"farm_theme","kind":"music"}
+{"name":"farm_theme","kind":"stop_music"}'
+
 for bad in "wait" "dt 0" "clock 5" "stroke 1 2 3" "swipe north" "tap 5" "unknown"; do
     run_sim --scene "$MINI_SCENE" --host script <<<"$bad"
     expect_rc 2

@@ -1,0 +1,71 @@
+#include "frontend/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+using frontend::HostMode;
+using frontend::parseSimOptions;
+using frontend::SimOptions;
+
+namespace {
+
+TEST(SimOptionsTest, ReadsEveryOption) {
+    SimOptions o;
+    std::string err = parseSimOptions({"--seed", "42", "--host", "standalone", "--settings", "/tmp/s.json", "--clock",
+                                       "2026-01-31T23:59:30", "--dt", "0.05", "--screen", "720x1280", "--bot",
+                                       "--runs", "3", "--quiet", "--country", "JP", "--double-reward", "30",
+                                       "script.txt"},
+                                      o);
+    ASSERT_EQ(err, "");
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.host, HostMode::Standalone);
+    EXPECT_EQ(o.settingsPath, "/tmp/s.json");
+    ASSERT_TRUE(o.clock);
+    EXPECT_EQ(o.clock->toIso(), "2026-01-31T23:59:30");
+    EXPECT_FLOAT_EQ(o.dt, 0.05f);
+    EXPECT_EQ(o.screenWidth, 720);
+    EXPECT_EQ(o.screenHeight, 1280);
+    EXPECT_TRUE(o.bot);
+    EXPECT_EQ(o.runs, 3);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.country, "JP");
+    EXPECT_TRUE(o.doubleReward);
+    EXPECT_FLOAT_EQ(o.doubleRewardSeconds, 30.f);
+    EXPECT_EQ(o.script, "script.txt");
+}
+
+TEST(SimOptionsTest, DefaultsFollowTheSimulatorContract) {
+    SimOptions o;
+    ASSERT_EQ(parseSimOptions({}, o), "");
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_EQ(o.host, HostMode::Desktop);
+    EXPECT_FLOAT_EQ(o.dt, 1.f / 60.f);
+    EXPECT_EQ(o.screenWidth, 1080);
+    EXPECT_EQ(o.screenHeight, 1920);
+    EXPECT_EQ(o.runs, 1);
+    EXPECT_EQ(o.script, "-");
+    EXPECT_FALSE(o.clock);
+}
+
+TEST(SimOptionsTest, RejectsBadValuesWithTheOptionNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    for (const auto& c : std::vector<Case>{{{"--seed"}, "--seed"},
+                                           {{"--seed", "-1"}, "--seed"},
+                                           {{"--host", "phone"}, "not 'phone'"},
+                                           {{"--clock", "2026-02-29T00:00:00"}, "--clock"},
+                                           {{"--dt", "0"}, "--dt"},
+                                           {{"--dt", "nan"}, "--dt"},
+                                           {{"--screen", "1080"}, "--screen"},
+                                           {{"--screen", "0x100"}, "--screen"},
+                                           {{"--runs", "0"}, "--runs"},
+                                           {{"--verbose"}, "unknown option '--verbose'"},
+                                           {{"a.txt", "b.txt"}, "more than one script"}}) {
+        SimOptions o;
+        std::string err = parseSimOptions(c.args, o);
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.args.front() << ": " << err;
+    }
+}
+
+}  // namespace
