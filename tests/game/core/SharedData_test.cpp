@@ -129,8 +129,9 @@ TEST(SharedRunDataTest, GlobalVarCopyInTheSameSceneRemovesItself) {
     auto& first = scene.createObject("G1").addComponent<GlobalVar>();
     Object& second = scene.createObject("G2");
     second.addComponent<GlobalVar>();
+    Ref<Object> secondRef(&second);
     scene.frame(0.1f);
-    EXPECT_TRUE(second.destroyed());
+    EXPECT_FALSE(secondRef);
     EXPECT_EQ(GlobalVar::instance().get(), &first);
 }
 
