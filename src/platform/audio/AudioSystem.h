@@ -24,8 +24,8 @@ public:
     explicit AudioSystem(Scene& scene);
     ~AudioSystem() override;
 
-    // The factory that scenes created from now on take their backend from; an empty one restores
-    // the silent backend.
+    // The factory that scenes created from now on take their backend from; an empty factory, or
+    // one that returns nullptr (no device could be opened), gives the silent backend.
     static void setDefaultBackendFactory(BackendFactory factory);
 
     AudioBackend& backend() { return *backend_; }
