@@ -31,6 +31,9 @@ void JavaActivityEmulator::onCreate() {
 void JavaActivityEmulator::onFirstActive() {
     numCoin = 0;
     numHp = Parameters::MAX_LIFE;
+    // A host tells the game its life count at start; so does its stand-in, or the game's mirror
+    // would read 0 lives and no run could start until the first spend, which needs a life.
+    answer("hpNumSync", &OrvoFunctionCaller::hpNumSync, std::to_string(numHp));
 }
 
 void JavaActivityEmulator::onFrame() {

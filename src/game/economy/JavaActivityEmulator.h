@@ -1,7 +1,8 @@
 // Stands in for the host application when the game runs stand-alone: keeps its own entries and
 // lives, answers coin requests after a server delay, refills its lives on its own clock, and
 // reports back by calling the message receiver's operations directly with the texts the host
-// would send. It shows no advert and no video.
+// would send. It shows no advert and no video. When first active it tells the game its life
+// count, as a host does at start.
 #pragma once
 
 #include "platform/core/Component.h"

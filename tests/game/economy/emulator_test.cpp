@@ -11,9 +11,18 @@ struct StandAlone : ReceiverScene {
     game::JavaActivityEmulator& emulator;
     StandAlone() : ReceiverScene(true), emulator(economy.addComponent<game::JavaActivityEmulator>()) {
         frames(1);
+        EXPECT_EQ(messages, std::vector<std::string>{"hpNumSync=20"});
         messages.clear();
     }
 };
+
+TEST(JavaActivityEmulator, GameStartsWithTheEmulatorsFullStockSoARunCanStart) {
+    StandAlone t;
+    EXPECT_EQ(t.lives.numHp, game::Parameters::MAX_LIFE);
+    EXPECT_EQ(t.numLife.text, "20");
+    EXPECT_EQ(t.emulator.numCoin, 0);
+    EXPECT_TRUE(t.calls.empty());
+}
 
 TEST(JavaActivityEmulator, SpendsAnswerTheCountAndTheTimeOfItsOwnClock) {
     StandAlone t;
