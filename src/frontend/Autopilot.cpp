@@ -91,13 +91,15 @@ Autopilot::Cell Autopilot::look(Vec3 from, Move m) const {
 
 void Autopilot::observeRunners() {
     std::map<const Object*, Seen> now;
-    float dt = sim_.frameTime();
+    double t = sim_.scene().time();
+    double elapsed = t - lastLook_;
+    lastLook_ = t;
     for (Object* car : sim_.scene().findWithTag("Car")) {
         float z = car->transform().position().z;
         auto it = runners_.find(car);
         Seen s{z, 0.f, false};
-        if (it != runners_.end()) {
-            s.vz = (z - it->second.z) / dt;
+        if (it != runners_.end() && elapsed > 0) {
+            s.vz = static_cast<float>((z - it->second.z) / elapsed);
             s.known = true;
         }
         now[car] = s;

@@ -69,6 +69,7 @@ private:
         bool known;
     };
     std::map<const platform::Object*, Seen> runners_;
+    double lastLook_ = 0;  // game time of the last look at the runners
     int lastEntries_ = 0;
 };
 

@@ -181,6 +181,8 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 
 Simulator::~Simulator() {
     scene_.reset();
+    // A store given with --settings keeps what the run wrote, as the game on a phone would.
+    if (!options_.settingsPath.empty()) platform::settings().flush();
     desktopHost_.reset();
     platform::setLogSink(previousSink_);
     platform::setClock(nullptr);

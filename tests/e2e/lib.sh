@@ -74,3 +74,13 @@ finish() {
     fi
     echo "ok"
 }
+
+GAME_SCENE=../../assets/scenes/game.json
+
+# Skips the rest of a script (with success) while the game scene is not there yet.
+need_game_scene() {
+    if [[ ! -f "$GAME_SCENE" ]]; then
+        echo "skipped: no game scene"
+        exit 0
+    fi
+}
