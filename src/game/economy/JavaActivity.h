@@ -10,7 +10,7 @@
 namespace game {
 
 class JavaActivity : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<JavaActivity>& k);
 
     static inline platform::Ref<JavaActivity> instance;
@@ -30,7 +30,7 @@ public:
     void onCreate() override;
     void onFirstActive() override;
 
-private:
+  private:
     void callHost(const char* method, std::vector<std::string> args);
 };
 

@@ -45,7 +45,8 @@ void JavaActivityEmulator::onFrame() {
     }
 }
 
-void JavaActivityEmulator::answer(const char* name, void (OrvoFunctionCaller::*op)(std::string), std::string arg) {
+void JavaActivityEmulator::answer(const char* name, void (OrvoFunctionCaller::*op)(std::string),
+                                  std::string arg) {
     auto receiver = OrvoFunctionCaller::Instance();
     OrvoFunctionCaller& r = receiver.require();
     scene().service<platform::HostBridge>().reportDirectMessage(r.object().name(), name, arg);
@@ -105,7 +106,8 @@ void JavaActivityEmulator::showRewardedVideoWithType(int32_t type) {
 
 void JavaActivityEmulator::rewardedVideoCallback(int32_t type) {
     startRoutine(0.5f, [this, type] {
-        answer("onRewardedVideoCompleted", &OrvoFunctionCaller::onRewardedVideoCompleted, std::to_string(type));
+        answer("onRewardedVideoCompleted", &OrvoFunctionCaller::onRewardedVideoCompleted,
+               std::to_string(type));
     });
 }
 

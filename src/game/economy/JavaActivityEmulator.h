@@ -15,7 +15,7 @@ namespace game {
 class OrvoFunctionCaller;
 
 class JavaActivityEmulator : public platform::Component {
-public:
+  public:
     JavaActivityEmulator() { useFrameStep(); }
     static void bind(platform::KindBuilder<JavaActivityEmulator>& k);
 
@@ -39,7 +39,7 @@ public:
     void onFirstActive() override;
     void onFrame() override;
 
-private:
+  private:
     void refillAll();
     // Calls the receiver's operation directly, after telling the bridge's observers.
     void answer(const char* name, void (OrvoFunctionCaller::*op)(std::string), std::string arg);

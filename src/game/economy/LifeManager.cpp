@@ -15,7 +15,8 @@ const platform::Duration kOneSecond = platform::Duration::fromSeconds(1.0);
 platform::Duration secondsDuration(int32_t n) {
     // n / 60 minutes plus n % 60 seconds: both truncate toward zero and share n's sign, so the sum
     // is exactly n seconds for every n.
-    return platform::Duration::fromMinutes(n / 60) + platform::Duration::fromMilliseconds(int64_t{n % 60} * 1000);
+    return platform::Duration::fromMinutes(n / 60) +
+           platform::Duration::fromMilliseconds(int64_t{n % 60} * 1000);
 }
 }  // namespace
 

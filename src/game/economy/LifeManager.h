@@ -13,7 +13,7 @@
 namespace game {
 
 class LifeManager : public platform::Component {
-public:
+  public:
     LifeManager() { useFrameStep(); }
     static void bind(platform::KindBuilder<LifeManager>& k);
 
@@ -23,7 +23,7 @@ public:
     platform::Ref<platform::Object> countdownPanel;  // active exactly while a refill is pending
     platform::Ref<platform::Text> txNumLife;
     platform::Ref<platform::Text> txCountdown;  // mm:ss
-    int32_t maxHp = 0;  // set only by the host
+    int32_t maxHp = 0;                          // set only by the host
     // Time between two refills; set only by the host. Class-wide, so it outlives the scene.
     static inline platform::Duration refillPeriod{};
     platform::Duration refillCountdown{};  // refillTime minus now, while lives are missing
@@ -49,7 +49,7 @@ public:
     void onCreate() override;
     void onFrame() override;
 
-private:
+  private:
     void saveNumLife(int32_t n);
 };
 

@@ -18,7 +18,7 @@ namespace game {
 int32_t parseHostInt(std::string_view text);
 
 class OrvoFunctionCaller : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<OrvoFunctionCaller>& k);
 
     static inline platform::Ref<OrvoFunctionCaller> instance;

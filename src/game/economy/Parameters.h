@@ -9,7 +9,7 @@
 namespace game {
 
 class Parameters {
-public:
+  public:
     static constexpr const char* ACTIVITY_PATH = "app.quenby.game.sdk.MainPageV4Activity";
     static constexpr const char* FUNC_GET_ACTIVITY = "getmForOrvoActitviy";
     static constexpr const char* FUNC_SHOW_INTERSTITIAL = "showInterstitialAd";
@@ -29,7 +29,7 @@ public:
     static void setEmbeddedInJava(bool embedded) { override_ = embedded; }
     static void resetEmbeddedInJava() { override_.reset(); }
 
-private:
+  private:
     static inline std::optional<bool> override_;
 };
 

@@ -5,7 +5,7 @@
 namespace game {
 
 class PlayerPrefKeys {
-public:
+  public:
     static constexpr const char* INT_NUM_LIFE = "NUMLIFE";
     static constexpr const char* INT_RECOVER_YEAR = "RECOVERYEAR";
     static constexpr const char* INT_RECOVER_MONTH = "RECOVERMONTH";    // 1 to 12

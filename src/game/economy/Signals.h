@@ -7,7 +7,7 @@
 namespace game {
 
 class Signals : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Signals>& k);
 
     static inline platform::Ref<Signals> instance;

@@ -30,7 +30,8 @@ std::string FpsDisplay::labelText(float smoothedSeconds) {
     const float ms = smoothedSeconds * 1000.f;
     const float rate = 1.f / smoothedSeconds;
     // The rate is rounded half away from zero, as a whole number.
-    const std::string fps = std::isinf(rate) ? std::string("Infinity") : fmt::format("{:.0f}", std::round(rate));
+    const std::string fps =
+        std::isinf(rate) ? std::string("Infinity") : fmt::format("{:.0f}", std::round(rate));
     return fmt::format("FPS : {:.1f} ms ({} fps)", ms, fps);
 }
 

@@ -8,7 +8,7 @@
 namespace game {
 
 class FpsDisplay : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<FpsDisplay>& k);
 
     void ToUpdate();
@@ -21,7 +21,7 @@ public:
     void onDestroy() override;
     void onGui() override;
 
-private:
+  private:
     float deltaTime = 0.f;  // seconds, smoothed: each frame moves it a tenth of the way
 };
 

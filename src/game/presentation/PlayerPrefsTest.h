@@ -6,7 +6,7 @@
 namespace game {
 
 class PlayerPrefsTest : public platform::Component {
-public:
+  public:
     PlayerPrefsTest() { useFrameStep(); }
     static void bind(platform::KindBuilder<PlayerPrefsTest>& k);
 

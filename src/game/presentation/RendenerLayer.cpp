@@ -21,8 +21,9 @@ void RendenerLayer::onCreate() {
     }
     const auto& layers = platform::sortingLayers();
     if (LayerId < 0 || static_cast<size_t>(LayerId) >= layers.size()) {
-        platform::log(fmt::format("RendenerLayer on {}: LayerId {} is outside the {} sorting layers; draw order unchanged",
-                                  object().path(), LayerId, layers.size()));
+        platform::log(fmt::format(
+            "RendenerLayer on {}: LayerId {} is outside the {} sorting layers; draw order unchanged",
+            object().path(), LayerId, layers.size()));
         return;
     }
     renderer->sortingOrder = layers[static_cast<size_t>(LayerId)].id;

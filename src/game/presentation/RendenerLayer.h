@@ -7,7 +7,7 @@
 namespace game {
 
 class RendenerLayer : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<RendenerLayer>& k);
 
     int32_t LayerId = 0;  // position in the list of sorting layers

@@ -15,13 +15,13 @@ namespace platform {
 // What a host object handle points at; each backend derives its own (an object in this process,
 // a global reference into a virtual machine).
 class HostObjectRef {
-public:
+  public:
     virtual ~HostObjectRef() = default;
 };
 
 // A handle to an object of the host; empty when nothing was obtained. Copies share the object.
 class HostHandle {
-public:
+  public:
     HostHandle() = default;
     explicit HostHandle(std::shared_ptr<HostObjectRef> target) : target_(std::move(target)) {}
 
@@ -29,13 +29,13 @@ public:
     HostObjectRef* target() const { return target_.get(); }
     friend bool operator==(const HostHandle& a, const HostHandle& b) { return a.target_ == b.target_; }
 
-private:
+  private:
     std::shared_ptr<HostObjectRef> target_;
 };
 
 // Where a host's messages go: the queue of one scene's bridge. post may be called from any thread.
 class HostMessageSink {
-public:
+  public:
     virtual ~HostMessageSink() = default;
     // A named message with one text argument for the scene object named `target`.
     virtual void post(std::string target, std::string method, std::string arg) = 0;
@@ -46,7 +46,7 @@ public:
 // Every operation reports its own failure to the log, naming the class, the method and the
 // problem, and returns an empty handle or false; none throws.
 class HostBackend {
-public:
+  public:
     virtual ~HostBackend() = default;
 
     // Called by the bridge that installs the backend (with its queue) and, with nullptr, when it
@@ -58,7 +58,8 @@ public:
     // The object returned by the static method `method` of `classPath`, called without arguments.
     virtual HostHandle callStatic(std::string_view classPath, std::string_view method) = 0;
     // The instance method `method` of `object`, called with `args` (each a string argument).
-    virtual bool call(const HostHandle& object, std::string_view method, const std::vector<std::string>& args) = 0;
+    virtual bool call(const HostHandle& object, std::string_view method,
+                      const std::vector<std::string>& args) = 0;
 
     // Once per frame on the main thread, before the frame's messages are delivered; dt in seconds.
     // An in-process host runs its clocks here.

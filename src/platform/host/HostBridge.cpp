@@ -56,7 +56,8 @@ HostHandle HostBridge::callStatic(std::string_view classPath, std::string_view m
     return backend_->callStatic(classPath, method);
 }
 
-bool HostBridge::call(const HostHandle& object, std::string_view method, const std::vector<std::string>& args) {
+bool HostBridge::call(const HostHandle& object, std::string_view method,
+                      const std::vector<std::string>& args) {
     notifyCall({HostCallRecord::Kind::Instance, {}, method, args});
     return backend_->call(object, method, args);
 }
@@ -104,8 +105,8 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
         if (op) takers.emplace_back(Ref<Component>(c.get()), op);
     }
     if (takers.empty()) {
-        log(fmt::format("host message {} to {}: no component there has that operation; dropped", shown(method),
-                        shown(target)));
+        log(fmt::format("host message {} to {}: no component there has that operation; dropped",
+                        shown(method), shown(target)));
         return false;
     }
     reportDirectMessage(target, method, arg);

@@ -46,7 +46,7 @@ struct HostMessageRecord {
 };
 
 class HostBridge final : public SceneService, private HostMessageSink {
-public:
+  public:
     explicit HostBridge(Scene& scene);
     ~HostBridge() override;
     HostBridge(const HostBridge&) = delete;
@@ -92,7 +92,7 @@ public:
 
     void runStage(FrameStage stage) override;
 
-private:
+  private:
     struct Queued {
         std::string target;  // empty: the message target at delivery
         std::string method;

@@ -127,7 +127,8 @@ HostHandle InProcessHost::callStatic(std::string_view classPath, std::string_vie
     return HostHandle(std::make_shared<InProcessRef>(it->second.running, it->first));
 }
 
-bool InProcessHost::call(const HostHandle& object, std::string_view method, const std::vector<std::string>& args) {
+bool InProcessHost::call(const HostHandle& object, std::string_view method,
+                         const std::vector<std::string>& args) {
     if (!object) {
         log(fmt::format("host: cannot call {}: no host object was obtained", shown(method)));
         return false;

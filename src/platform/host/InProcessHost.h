@@ -24,7 +24,7 @@ class InProcessHost;
 
 // Base class of an in-process host class.
 class HostActivity {
-public:
+  public:
     virtual ~HostActivity() = default;
 
     // An instance method called by the game, by name, with its text arguments. Return false when
@@ -37,7 +37,7 @@ public:
 
     bool started() const { return sink_.load() != nullptr; }
 
-protected:
+  protected:
     // A named message with one text argument for the game's message receiver, delivered on the
     // main thread in the next frame's host-message stage, in the order sent. Callable from any
     // thread once started; before that (or after the bridge is gone) it is logged and dropped.
@@ -45,13 +45,13 @@ protected:
     // The same, for the scene object named `target`.
     void sendMessageTo(std::string target, std::string method, std::string arg);
 
-private:
+  private:
     friend class InProcessHost;
     std::atomic<HostMessageSink*> sink_{nullptr};
 };
 
 class InProcessHost final : public HostBackend {
-public:
+  public:
     using Factory = std::function<std::shared_ptr<HostActivity>()>;
 
     InProcessHost() = default;
@@ -82,10 +82,11 @@ public:
     void attach(HostMessageSink* sink) override;
     HostHandle construct(std::string_view classPath) override;
     HostHandle callStatic(std::string_view classPath, std::string_view method) override;
-    bool call(const HostHandle& object, std::string_view method, const std::vector<std::string>& args) override;
+    bool call(const HostHandle& object, std::string_view method,
+              const std::vector<std::string>& args) override;
     void update(float dt) override;
 
-private:
+  private:
     struct ClassDef {
         std::string getter;
         Factory factory;

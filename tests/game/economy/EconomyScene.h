@@ -3,13 +3,13 @@
 // wall clock is a ManualClock and the settings store a fresh in-memory one.
 #pragma once
 
+#include "game/economy/GameSystemExample.h"
 #include "game/economy/JavaActivity.h"
 #include "game/economy/JavaActivityEmulator.h"
 #include "game/economy/LifeManager.h"
 #include "game/economy/OrvoFunctionCaller.h"
 #include "game/economy/Parameters.h"
 #include "game/economy/Signals.h"
-#include "game/economy/GameSystemExample.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/Sprites.h"
 #include "game/presentation/Strings.h"
@@ -27,7 +27,7 @@ namespace testing_support {
 
 // Accepts every method; the bridge's observer records what the game asked.
 class SilentHost : public platform::HostActivity {
-public:
+  public:
     bool call(std::string_view, const std::vector<std::string>&) override { return true; }
 };
 
@@ -92,7 +92,7 @@ struct EconomyScene : GameScene {
     void advanceClock(double seconds) { clock.advance(platform::Duration::fromSeconds(seconds)); }
     int32_t stored(const char* key) const { return platform::settings().getInt(key, -999); }
 
-private:
+  private:
     static platform::Object& prepare(platform::Scene& s, bool standAlone, platform::ManualClock& c) {
         platform::setClock(&c);
         game::Parameters::resetEmbeddedInJava();

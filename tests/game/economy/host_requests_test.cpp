@@ -11,7 +11,8 @@ using testing_support::ReceiverScene;
 TEST(JavaActivity, ObtainsTheRunningActivityOnceWhenFirstActive) {
     platform::Scene scene;
     auto& bridge = scene.service<platform::HostBridge>();
-    bridge.inProcess().defineClass<testing_support::SilentHost>(Parameters::ACTIVITY_PATH, Parameters::FUNC_GET_ACTIVITY);
+    bridge.inProcess().defineClass<testing_support::SilentHost>(Parameters::ACTIVITY_PATH,
+                                                                Parameters::FUNC_GET_ACTIVITY);
     std::vector<std::string> seen;
     bridge.observeCalls([&](const platform::HostCallRecord& r) {
         seen.push_back(std::string(r.classPath) + "|" + std::string(r.method));
@@ -33,9 +34,9 @@ TEST(JavaActivity, EachRequestCallsItsHostMethodWithDecimalText) {
     t.activity.showRewardedVideo();
     t.activity.showRewardedVideoWithType(30);
     t.activity.showAdIfNecessary();
-    EXPECT_EQ(t.calls, (std::vector<std::string>{"earnEntryFromReward(12)", "earnEntryFromReward(-3)", "spendHP(1)",
-                                                 "showRewardedVideo()", "showRewardedVideoWithType(30)",
-                                                 "showInterstitialAd()"}));
+    EXPECT_EQ(t.calls, (std::vector<std::string>{"earnEntryFromReward(12)", "earnEntryFromReward(-3)",
+                                                 "spendHP(1)", "showRewardedVideo()",
+                                                 "showRewardedVideoWithType(30)", "showInterstitialAd()"}));
 }
 
 TEST(JavaActivity, AdvertPausesUntilTheHostResumes) {
@@ -58,11 +59,12 @@ TEST(JavaActivity, WithoutAHostActivityRequestsAreReportedAndDropped) {
     activity.showAdIfNecessary();
     EXPECT_TRUE(signals.pause);
     EXPECT_EQ(logs.lines(),
-              (std::vector<std::string>{"host: cannot construct \"app.quenby.game.sdk.MainPageV4Activity\": no such class",
-                                        "host: cannot call \"app.quenby.game.sdk.MainPageV4Activity\".\"getmForOrvoActitviy\": "
-                                        "no such class",
-                                        "host: cannot call \"spendHP\": no host object was obtained",
-                                        "host: cannot call \"showInterstitialAd\": no host object was obtained"}));
+              (std::vector<std::string>{
+                  "host: cannot construct \"app.quenby.game.sdk.MainPageV4Activity\": no such class",
+                  "host: cannot call \"app.quenby.game.sdk.MainPageV4Activity\".\"getmForOrvoActitviy\": "
+                  "no such class",
+                  "host: cannot call \"spendHP\": no host object was obtained",
+                  "host: cannot call \"showInterstitialAd\": no host object was obtained"}));
 }
 
 TEST(JavaActivity, StandAloneSendsEveryRequestToTheEmulatorAndNoneToTheHost) {

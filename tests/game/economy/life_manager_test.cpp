@@ -1,5 +1,5 @@
-#include "game/economy/PlayerPrefKeys.h"
 #include "EconomyScene.h"
+#include "game/economy/PlayerPrefKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(LifeManager, ClockMovedFarAheadCatchesUpOneLifePerFrameAndStopsWhenFull) {
     t.frames(1);
     EXPECT_EQ(t.lives.numHp, 4);  // the one due exactly now (under one second left)
     t.frames(5);
-    EXPECT_EQ(t.lives.numHp, 4);  // the next lies three minutes ahead
+    EXPECT_EQ(t.lives.numHp, 4);           // the next lies three minutes ahead
     EXPECT_EQ(t.countdown.text, "03:00");  // the manual clock stands still between frames
     EXPECT_EQ(t.stored(PlayerPrefKeys::INT_RECOVER_HOUR), 0);
     EXPECT_EQ(t.stored(PlayerPrefKeys::INT_RECOVER_MINUTE), 9);

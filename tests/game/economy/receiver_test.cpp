@@ -14,12 +14,28 @@ TEST(HostInt, ParsesLenientlyAndAnythingElseIsZero) {
         const char* text;
         int32_t value;
     };
-    for (const Case& c : {Case{"250", 250}, Case{" 250 ", 250}, Case{"\t-17\n", -17},
-                          Case{"+5", 5}, Case{"-0", 0}, Case{"007", 7}, Case{"2147483647", 2147483647},
-                          Case{"-2147483648", std::numeric_limits<int32_t>::min()}, Case{"2147483648", 0},
-                          Case{"-2147483649", 0}, Case{"99999999999999999999", 0}, Case{"250.0", 0},
-                          Case{"", 0}, Case{"   ", 0}, Case{"+", 0}, Case{"-", 0}, Case{"1 2", 0},
-                          Case{"--1", 0}, Case{"12ab", 0}, Case{"0x10", 0}, Case{"1e3", 0}, Case{"\xef\xbc\x91", 0}})
+    for (const Case& c : {Case{"250", 250},
+                          Case{" 250 ", 250},
+                          Case{"\t-17\n", -17},
+                          Case{"+5", 5},
+                          Case{"-0", 0},
+                          Case{"007", 7},
+                          Case{"2147483647", 2147483647},
+                          Case{"-2147483648", std::numeric_limits<int32_t>::min()},
+                          Case{"2147483648", 0},
+                          Case{"-2147483649", 0},
+                          Case{"99999999999999999999", 0},
+                          Case{"250.0", 0},
+                          Case{"", 0},
+                          Case{"   ", 0},
+                          Case{"+", 0},
+                          Case{"-", 0},
+                          Case{"1 2", 0},
+                          Case{"--1", 0},
+                          Case{"12ab", 0},
+                          Case{"0x10", 0},
+                          Case{"1e3", 0},
+                          Case{"\xef\xbc\x91", 0}})
         EXPECT_EQ(parseHostInt(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -62,10 +78,11 @@ TEST(OrvoFunctionCaller, FlagMessagesSetAndClearTheirFlagOnly) {
         const char* message;
         const char* after;
     };
-    for (const Case& c : {Case{"setDoubleReward", "--D"}, Case{"setRewardedVideo", "-VD"}, Case{"gamePause", "PVD"},
-                          Case{"clearDoubleReward", "PV-"}, Case{"clearDoubleReward", "PV-"},
-                          Case{"gameResume", "-V-"}, Case{"clearRewardedVideo", "---"}, Case{"lifeRecover", "---"},
-                          Case{"onRewardedVideoCompleted", "---"}}) {
+    for (const Case& c :
+         {Case{"setDoubleReward", "--D"}, Case{"setRewardedVideo", "-VD"}, Case{"gamePause", "PVD"},
+          Case{"clearDoubleReward", "PV-"}, Case{"clearDoubleReward", "PV-"}, Case{"gameResume", "-V-"},
+          Case{"clearRewardedVideo", "---"}, Case{"lifeRecover", "---"},
+          Case{"onRewardedVideoCompleted", "---"}}) {
         t.send(c.message, "x");
         EXPECT_EQ(flags(), c.after) << c.message;
     }

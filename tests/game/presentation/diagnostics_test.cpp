@@ -58,7 +58,8 @@ TEST(FpsDisplay, DrawsABlackUpperLeftLabelAcrossTheTopSizedByTheScreenHeight) {
         gui.drawFrame();
         ASSERT_EQ(gui.labels().size(), 1u);
         const platform::GuiLabel& label = gui.labels()[0];
-        EXPECT_EQ(label.rect, (platform::GuiRect{0.f, 0.f, static_cast<float>(c.width), static_cast<float>(c.size)}));
+        EXPECT_EQ(label.rect,
+                  (platform::GuiRect{0.f, 0.f, static_cast<float>(c.width), static_cast<float>(c.size)}));
         EXPECT_EQ(label.style.fontSize, c.size);
         EXPECT_EQ(label.style.alignment, platform::TextAnchor::UpperLeft);
         EXPECT_EQ(label.style.textColor, (platform::Color{0.f, 0.f, 0.f, 1.f}));
@@ -106,13 +107,15 @@ TEST(RendenerLayer, TakesTheIdentifierOfTheLayerAtItsPositionAsTheDrawOrder) {
         EXPECT_EQ(copy.getComponent<platform::Renderer>()->sortingOrder, c.order) << c.layerId;
         EXPECT_EQ(copy.getComponent<platform::Renderer>()->sortingLayerName, "Back");
     }
-    EXPECT_EQ(logs.lines(),
-              (std::vector<std::string>{
-                  "RendenerLayer on Sprite: LayerId 3 is outside the 3 sorting layers; draw order unchanged",
-                  "RendenerLayer on Sprite: LayerId -1 is outside the 3 sorting layers; draw order unchanged"}));
+    EXPECT_EQ(
+        logs.lines(),
+        (std::vector<std::string>{
+            "RendenerLayer on Sprite: LayerId 3 is outside the 3 sorting layers; draw order unchanged",
+            "RendenerLayer on Sprite: LayerId -1 is outside the 3 sorting layers; draw order unchanged"}));
     logs.clear();
     scene.createObject("Bare").addComponent<game::RendenerLayer>();
-    EXPECT_EQ(logs.lines(), std::vector<std::string>{"RendenerLayer on Bare: the object has no Renderer; draw order unchanged"});
+    EXPECT_EQ(logs.lines(), std::vector<std::string>{
+                                "RendenerLayer on Bare: the object has no Renderer; draw order unchanged"});
     platform::setSortingLayers({{"Default", 0}});
 }
 

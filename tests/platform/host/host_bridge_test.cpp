@@ -14,7 +14,7 @@ using platform::LogCapture;
 
 // A receiver with one operation that takes the message text and one that takes nothing.
 class Inbox : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Inbox>& k) {
         k.name("HostTestInbox");
         k.op<&Inbox::note>("note");
@@ -27,7 +27,7 @@ public:
 
 // A host class that records its calls, answers "ask" with a message, and counts its frames.
 class EchoHost : public platform::HostActivity {
-public:
+  public:
     bool call(std::string_view method, const std::vector<std::string>& args) override {
         calls.push_back(std::string(method) + "(" + (args.empty() ? "" : args[0]) + ")");
         if (method == "ask") sendMessage("note", "answer " + args.at(0));
@@ -107,7 +107,8 @@ TEST(HostBridge, FailedCallsAreReportedWithTheClassAndMethod) {
 TEST(HostBridge, MessagesFromAnotherThreadArriveInOrderOnTheMainThread) {
     Bridged t;
     std::vector<std::thread::id> threads;
-    t.bridge.observeMessages([&](const platform::HostMessageRecord&) { threads.push_back(std::this_thread::get_id()); });
+    t.bridge.observeMessages(
+        [&](const platform::HostMessageRecord&) { threads.push_back(std::this_thread::get_id()); });
     std::thread sender([&] {
         for (int i = 0; i < 200; ++i) t.bridge.postToReceiver("note", std::to_string(i));
     });
@@ -136,10 +137,11 @@ TEST(HostBridge, MessagesNobodyTakesAreLoggedAndDroppedAndTextIsPassedAsItIs) {
     EXPECT_EQ(t.inbox.got, (std::vector<std::string>{"ping", "note:../../etc/passwd; $(rm -rf /)\n%s"}));
     EXPECT_EQ(delivered, (std::vector<std::string>{"Receiver.ping=discarded",
                                                    "Receiver.note=../../etc/passwd; $(rm -rf /)\n%s"}));
-    EXPECT_EQ(logs.lines(),
-              (std::vector<std::string>{
-                  "host message \"note\" to \"Nobody\": no such object; dropped",
-                  "host message \"unknownOp\" to \"Receiver\": no component there has that operation; dropped"}));
+    EXPECT_EQ(
+        logs.lines(),
+        (std::vector<std::string>{
+            "host message \"note\" to \"Nobody\": no such object; dropped",
+            "host message \"unknownOp\" to \"Receiver\": no component there has that operation; dropped"}));
 }
 
 TEST(HostBridge, HostObjectLaunchedByTheFrontEndIsStartedOnceAndReturnedByTheGetter) {
