@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,11 +31,12 @@ struct alignas(64) Mover {
     void ToUpdate() { z += globalUpdateManager::deltaTime; }
 };
 
-// The same allocation order for every contender, so they walk the same memory.
-std::vector<std::unique_ptr<Mover>> makeMovers(size_t n) {
-    std::vector<std::unique_ptr<Mover>> out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) out.push_back(std::make_unique<Mover>());
+// One set of targets per size, shared by every contender, so they all walk the same memory.
+const std::vector<std::unique_ptr<Mover>>& makeMovers(size_t n) {
+    static std::map<size_t, std::vector<std::unique_ptr<Mover>>> pools;
+    auto& out = pools[n];
+    if (out.empty())
+        for (size_t i = 0; i < n; ++i) out.push_back(std::make_unique<Mover>());
     return out;
 }
 
@@ -46,7 +48,7 @@ void reportAllocs(benchmark::State& state, uint64_t allocs) {
 
 void BM_Dispatcher(benchmark::State& state) {
     const auto n = static_cast<size_t>(state.range(0));
-    auto movers = makeMovers(n);
+    const auto& movers = makeMovers(n);
     platform::Scene scene;
     auto& dispatcher = scene.createObject("Systems").addComponent<globalUpdateManager>();
     for (auto& m : movers) dispatcher.registerUpdateDg(updateDelegate::of<&Mover::ToUpdate>(m.get()));
@@ -63,7 +65,7 @@ void BM_Dispatcher(benchmark::State& state) {
 
 void BM_Limit(benchmark::State& state) {
     const auto n = static_cast<size_t>(state.range(0));
-    auto movers = makeMovers(n);
+    const auto& movers = makeMovers(n);
     using Fn = void (*)(void*);
     std::vector<std::pair<Fn, void*>> pairs;
     for (auto& m : movers) pairs.push_back({[](void* p) { static_cast<Mover*>(p)->ToUpdate(); }, m.get()});
@@ -80,7 +82,7 @@ void BM_Limit(benchmark::State& state) {
 
 void BM_StdFunction(benchmark::State& state) {
     const auto n = static_cast<size_t>(state.range(0));
-    auto movers = makeMovers(n);
+    const auto& movers = makeMovers(n);
     std::vector<std::function<void()>> fns;
     for (auto& m : movers) fns.emplace_back([p = m.get()] { p->ToUpdate(); });
     globalUpdateManager::deltaTime = kDt;
