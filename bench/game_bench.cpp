@@ -88,15 +88,22 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
         }
         uint64_t allocsBefore = 0;
         size_t objectsBefore = 0;
+        // What a frame that creates or destroys something changes: the object count, or the
+        // count of runners, chests or players when one is swapped for another.
+        auto population = [&] {
+            auto& s = sim.scene();
+            return s.objectCount() * 1000003u + s.countWithTag("Car") * 1009u + s.countWithTag("Treasure") * 31u +
+                   s.countWithTag("Player");
+        };
         sim.setFrameHooks(
             [&] {
-                objectsBefore = sim.scene().objectCount();
+                objectsBefore = population();
                 allocsBefore = bench_support::allocationCount();
             },
             [&](double seconds) {
                 uint64_t allocs = bench_support::allocationCount() - allocsBefore;
                 frameSeconds.push_back(seconds);
-                if (sim.scene().objectCount() == objectsBefore) {
+                if (population() == objectsBefore) {
                     ++quietFrames;
                     quietAllocs += allocs;
                 }

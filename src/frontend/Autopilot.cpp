@@ -189,9 +189,13 @@ bool Autopilot::passLifeGate() {
             sim_.runFrames(12);
             auto* dialogs = first<game::DialogManager>(scene);
             if (!dialogs || dialogs->currentDialog < 0) return true;
-            // No lives: close the dialog and wait for the host's refill, as a player would.
-            int open = dialogs->currentDialog;
-            sim_.press(open == 1 ? "DialogClose1" : "DialogClose0");
+            // No lives. With a video on offer, watch it for a refill; else close the dialog and
+            // wait for the host's refill clock, as a player would.
+            if (dialogs->currentDialog == 1 && sim_.press("VideoButton").empty()) {
+                waitFor(2.0);
+                continue;
+            }
+            sim_.press(dialogs->currentDialog == 1 ? "DialogClose1" : "DialogClose0");
             if (sim_.options().host == HostMode::Script) return false;
             waitFor(30.0);
             continue;

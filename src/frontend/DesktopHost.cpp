@@ -129,6 +129,7 @@ void DesktopHost::onStart() {
     sendLives();
     sendMessage("setEntries", std::to_string(entries_));
     sendMessage("updateEntryUI", "");
+    if (config_.rewardedVideo) sendMessage("setRewardedVideo", "");
     if (config_.doubleReward) startDoubleReward();
 }
 

@@ -36,6 +36,7 @@ public:
         std::string country;     // empty: from the locale
         bool doubleReward = false;
         float doubleRewardSeconds = 0.f;  // 0: the period does not end by itself
+        bool rewardedVideo = false;       // announce at start that a (stand-in) video is ready
     };
 
     DesktopHost();

@@ -18,7 +18,8 @@ const char* simUsage() {
            "  --quiet                           print only dump, result and error lines\n"
            "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
            "  --country CODE                    desktop host: country to announce (the locale's)\n"
-           "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n";
+           "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n"
+           "  --rewarded-video                  desktop host: announce a rewarded video as ready\n";
 }
 
 namespace {
@@ -86,6 +87,8 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
                 ++i;
                 if (o.doubleRewardSeconds < 0.f) return "--double-reward needs a length of at least 0 seconds";
             }
+        } else if (a == "--rewarded-video") {
+            o.rewardedVideo = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "unknown option '" + a + "'";
         } else {

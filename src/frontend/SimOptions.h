@@ -28,6 +28,7 @@ struct SimOptions {
     std::string country;                              // desktop host: overrides the locale's
     bool doubleReward = false;                        // desktop host: a double-reward period at start
     float doubleRewardSeconds = 0.f;                  // ... ending after this much game time (0: never)
+    bool rewardedVideo = false;                       // desktop host: a rewarded video is ready
 };
 
 const char* simUsage();

@@ -204,6 +204,7 @@ void Simulator::installHost() {
             config.country = options_.country;
             config.doubleReward = options_.doubleReward;
             config.doubleRewardSeconds = options_.doubleRewardSeconds;
+            config.rewardedVideo = options_.rewardedVideo;
             desktopHost_ = DesktopHost::install(bridge, config);
             break;
         }
