@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -419,38 +420,63 @@ void Animator::fireEvents(const AnimationClip& clip, double from, double to, boo
         }
 }
 
-void Animator::callEvent(const AnimationEvent& e, const AnimationClip& clip) {
-    // The receivers are the components present when the event fires; one the event adds waits.
-    std::vector<Ref<Component>> receivers;
-    for (const auto& c : object().components()) receivers.emplace_back(c.get());
-    bool received = false;
-    std::string mismatch;
-    for (const Ref<Component>& ref : receivers) {
-        Component* c = ref.get();
-        if (!c) continue;
-        const OperationInfo* chosen = nullptr;
-        Value arg;
-        for (const OperationInfo* op : c->kind().operations(e.op)) {
-            if (e.arg.isNone() && op->arg == ValueKind::None) {
-                chosen = op;
+// The registry's look-up builds a list; resolving once per event and kind keeps a playing
+// animator free of allocations.
+const Animator::EventReceiver& Animator::receiverFor(const AnimationEvent& e, const KindInfo& kind) {
+    for (const EventReceiver& r : receivers_)
+        if (r.event == &e && r.kind == &kind) return r;
+    EventReceiver r;
+    r.event = &e;
+    r.kind = &kind;
+    if (e.arg.isNone()) {
+        r.op = kind.findOperation(e.op, ValueKind::None);
+    } else if ((r.op = kind.findOperation(e.op, e.arg.kind()))) {
+        r.arg = e.arg;
+    } else {
+        // An int for a float operation, or an integral float for an int one.
+        for (ValueKind k : {ValueKind::Int, ValueKind::Float}) {
+            const OperationInfo* op = kind.findOperation(e.op, k);
+            auto v = op ? convertValue(e.arg, k) : std::nullopt;
+            if (v) {
+                r.op = op;
+                r.arg = *v;
                 break;
             }
-            if (!e.arg.isNone() && op->arg != ValueKind::None) {
-                if (auto v = convertValue(e.arg, op->arg)) {
-                    chosen = op;
-                    arg = *v;
-                    break;
-                }
-            }
-            mismatch = c->kind().name();
         }
+    }
+    r.takesOtherArgument = !r.op && kind.findOperation(e.op) != nullptr;
+    receivers_.push_back(std::move(r));
+    return receivers_.back();
+}
+
+void Animator::callEvent(const AnimationEvent& e, const AnimationClip& clip) {
+    // The receivers are the components present when the event fires (one the event adds waits);
+    // a receiver may destroy others, so each is checked before its call. Objects rarely carry
+    // more than a handful of components: those fit in a buffer on the stack.
+    constexpr size_t kInline = 16;
+    const auto& list = object().components();
+    std::array<Ref<Component>, kInline> inlineReceivers;
+    std::vector<Ref<Component>> moreReceivers;
+    const size_t count = list.size();
+    if (count > kInline) moreReceivers.resize(count);
+    Ref<Component>* receivers = count > kInline ? moreReceivers.data() : inlineReceivers.data();
+    for (size_t i = 0; i < count; ++i) receivers[i] = Ref<Component>(list[i].get());
+    bool received = false;
+    const char* mismatch = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = receivers[i].get();
+        if (!c) continue;
+        const EventReceiver& r = receiverFor(e, c->kind());
+        if (r.takesOtherArgument) mismatch = c->kind().name().c_str();
+        const OperationInfo* chosen = r.op;
+        const Value& arg = r.arg;
         if (!chosen) continue;
         received = true;
         scene().guard(c, "animation event", [&] { chosen->invoke(*c, arg); });
     }
     if (received) return;
     std::string at = fmt::format("{}: clip '{}' event at {} s calls '{}'", where(), clip.name, e.time, e.op);
-    if (!mismatch.empty())
+    if (mismatch)
         log(at + ", but operation '" + e.op + "' of '" + mismatch + "' does not take " +
             (e.arg.isNone() ? std::string("no argument") : "the argument " + e.arg.describe()));
     else

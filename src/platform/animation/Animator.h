@@ -139,6 +139,14 @@ private:
     };
 
     void playFromStart(const std::string& state);  // the bindable Play: layer of the state, from 0
+    struct EventReceiver {
+        const AnimationEvent* event = nullptr;
+        const KindInfo* kind = nullptr;
+        const OperationInfo* op = nullptr;  // nullptr: the kind has no matching operation
+        Value arg;                          // the event's argument converted for `op`
+        bool takesOtherArgument = false;    // the kind has the operation, for another argument
+    };
+    const EventReceiver& receiverFor(const AnimationEvent& e, const KindInfo& kind);
     void compile();
     void enter(size_t layer, int state, double time);
     void advance(size_t layer, double dt);
@@ -155,6 +163,7 @@ private:
     std::vector<std::vector<TrackTarget>> targets_;  // per clip, per track
     std::vector<LayerRun> layers_;
     std::vector<std::string> triggers_;
+    std::vector<EventReceiver> receivers_;  // resolved on first use
 };
 
 }  // namespace platform

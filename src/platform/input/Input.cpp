@@ -99,8 +99,9 @@ void ScriptedInput::poll(InputFrame& frame) {
     if (queue_.empty()) return;
     frame = std::move(queue_.front());
     queue_.pop_front();
-    // Oldest finger first; a script names fingers in the order they went down.
-    std::stable_sort(frame.touches.begin(), frame.touches.end(),
+    // Oldest finger first; a script names fingers in the order they went down. Finger ids are
+    // unique within a frame, so a plain sort is exact (and, unlike a stable one, needs no buffer).
+    std::sort(frame.touches.begin(), frame.touches.end(),
                      [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
 }
 
