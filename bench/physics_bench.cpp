@@ -57,6 +57,8 @@ void BM_RaycastOneUnit(benchmark::State& state) {
 BENCHMARK(BM_RaycastOneUnit)->Arg(20)->Arg(2000);
 
 // One contact step: refresh every box, re-list the movers that changed cells, pair the one body.
+// Arguments: colliders, of which the first (nearest) ones move every step. 100/20 against
+// 1000/200 grows everything tenfold; 300/200 against 1000/200 adds only still, far-away boxes.
 void BM_ContactStep(benchmark::State& state) {
     Field f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     float phase = 0.f;
@@ -74,7 +76,7 @@ void BM_ContactStep(benchmark::State& state) {
     }
     state.counters["allocs"] = benchmark::Counter(double(allocs.count()), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ContactStep)->Args({100, 20})->Args({100, 100})->Args({1000, 200});
+BENCHMARK(BM_ContactStep)->Args({100, 20})->Args({300, 200})->Args({1000, 200});
 
 }  // namespace
 

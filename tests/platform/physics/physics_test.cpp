@@ -21,7 +21,13 @@ public:
     static void bind(KindBuilder<TriggerProbe>& k) { k.name("TriggerProbe"); }
     void onTriggerEnter(Collider& other) override {
         seen.push_back(object().name() + "<-" + other.object().name());
+        everyEntry().push_back(seen.back());
         if (destroyOther) scene().destroy(other.object());
+    }
+    // Outlives the probes, for tests that destroy one.
+    static std::vector<std::string>& everyEntry() {
+        static std::vector<std::string> all;
+        return all;
     }
     std::vector<std::string> seen;
     bool destroyOther = false;
@@ -251,10 +257,11 @@ TEST_F(TriggerTest, ABodyOnAParentCountsForItsChildColliders) {
 
 TEST_F(TriggerTest, AReceiverMayDestroyTheOtherObject) {
     runnerProbe.destroyOther = true;
+    TriggerProbe::everyEntry().clear();
     moveRunner(0.f);
     runFrames(scene, 2);
-    EXPECT_EQ(runnerProbe.seen, std::vector<std::string>{"runner<-player"});
-    EXPECT_TRUE(playerProbe.seen.empty()) << "the player was gone before its turn";
+    // The player was gone before its turn.
+    EXPECT_EQ(TriggerProbe::everyEntry(), std::vector<std::string>{"runner<-player"});
     EXPECT_EQ(world.colliderCount(), 1u);
 }
 
