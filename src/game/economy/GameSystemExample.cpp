@@ -152,7 +152,7 @@ void GameSystemExample::ShowRewardCover() {
     numCoinGet = platform::random().range(40, 54);
     if (Signals::Instance()->doubleReward) numCoinGet <<= 1;
     rewardPending_ = true;
-    RewardEntriedNumTxt->text = "x " + std::to_string(numCoinGet);
+    RewardEntriedNumTxt->text = fmt::format("x {}", numCoinGet);
     RewardCover->setActive(true);
 }
 

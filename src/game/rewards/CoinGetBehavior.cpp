@@ -4,6 +4,8 @@
 #include "game/rewards/CoinManager.h"
 #include "platform/core/Scene.h"
 
+#include <fmt/format.h>
+
 #include <numbers>
 
 namespace game {
@@ -19,7 +21,7 @@ void CoinGetBehavior::bind(platform::KindBuilder<CoinGetBehavior>& k) {
 
 void CoinGetBehavior::setup(int32_t _numCoin) {
     numCoin = _numCoin;
-    txCoin->text = "+" + std::to_string(numCoin);
+    txCoin->text = fmt::format("+{}", numCoin);
     timer = 0.f;
     status = STATUS_POP_UP;
     rt = Ref<platform::RectTransform>(getComponent<platform::RectTransform>());
