@@ -40,7 +40,8 @@ class HostActivity {
   protected:
     // A named message with one text argument for the game's message receiver, delivered on the
     // main thread in the next frame's host-message stage, in the order sent. Callable from any
-    // thread once started; before that (or after the bridge is gone) it is logged and dropped.
+    // thread once started; before that, or once the backend has let go of its bridge, it is
+    // logged and dropped. Threads that send must be stopped before the scene is destroyed.
     void sendMessage(std::string method, std::string arg);
     // The same, for the scene object named `target`.
     void sendMessageTo(std::string target, std::string method, std::string arg);

@@ -163,4 +163,46 @@ TEST(HostBridge, HostObjectLaunchedByTheFrontEndIsStartedOnceAndReturnedByTheGet
     EXPECT_EQ(launched->starts, 1);
 }
 
+// Another kind of backend (as one reaching a virtual machine would be) slots in behind the same
+// bridge: calls reach it, and what it posts from its own thread is delivered like any message.
+class ForeignBackend : public platform::HostBackend {
+  public:
+    struct Ref : platform::HostObjectRef {};
+    explicit ForeignBackend(bool& attached) : attached_(attached) {}
+    void attach(platform::HostMessageSink* s) override {
+        sink = s;
+        attached_ = s != nullptr;
+    }
+    platform::HostHandle construct(std::string_view) override { return {}; }
+    platform::HostHandle callStatic(std::string_view, std::string_view) override {
+        return platform::HostHandle(std::make_shared<Ref>());
+    }
+    bool call(const platform::HostHandle& object, std::string_view method,
+              const std::vector<std::string>& args) override {
+        if (!dynamic_cast<Ref*>(object.target())) return false;
+        std::thread([this, m = std::string(method), a = args] {
+            sink->postToReceiver("note", m + a.at(0));
+        }).join();
+        return true;
+    }
+    platform::HostMessageSink* sink = nullptr;
+
+  private:
+    bool& attached_;
+};
+
+TEST(HostBridge, AnotherBackendSlotsInBehindTheSameInterface) {
+    Bridged t;
+    bool attached = false;
+    t.bridge.setBackend(std::make_unique<ForeignBackend>(attached));
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(t.bridge.call(t.bridge.callStatic("any.Class", "get"), "spend", {"1"}));
+    t.scene.frame(1.f / 60.f);
+    EXPECT_EQ(t.inbox.got, std::vector<std::string>{"note:spend1"});
+    // Asking for the in-process host again puts a fresh one in its place; the other is let go.
+    platform::InProcessHost& fresh = t.bridge.inProcess();
+    EXPECT_FALSE(attached);
+    EXPECT_EQ(&t.bridge.backend(), &fresh);
+}
+
 }  // namespace
