@@ -98,6 +98,10 @@ public:
     bool call(std::string_view, const std::vector<std::string>&) override { return true; }
 };
 
+// Limits that keep script numbers inside what the frame loop and the input can represent.
+constexpr double kMaxFrames = 1e12;
+constexpr double kMaxCoordinate = 1e7;
+
 double roundTime(double t) { return std::round(t * 1e6) / 1e6; }
 
 std::vector<std::string> splitWords(std::string_view text) {
@@ -243,14 +247,16 @@ void Simulator::frame() {
     frameObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
 }
 
-void Simulator::runFrames(int n) {
-    for (int i = 0; i < n; ++i) frame();
+void Simulator::runFrames(int64_t n) {
+    for (int64_t i = 0; i < n; ++i) frame();
 }
 
-void Simulator::wait(double seconds) {
-    if (seconds <= 0) return;
-    runFrames(static_cast<int>(std::ceil(seconds / static_cast<double>(dt_) - 1e-6)));
+int64_t Simulator::framesFor(double seconds) const {
+    if (!(seconds > 0)) return 0;
+    return static_cast<int64_t>(std::ceil(seconds / static_cast<double>(dt_) - 1e-6));
 }
+
+void Simulator::wait(double seconds) { runFrames(framesFor(seconds)); }
 
 void Simulator::advanceClock(double seconds) {
     clockOffset_ += seconds;
@@ -329,7 +335,8 @@ std::string Simulator::call(const std::string& path, const std::string& kindName
         } else {
             auto v = platform::valueFromText(*arg, op->arg);
             if (!v)
-                return "'" + *arg + "' is not a " + platform::valueKindName(op->arg) + " for '" + opName + "'";
+                return "'" + *arg + "' does not convert to the argument kind " + platform::valueKindName(op->arg) +
+                       " of '" + opName + "'";
             value = *v;
         }
     } else {
@@ -369,7 +376,8 @@ bool Simulator::runLine(const std::string& rawLine, int lineNo) {
     auto number = [&](const std::string& s, double& out) { return toDouble(s, out); };
     auto point = [&](size_t i, Vec2& out) {
         double x = 0, y = 0;
-        if (!number(w[i], x) || !number(w[i + 1], y)) return false;
+        if (!number(w[i], x) || !number(w[i + 1], y) || std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate)
+            return false;
         out = {static_cast<float>(x), static_cast<float>(y)};
         return true;
     };
@@ -377,18 +385,21 @@ bool Simulator::runLine(const std::string& rawLine, int lineNo) {
     if (cmd == "frames") {
         long long n = 0;
         if (w.size() != 2 || !toInt(w[1], n) || n < 0) return bad("frames needs a whole number of frames (frames N)");
-        runFrames(static_cast<int>(n));
+        if (static_cast<double>(n) > kMaxFrames) return bad("frames: too many frames");
+        runFrames(n);
     } else if (cmd == "wait") {
         double s = 0;
         if (w.size() != 2 || !number(w[1], s) || s < 0) return bad("wait needs a number of seconds (wait S)");
+        if (s / static_cast<double>(dt_) > kMaxFrames) return bad("wait: too many frames at this frame time");
         wait(s);
     } else if (cmd == "dt") {
         double s = 0;
-        if (w.size() != 2 || !number(w[1], s) || s <= 0) return bad("dt needs a positive number of seconds (dt S)");
+        if (w.size() != 2 || !number(w[1], s) || s <= 0 || s > 3600)
+            return bad("dt needs a positive number of seconds, at most 3600 (dt S)");
         dt_ = static_cast<float>(s);
     } else if (cmd == "clock") {
         double s = 0;
-        if (w.size() != 2 || w[1].size() < 2 || w[1][0] != '+' || !number(w[1].substr(1), s) || s < 0)
+        if (w.size() != 2 || w[1].size() < 2 || w[1][0] != '+' || !number(w[1].substr(1), s) || s < 0 || s > 1e10)
             return bad("clock needs +SECONDS (clock +S)");
         advanceClock(s);
     } else if (cmd == "stroke") {

@@ -38,8 +38,10 @@ public:
     int runScript(std::istream& in);
 
     // --- the inputs a person has, and time -------------------------------------------------
-    void runFrames(int n);
+    void runFrames(int64_t n);
+    // ceil(seconds / dt) frames.
     void wait(double seconds);
+    int64_t framesFor(double seconds) const;
     void setFrameTime(float dt) { dt_ = dt; }
     float frameTime() const { return dt_; }
     void advanceClock(double seconds);
