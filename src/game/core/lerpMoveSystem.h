@@ -102,7 +102,10 @@ public:
     // on the step that completes the run. Idle: the all-zero value of T, nothing changes.
     T update() {
         if (!_isLerping) return zeroValue();
-        lerpTime += globalUpdateManager::deltaTime / moveNeedTime;
+        // A run without a positive duration ends on its first step: dividing by it would give a
+        // progress that never reaches 1 (0 / 0 or a negative time) and a run that never ends.
+        if (moveNeedTime > 0.f) lerpTime += globalUpdateManager::deltaTime / moveNeedTime;
+        else if (!(lerpTime >= 1.f)) lerpTime = 1.f;
         _curvedValue = aniCurve ? aniCurve->evaluate(lerpTime) : lerpTime;
         T result = doPart(startVar, endVar, _curvedValue);
         if (lerpTime >= 1.f) {

@@ -86,7 +86,9 @@ TEST_F(LerpTest, OversizedFrameOrZeroDurationEndsAtOnceWithoutExtrapolating) {
     struct Case {
         float dt, duration;
     };
-    for (Case c : {Case{2.f, 0.5f}, Case{0.1f, 0.f}}) {
+    // The last two have no positive duration: they end at once too, even with no frame time,
+    // instead of running forever.
+    for (Case c : {Case{2.f, 0.5f}, Case{0.1f, 0.f}, Case{0.f, 0.f}, Case{0.1f, -1.f}}) {
         globalUpdateManager::deltaTime = c.dt;
         vector3Lerp v;
         v.startLerp(Vec3(1.f), Vec3(3.f), c.duration);
