@@ -66,7 +66,8 @@ struct Catalogue {
         auto assets = std::make_unique<game::GameAssets>();
         assets->CarCore = core;
         for (int k = 0; k < 6; ++k)
-            assets->characterArray.push_back({static_cast<game::GameAssets::CharacterEnum>(k), model, 2.f, 1.0e6f});
+            assets->characterArray.push_back(
+                {static_cast<game::GameAssets::CharacterEnum>(k), model, 2.f, 1.0e6f});
         game::GameAssets::adopt(std::move(assets));
     }
     ~Catalogue() { game::GameAssets::reset(); }
@@ -142,9 +143,28 @@ struct PlainRunner {
 };
 
 void BM_PlainCopy(benchmark::State& state) {
-    PlainRunner src{"CarCore", "Untagged", 0, true, {}, {}, {1.f, 0.f, 0.f, 0.f}, {1.f, 1.f, 1.f},
-                    "Model", "Untagged", 0, true, {}, {}, {1.f, 0.f, 0.f, 0.f}, {1.f, 1.f, 1.f},
-                    2.f, true, nullptr, true, {}, {1.f, 1.f, 1.f}};
+    PlainRunner src{"CarCore",
+                    "Untagged",
+                    0,
+                    true,
+                    {},
+                    {},
+                    {1.f, 0.f, 0.f, 0.f},
+                    {1.f, 1.f, 1.f},
+                    "Model",
+                    "Untagged",
+                    0,
+                    true,
+                    {},
+                    {},
+                    {1.f, 0.f, 0.f, 0.f},
+                    {1.f, 1.f, 1.f},
+                    2.f,
+                    true,
+                    nullptr,
+                    true,
+                    {},
+                    {1.f, 1.f, 1.f}};
     for (auto _ : state) {
         benchmark::DoNotOptimize(&src);
         PlainRunner copy = src;
@@ -190,7 +210,8 @@ struct World {
         // time it places none before it and sends the next one long after the measurement.
         for (int i = 0; i < 40; ++i) scene.frame(kDt);
         for (auto* lane : lanes)
-            for (int k = 1; k < kRunnersPerLane; ++k) lane->Spawn({0.f, 0.f, (lane->isLeftSide ? -3.f : 3.f) * k});
+            for (int k = 1; k < kRunnersPerLane; ++k)
+                lane->Spawn({0.f, 0.f, (lane->isLeftSide ? -3.f : 3.f) * k});
         for (int i = 0; i < 10; ++i) scene.frame(kDt);  // start steps, contact lists, schedules warm
         scene.forEachObject([&](platform::Object& o) {
             if (o.compareTag("Car")) runners.push_back(&o);
@@ -228,9 +249,9 @@ void BM_WorldFrame(benchmark::State& state) {
     }
     reportAllocs(state, allocs);
     state.counters["runners"] = static_cast<double>(w.runners.size());
-    state.counters["per_runner"] = benchmark::Counter(static_cast<double>(kRunners),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_runner"] =
+        benchmark::Counter(static_cast<double>(kRunners),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldFrame);
 
@@ -257,9 +278,9 @@ void BM_DispatcherBare(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(items.data());
     reportAllocs(state, allocs);
-    state.counters["per_binding"] = benchmark::Counter(static_cast<double>(kRunners),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per_binding"] =
+        benchmark::Counter(static_cast<double>(kRunners),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DispatcherBare);
 

@@ -11,7 +11,7 @@ class Animator;
 namespace game {
 
 class TreasureAni : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TreasureAni>& k);
 
     platform::Ref<platform::Animator> animator;

@@ -22,11 +22,14 @@ void TreasureCollision::onFirstActive() {
     Player = VarDataBase::instance()->Player;
     // No player means no hop event to follow: the chest never fires, and the engine logs why.
     PlayerMovement* movement = Player->getComponent<PlayerMovement>();
-    platform::Ref<PlayerMovement>(movement)->WalkHandler.addListener<&TreasureCollision::CheckPlayerHasPassed>(this);
+    platform::Ref<PlayerMovement>(movement)
+        ->WalkHandler.addListener<&TreasureCollision::CheckPlayerHasPassed>(this);
     listenedTo_ = movement;
 }
 
-void TreasureCollision::onDestroy() { stopListening(); }
+void TreasureCollision::onDestroy() {
+    stopListening();
+}
 
 void TreasureCollision::stopListening() {
     if (listenedTo_) listenedTo_->WalkHandler.removeListener<&TreasureCollision::CheckPlayerHasPassed>(this);

@@ -11,7 +11,7 @@ namespace game {
 class PlayerMovement;
 
 class TreasureCollision : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TreasureCollision>& k);
 
     platform::Event OnCollisionPlayer;
@@ -26,7 +26,7 @@ public:
     // Stops the row checks and removes this component; the chest itself stays.
     void DisArm();
 
-private:
+  private:
     void CheckPlayerHasPassed();
     void stopListening();
 

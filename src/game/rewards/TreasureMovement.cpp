@@ -14,7 +14,9 @@ void TreasureMovement::bind(platform::KindBuilder<TreasureMovement>& k) {
     k.op<&TreasureMovement::PassCoinToPlayer>("PassCoinToPlayer");
 }
 
-void TreasureMovement::onFirstActive() { treasureCollision = getComponent<TreasureCollision>(); }
+void TreasureMovement::onFirstActive() {
+    treasureCollision = getComponent<TreasureCollision>();
+}
 
 void TreasureMovement::OpenTreasure() {
     if (Opened) return;

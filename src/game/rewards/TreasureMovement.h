@@ -10,7 +10,7 @@ namespace game {
 class TreasureCollision;
 
 class TreasureMovement : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TreasureMovement>& k);
 
     bool IsBig = false;

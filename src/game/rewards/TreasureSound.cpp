@@ -9,6 +9,8 @@ void TreasureSound::bind(platform::KindBuilder<TreasureSound>& k) {
     k.op<&TreasureSound::Open>("Open");
 }
 
-void TreasureSound::Open() { SoundManager::PlaySound(SoundManager::SoundEnum::TreasureOpen); }
+void TreasureSound::Open() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::TreasureOpen);
+}
 
 }  // namespace game

@@ -6,7 +6,7 @@
 namespace game {
 
 class TreasureSound : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TreasureSound>& k);
 
     void Open();

@@ -43,7 +43,9 @@ void CarFactory::onCreate() {
     CharArr = {K::Pig, K::Sheep, K::Horse, K::Alpaca, K::Cow, K::Goat};
 }
 
-void CarFactory::onFirstActive() { SpawnType = CharArr[static_cast<size_t>(platform::random().range(0, 5))]; }
+void CarFactory::onFirstActive() {
+    SpawnType = CharArr[static_cast<size_t>(platform::random().range(0, 5))];
+}
 
 void CarFactory::Init() {
     cancelInvoke();
@@ -67,8 +69,9 @@ void CarFactory::DelayStart() {
     const auto& lanes = assets->CarDictionary();
     auto found = lanes.find(SpawnType);
     if (found == lanes.end()) {
-        platform::log(fmt::format("CarFactory {}: the catalogue has no runner data for kind {}; the lane stays silent",
-                                  object().path(), GameAssets::characterName(SpawnType)));
+        platform::log(
+            fmt::format("CarFactory {}: the catalogue has no runner data for kind {}; the lane stays silent",
+                        object().path(), GameAssets::characterName(SpawnType)));
         return;
     }
     carData = found->second;
@@ -94,10 +97,12 @@ void CarFactory::Spawn(platform::Vec3 V3) {
     if (!assets) return;
     const platform::Object* core = assets->CarCore.get();
     if (!core) {
-        platform::log("CarFactory " + object().path() + ": the catalogue has no runner core (CarCore); no runner created");
+        platform::log("CarFactory " + object().path() +
+                      ": the catalogue has no runner core (CarCore); no runner created");
         return;
     }
-    platform::Object& runner = scene().instantiate(*core, transform().position(), platform::Quat{1.f, 0.f, 0.f, 0.f});
+    platform::Object& runner =
+        scene().instantiate(*core, transform().position(), platform::Quat{1.f, 0.f, 0.f, 0.f});
     runner.transform().setLocalEulerAngles({0.f, isLeftSide ? 180.f : 0.f, 0.f});
     runner.transform().setLocalPosition(runner.transform().localPosition() + V3);
     runner.setActive(true);
@@ -106,7 +111,8 @@ void CarFactory::Spawn(platform::Vec3 V3) {
     auto* move = runner.getComponent<CarMovement>();
     auto* view = runner.getComponent<CarViewSpawner>();
     if (!move || !view) {
-        platform::log("CarFactory " + object().path() + ": the runner core lacks CarMovement or CarViewSpawner");
+        platform::log("CarFactory " + object().path() +
+                      ": the runner core lacks CarMovement or CarViewSpawner");
         return;
     }
     move->IsToLeft = !isLeftSide;

@@ -13,7 +13,7 @@
 namespace game {
 
 class CarFactory : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<CarFactory>& k);
 
     GameAssets::CharacterEnum SpawnType{};  // drawn anew when the lane first becomes active
@@ -32,7 +32,7 @@ public:
     void SpawnAndContinue();
     void Spawn(platform::Vec3 V3);
 
-private:
+  private:
     void CheckNeedToInit();
     void DelayStart();
     void InitSpawnLine(float Delay);

@@ -33,6 +33,8 @@ void CarMovement::ToUpdate() {
     _transform->setLocalPosition(p);
 }
 
-void CarMovement::PlayPass() { carSound->Pass(); }
+void CarMovement::PlayPass() {
+    carSound->Pass();
+}
 
 }  // namespace game

@@ -10,7 +10,7 @@ namespace game {
 class CarSound;
 
 class CarMovement : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<CarMovement>& k);
 
     platform::Transform* _transform = nullptr;
@@ -21,7 +21,7 @@ public:
     void onFirstActive() override;
     void onDestroy() override;
 
-private:
+  private:
     void ToUpdate();
     // Runners sound no horn by themselves: the periodic look-around takes no action.
     void CheckPlayerAround() {}

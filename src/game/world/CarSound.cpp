@@ -11,8 +11,14 @@ void CarSound::bind(platform::KindBuilder<CarSound>& k) {
     k.op<&CarSound::Pass>("Pass");
 }
 
-void CarSound::HitByCar() { SoundManager::PlaySound(SoundManager::SoundEnum::HitByCar); }
-void CarSound::Horn() { SoundManager::PlaySound(SoundManager::SoundEnum::CarHorn); }
-void CarSound::Pass() { SoundManager::PlaySound(SoundManager::SoundEnum::CarPass); }
+void CarSound::HitByCar() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::HitByCar);
+}
+void CarSound::Horn() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::CarHorn);
+}
+void CarSound::Pass() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::CarPass);
+}
 
 }  // namespace game

@@ -6,7 +6,7 @@
 namespace game {
 
 class CarSound : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<CarSound>& k);
 
     void HitByCar();

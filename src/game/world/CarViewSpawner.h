@@ -8,7 +8,7 @@
 namespace game {
 
 class CarViewSpawner : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<CarViewSpawner>& k);
 
     platform::Ref<platform::Object> SpawnType;  // the model template; set by the lane spawner

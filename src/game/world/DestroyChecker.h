@@ -7,7 +7,7 @@
 namespace game {
 
 class DestroyChecker : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<DestroyChecker>& k);
 
     void onFirstActive() override;

@@ -6,13 +6,16 @@
 
 namespace game {
 
-void EnemyCollision::bind(platform::KindBuilder<EnemyCollision>& k) { k.name("EnemyCollision"); }
+void EnemyCollision::bind(platform::KindBuilder<EnemyCollision>& k) {
+    k.name("EnemyCollision");
+}
 
 void EnemyCollision::OnChildTriggerEnter(platform::Collider& other) {
     platform::Object& entering = other.object();
     // A "Player"-tagged object always carries PlayerDead; a missing one is an absent object and
     // stops this contact with a logged failure, before the sound.
-    if (entering.compareTag("Player")) platform::Ref<PlayerDead>(entering.getComponent<PlayerDead>())->SetDead();
+    if (entering.compareTag("Player"))
+        platform::Ref<PlayerDead>(entering.getComponent<PlayerDead>())->SetDead();
     platform::Ref<CarSound>(getComponent<CarSound>())->HitByCar();
 }
 

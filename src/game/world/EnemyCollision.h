@@ -9,7 +9,7 @@
 namespace game {
 
 class EnemyCollision : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<EnemyCollision>& k);
 
     void OnChildTriggerEnter(platform::Collider& other);

@@ -6,13 +6,16 @@
 
 namespace game {
 
-void EnemyViewCollision::bind(platform::KindBuilder<EnemyViewCollision>& k) { k.name("EnemyViewCollision"); }
+void EnemyViewCollision::bind(platform::KindBuilder<EnemyViewCollision>& k) {
+    k.name("EnemyViewCollision");
+}
 
 void EnemyViewCollision::onTriggerEnter(platform::Collider& other) {
     platform::Object* runner = object().parent();
     EnemyCollision* hit = runner ? runner->getComponent<EnemyCollision>() : nullptr;
     if (!hit) {
-        platform::log("EnemyViewCollision " + object().path() + ": no EnemyCollision on the parent; contact dropped");
+        platform::log("EnemyViewCollision " + object().path() +
+                      ": no EnemyCollision on the parent; contact dropped");
         return;
     }
     hit->OnChildTriggerEnter(other);

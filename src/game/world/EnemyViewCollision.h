@@ -7,7 +7,7 @@
 namespace game {
 
 class EnemyViewCollision : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<EnemyViewCollision>& k);
 
     void onTriggerEnter(platform::Collider& other) override;

@@ -11,7 +11,9 @@ void GameLevelManager::bind(platform::KindBuilder<GameLevelManager>& k) {
     k.op<&GameLevelManager::WalkLevelCheckListener>("WalkLevelCheckListener");
 }
 
-void GameLevelManager::ResetLevel() { CurLevel = 1; }
+void GameLevelManager::ResetLevel() {
+    CurLevel = 1;
+}
 
 void GameLevelManager::WalkLevelCheckListener(float Val) {
     // The mark is an integer product; 64 bits keep an absurd level from overflowing it. A NaN

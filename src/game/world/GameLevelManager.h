@@ -8,7 +8,7 @@
 namespace game {
 
 class GameLevelManager : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<GameLevelManager>& k);
 
     int32_t LevelLength = 15;  // units along x per level; also the spacing of chunk roots

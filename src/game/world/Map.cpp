@@ -34,8 +34,9 @@ bool findSingle(const std::vector<platform::Ref<platform::Object>>& objects, con
         T* c = o->template getComponent<T>();
         if (!c) continue;
         if (out) {
-            platform::log(fmt::format("Map {}: more than one {} in the chunk ({} and {}); the chunk is not set up",
-                                      root.path(), kind, out->object().path(), o->path()));
+            platform::log(
+                fmt::format("Map {}: more than one {} in the chunk ({} and {}); the chunk is not set up",
+                            root.path(), kind, out->object().path(), o->path()));
             return false;
         }
         out = c;

@@ -14,7 +14,7 @@ class TreasureFactory;
 class PlayerFactory;
 
 class Map : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Map>& k);
 
     std::vector<platform::Ref<CarFactory>> CarSpawners;  // in discovery order
@@ -28,7 +28,7 @@ public:
     // chunk are a content error: the set-up stops before anything is armed.
     bool isSetUp() const { return setUp_; }
 
-private:
+  private:
     void GetChildRecursive(platform::Object* obj);
 
     bool setUp_ = false;

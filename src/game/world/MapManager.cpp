@@ -57,7 +57,9 @@ void MapManager::Init() {
     invoke("UpdateRecordMapIndex", 0.42f);
 }
 
-void MapManager::AddMap() { AddMap(ObjectPoolManager::instance()->GetRandomIndex()); }
+void MapManager::AddMap() {
+    AddMap(ObjectPoolManager::instance()->GetRandomIndex());
+}
 
 void MapManager::AddMap(int32_t Index) {
     const int32_t length = GameLevelManager->LevelLength;
@@ -69,14 +71,18 @@ void MapManager::AddMap(int32_t Index) {
     CurMapIndex.push_back(Index);
 }
 
-void MapManager::RemoveLastestMap() { RemoveMap(0); }
+void MapManager::RemoveLastestMap() {
+    RemoveMap(0);
+}
 
-void MapManager::RemoveLastestMapDelay() { invoke("RemoveLastestMap", platform::random().range(0.3f, 1.5f)); }
+void MapManager::RemoveLastestMapDelay() {
+    invoke("RemoveLastestMap", platform::random().range(0.3f, 1.5f));
+}
 
 void MapManager::RemoveMap(int32_t i) {
     if (i < 0 || static_cast<size_t>(i) >= CurMaps.size()) {
-        platform::log(fmt::format("MapManager {}: no chunk in use at {} (the chain holds {})", object().path(), i,
-                                  CurMaps.size()));
+        platform::log(fmt::format("MapManager {}: no chunk in use at {} (the chain holds {})",
+                                  object().path(), i, CurMaps.size()));
         return;
     }
     platform::Ref<platform::Object> chunk = CurMaps[static_cast<size_t>(i)];
@@ -91,6 +97,8 @@ void MapManager::UpdateRecordMapIndex() {
         store.setInt(std::string(PlayerPrefKeys::INT_ARRAY_TEST_X) + std::to_string(i), CurMapIndex[i + 1]);
 }
 
-void MapManager::UpdateRecordMapIndexDelay() { invoke("UpdateRecordMapIndex", 0.15f); }
+void MapManager::UpdateRecordMapIndexDelay() {
+    invoke("UpdateRecordMapIndex", 0.15f);
+}
 
 }  // namespace game

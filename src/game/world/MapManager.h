@@ -14,7 +14,7 @@ class mapFactory;
 class GameLevelManager;
 
 class MapManager : public SingletonBehavior<MapManager> {
-public:
+  public:
     static void bind(platform::KindBuilder<MapManager>& k);
 
     platform::Ref<game::mapFactory> mapFactory;              // the placing point
@@ -34,7 +34,7 @@ public:
     // Root x of chunk number n after a reset: LevelLength * n - LevelLength / 2 in integers.
     static float chunkRootX(int32_t levelLength, int32_t n);
 
-private:
+  private:
     void RemoveAllMap();
     void Init();
     void RemoveMap(int32_t i);

@@ -1,7 +1,7 @@
 #include "game/world/MultiCarViewSpawner.h"
 
-#include "platform/log/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/log/Log.h"
 #include "platform/math/Random.h"
 
 namespace game {

@@ -10,7 +10,7 @@
 namespace game {
 
 class MultiCarViewSpawner : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<MultiCarViewSpawner>& k);
 
     std::vector<platform::Ref<platform::Object>> SpawnArrays;  // model templates

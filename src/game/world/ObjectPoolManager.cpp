@@ -39,7 +39,8 @@ platform::Ref<platform::Object> ObjectPoolManager::GetMap(int32_t PoolIndex, pla
 
 void ObjectPoolManager::RestoreMap(platform::Ref<platform::Object> Map) {
     if (!Map) {
-        platform::log("ObjectPoolManager " + object().path() + ": a chunk to return is gone; nothing returned");
+        platform::log("ObjectPoolManager " + object().path() +
+                      ": a chunk to return is gone; nothing returned");
         return;
     }
     auto& rng = platform::random();

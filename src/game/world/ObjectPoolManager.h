@@ -11,7 +11,7 @@
 namespace game {
 
 class ObjectPoolManager : public SingletonBehavior<ObjectPoolManager> {
-public:
+  public:
     static void bind(platform::KindBuilder<ObjectPoolManager>& k);
 
     platform::Ref<platform::Object> OrlPlayer;  // the player template

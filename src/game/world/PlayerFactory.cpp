@@ -20,14 +20,18 @@ void PlayerFactory::Init() {
 void PlayerFactory::Spawn() {
     auto pool = ObjectPoolManager::instance();
     if (!pool || !pool->OrlPlayer) {
-        platform::log("PlayerFactory " + object().path() + ": no player template (OrlPlayer of ObjectPoolManager); no player created");
+        platform::log("PlayerFactory " + object().path() +
+                      ": no player template (OrlPlayer of ObjectPoolManager); no player created");
         return;
     }
-    platform::Object& player = scene().instantiate(*pool->OrlPlayer, transform().position(), platform::Quat{1.f, 0.f, 0.f, 0.f});
+    platform::Object& player =
+        scene().instantiate(*pool->OrlPlayer, transform().position(), platform::Quat{1.f, 0.f, 0.f, 0.f});
     player.setActive(true);
     VarDataBase::instance()->Player = platform::Ref<platform::Object>(&player);
 }
 
-void PlayerFactory::disspawn() { scene().destroy(object()); }
+void PlayerFactory::disspawn() {
+    scene().destroy(object());
+}
 
 }  // namespace game

@@ -8,7 +8,7 @@
 namespace game {
 
 class PlayerFactory : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerFactory>& k);
 
     void Init();

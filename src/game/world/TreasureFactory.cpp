@@ -1,8 +1,8 @@
 #include "game/world/TreasureFactory.h"
 
 #include "game/world/GameAssets.h"
-#include "platform/core/Scene.h"
 #include "game/world/MapManager.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
@@ -26,8 +26,10 @@ void TreasureFactory::Spawn() {
     if (!assets) return;  // the catalogue has logged why
     const size_t which = static_cast<size_t>(warp % 2);
     if (which >= assets->TreasureViewArray.size() || !assets->TreasureViewArray[which]) {
-        platform::log(fmt::format("TreasureFactory {}: the catalogue has no chest template {} (TreasureViewArray); no chest created",
-                                  object().path(), which));
+        platform::log(
+            fmt::format("TreasureFactory {}: the catalogue has no chest template {} (TreasureViewArray); no "
+                        "chest created",
+                        object().path(), which));
         return;
     }
     platform::Object& chest = scene().instantiate(*assets->TreasureViewArray[which], transform().position(),
@@ -36,6 +38,8 @@ void TreasureFactory::Spawn() {
     chest.setActive(true);
 }
 
-void TreasureFactory::disspawn() { scene().destroy(object()); }
+void TreasureFactory::disspawn() {
+    scene().destroy(object());
+}
 
 }  // namespace game

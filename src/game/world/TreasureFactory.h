@@ -8,7 +8,7 @@
 namespace game {
 
 class TreasureFactory : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TreasureFactory>& k);
 
     void Init();

@@ -1,7 +1,7 @@
 #include "game/world/TreeFactory.h"
 
-#include "platform/log/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/log/Log.h"
 #include "platform/math/Random.h"
 
 #include <fmt/format.h>
@@ -15,7 +15,9 @@ void TreeFactory::bind(platform::KindBuilder<TreeFactory>& k) {
     k.op<&TreeFactory::disspawn>("disspawn");
 }
 
-void TreeFactory::onFirstActive() { Spawn(); }
+void TreeFactory::onFirstActive() {
+    Spawn();
+}
 
 void TreeFactory::Spawn() {
     if (SpawnTemplates.empty()) {
@@ -35,6 +37,8 @@ void TreeFactory::Spawn() {
     deco.setActive(true);
 }
 
-void TreeFactory::disspawn() { scene().destroy(object()); }
+void TreeFactory::disspawn() {
+    scene().destroy(object());
+}
 
 }  // namespace game

@@ -10,7 +10,7 @@
 namespace game {
 
 class TreeFactory : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TreeFactory>& k);
 
     std::vector<platform::Ref<platform::Object>> SpawnTemplates;

@@ -9,6 +9,8 @@ void destoryer::bind(platform::KindBuilder<destoryer>& k) {
     k.op<&destoryer::DisSpawn>("DisSpawn");
 }
 
-void destoryer::DisSpawn() { scene().destroy(object()); }
+void destoryer::DisSpawn() {
+    scene().destroy(object());
+}
 
 }  // namespace game

@@ -6,7 +6,7 @@
 namespace game {
 
 class destoryer : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<destoryer>& k);
 
     void DisSpawn();

@@ -12,7 +12,8 @@ void mapFactory::bind(platform::KindBuilder<mapFactory>& k) {
 }
 
 platform::Ref<platform::Object> mapFactory::Spawn(int32_t Index) {
-    platform::Ref<platform::Object> chunk = ObjectPoolManager::instance()->GetMap(Index, transform().position());
+    platform::Ref<platform::Object> chunk =
+        ObjectPoolManager::instance()->GetMap(Index, transform().position());
     if (!chunk) return {};
     Map* map = chunk->getComponent<Map>();
     if (!map) {

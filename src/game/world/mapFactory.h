@@ -7,7 +7,7 @@
 namespace game {
 
 class mapFactory : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<mapFactory>& k);
 
     // The placed chunk; absent when the pool has no such entry or the chunk's set-up failed

@@ -52,11 +52,13 @@ struct TreasureScene : PresentationScene {
     Object* small = nullptr;
     Object* big = nullptr;
 
-    TreasureScene() : player(scene.createObject("Player")), movement(player.addComponent<game::PlayerMovement>()) {
+    TreasureScene()
+        : player(scene.createObject("Player")), movement(player.addComponent<game::PlayerMovement>()) {
         game::registerGameKinds();
         player.setTag("Player");
         data.Player = &player;
-        game::GameAssets::i()->soundAudioClipArray.push_back({game::SoundManager::SoundEnum::TreasureOpen, {"open", 1.f}});
+        game::GameAssets::i()->soundAudioClipArray.push_back(
+            {game::SoundManager::SoundEnum::TreasureOpen, {"open", 1.f}});
         auto loaded = platform::loadSceneText(scene, kChestTemplates, "treasure test");
         EXPECT_TRUE(loaded.ok()) << loaded.message();
         small = platform::Resources::global().findTemplate("TreasureTestSmall");
@@ -86,10 +88,11 @@ TEST(TreasureRowTest, FiresFromTheRowBeforeOrAnyRowPastIt) {
         bool fires;
         const char* logLine;
     };
-    for (Case c : {Case{10.f, 9.f, true, "9 : 10"}, Case{10.f, 8.f, false, "8 : 10"}, Case{10.f, 12.f, true, "12 : 10"},
-                   Case{10.5f, 9.f, true, "9 : 10"},    // halves round to even: row 10
-                   Case{11.5f, 10.f, false, "10 : 12"},  // row 12
-                   Case{10.f, 8.5f, true, "8.5 : 10"},   // 9.5 rounds to 10
+    for (Case c : {Case{10.f, 9.f, true, "9 : 10"}, Case{10.f, 8.f, false, "8 : 10"},
+                   Case{10.f, 12.f, true, "12 : 10"},
+                   Case{10.5f, 9.f, true, "9 : 10"},        // halves round to even: row 10
+                   Case{11.5f, 10.f, false, "10 : 12"},     // row 12
+                   Case{10.f, 8.5f, true, "8.5 : 10"},      // 9.5 rounds to 10
                    Case{11.f, 9.5f, false, "9.5 : 11"}}) {  // 10.5 rounds to 10, not 11
         SCOPED_TRACE(c.logLine);
         TreasureScene s;
@@ -132,8 +135,9 @@ TEST(TreasureTest, TwoFiringsBeforeDisarmingOpenOnce) {
     Object& chest = s.chest(s.small, 10.f);
     auto* collision = chest.getComponent<game::TreasureCollision>();
     collision->OnCollisionPlayer.clear();
-    collision->OnCollisionPlayer.addBinding(*chest.getComponent<game::TreasureMovement>(),
-                                            *platform::kindOf<game::TreasureMovement>().findOperation("OpenTreasure"));
+    collision->OnCollisionPlayer.addBinding(
+        *chest.getComponent<game::TreasureMovement>(),
+        *platform::kindOf<game::TreasureMovement>().findOperation("OpenTreasure"));
     int opened = 0;
     chest.getComponent<game::TreasureMovement>()->OpenTreasureHandler.addListener([&] { ++opened; });
     s.hopFrom(9.f);

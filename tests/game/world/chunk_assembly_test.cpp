@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::WorldScene;
 using platform::Object;
 using platform::Vec3;
+using testing_support::WorldScene;
 
 namespace {
 
@@ -79,7 +79,8 @@ TEST_F(ChunkAssemblyTest, ChestsSkipTheFirstChunkAndAlternateTemplatesStartingWi
     std::vector<std::pair<std::string, float>> got;
     for (auto* c : chests) got.emplace_back(c->name(), c->transform().position().x);
     std::sort(got.begin(), got.end(), [](auto& l, auto& r) { return l.second < r.second; });
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, float>>{{"Chest1", 11.f}, {"Chest0", 26.f}, {"Chest1", 41.f}}));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, float>>{
+                       {"Chest1", 11.f}, {"Chest0", 26.f}, {"Chest1", 41.f}}));
     for (auto* c : chests) {
         EXPECT_EQ(c->parent(), nullptr);  // stays put when the chunk moves
         EXPECT_TRUE(c->activeSelf());
@@ -109,7 +110,8 @@ TEST_F(ChunkAssemblyTest, PlayerSpawnerActsOnlyWhereItLandsAtFiveOrLess) {
         Object& chunk = *w.chunks[0];
         chunk.transform().setPosition({c.x - 7.f, 0.f, 0.f});
         static int n = 0;
-        auto& spawner = spawnerIn<game::PlayerFactory>(chunk, {7.f, 0.f, 2.f}, "PlayerSpot" + std::to_string(n++));
+        auto& spawner =
+            spawnerIn<game::PlayerFactory>(chunk, {7.f, 0.f, 2.f}, "PlayerSpot" + std::to_string(n++));
         w.data.Player = nullptr;
         chunk.getComponent<game::Map>()->InitThisMap();
         SCOPED_TRACE(c.x);

@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-using testing_support::RunnerCatalogue;
-using testing_support::WorldScene;
 using platform::Object;
 using platform::Vec3;
+using testing_support::RunnerCatalogue;
+using testing_support::WorldScene;
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(LaneTest, PrePlacedRunnerOnlyWithinTenUnitsDownTheLane) {
             const float base = c.speed * c.respawn;
             EXPECT_GE(std::abs(offset), base + 0.2f - 1e-4f);
             EXPECT_LE(std::abs(offset), base + 2.555f + 1e-4f);
-            EXPECT_EQ(offset < 0.f, c.laneZ > 0.f);
+            EXPECT_EQ(offset<0.f, c.laneZ> 0.f);
         }
         s.w.seconds(0.5f);
         EXPECT_EQ(s.runners(), c.prePlaced ? 2u : 1u);  // the first steady runner 0.5 s after the start
@@ -223,8 +223,8 @@ TEST(LaneTest, KindIsDrawnUniformlyOverAllSixReplacingTheSceneValue) {
         Object& o = w.scene.createObject("Lane");
         auto& lane = o.addComponent<game::CarFactory>();
         lane.SpawnType = Kind::Goat;
-        EXPECT_EQ(lane.CharArr, (std::array<Kind, 6>{Kind::Pig, Kind::Sheep, Kind::Horse, Kind::Alpaca, Kind::Cow,
-                                                     Kind::Goat}));
+        EXPECT_EQ(lane.CharArr, (std::array<Kind, 6>{Kind::Pig, Kind::Sheep, Kind::Horse, Kind::Alpaca,
+                                                     Kind::Cow, Kind::Goat}));
         w.frames(1);
         ++seen[static_cast<int>(lane.SpawnType)];
         w.scene.destroy(o);

@@ -161,7 +161,9 @@ TEST(LevelTest, OneLevelUpPerCallAtTheMark) {
 struct WiredChain : WorldScene {
     WiredChain() : WorldScene(7) {
         const auto& mm = platform::kindOf<game::MapManager>();
-        EXPECT_EQ(level.LevelUpHandler.addBinding(chain, *mm.findOperation("AddMap", platform::ValueKind::None)), "");
+        EXPECT_EQ(
+            level.LevelUpHandler.addBinding(chain, *mm.findOperation("AddMap", platform::ValueKind::None)),
+            "");
         EXPECT_EQ(level.LevelUpHandler.addBinding(chain, *mm.findOperation("RemoveLastestMapDelay")), "");
         EXPECT_EQ(level.LevelUpHandler.addBinding(chain, *mm.findOperation("UpdateRecordMapIndexDelay")), "");
         chain.ResetMap();

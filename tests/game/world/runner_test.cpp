@@ -4,8 +4,8 @@
 #include "game/player/PlayerDead.h"
 #include "game/world/EnemyViewCollision.h"
 #include "game/world/MultiCarViewSpawner.h"
-#include "platform/math/Random.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/math/Random.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneLoader.h"
@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::GameScene;
-using testing_support::RunnerCatalogue;
 using platform::Object;
 using platform::Vec3;
+using testing_support::GameScene;
+using testing_support::RunnerCatalogue;
 using Sound = game::SoundManager::SoundEnum;
 
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // Counts the deaths that the player's DeadHandler reports (bound to it in scene data) and how
 // many hit sounds had already played at the moment of each death.
 class DeathProbe : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<DeathProbe>& k) {
         k.name("RunnerTestDeathProbe");
         k.op<&DeathProbe::Died>("Died");
