@@ -2,6 +2,7 @@
 
 #include "frontend/Simulator.h"
 #include "game/core/SharedData.h"
+#include "game/economy/LifeManager.h"
 #include "game/flow/GameStatusManager.h"
 #include "game/presentation/DialogManager.h"
 #include "platform/host/HostBridge.h"
@@ -144,6 +145,14 @@ bool Autopilot::runOver() const {
 void Autopilot::step() {
     Object* p = player();
     if (!p) return;
+    // A big chest covers the screen with its reward: claim it (the host shows an advert first).
+    if (sim_.scene().time() - lastClaimLook_ >= kClaimLookInterval) {
+        lastClaimLook_ = sim_.scene().time();
+        if (sim_.press("ClaimButton").empty()) {
+            sim_.runFrames(2);
+            return;
+        }
+    }
     observeRunners();
     if (!idle(*p)) {
         sim_.runFrames(1);
@@ -182,25 +191,36 @@ void Autopilot::step() {
     }
 }
 
+int Autopilot::livesShown() const {
+    auto* lives = first<game::LifeManager>(sim_.scene());
+    return lives ? lives->numHp : 0;
+}
+
 bool Autopilot::passLifeGate() {
-    auto& scene = sim_.scene();
+    // A person looks at the screen a moment before pressing anything.
+    if (sim_.scene().time() < kLaunchSettle) waitFor(kLaunchSettle - sim_.scene().time());
     for (int attempt = 0; attempt < 600; ++attempt) {
-        if (sim_.press("CheckLifeButton").empty()) {
-            sim_.runFrames(12);
-            auto* dialogs = first<game::DialogManager>(scene);
-            if (!dialogs || dialogs->currentDialog < 0) return true;
-            // No lives. With a video on offer, watch it for a refill; else close the dialog and
-            // wait for the host's refill clock, as a player would.
-            if (dialogs->currentDialog == 1 && sim_.press("VideoButton").empty()) {
-                waitFor(2.0);
-                continue;
-            }
-            sim_.press(dialogs->currentDialog == 1 ? "DialogClose1" : "DialogClose0");
-            if (sim_.options().host == HostMode::Script) return false;
-            waitFor(30.0);
+        if (!sim_.press("CheckLifeButton").empty()) {
+            sim_.runFrames(6);
             continue;
         }
-        sim_.runFrames(6);
+        sim_.runFrames(12);
+        auto* dialogs = first<game::DialogManager>(sim_.scene());
+        if (!dialogs || dialogs->currentDialog < 0) return true;
+        // No lives. With a video on offer, watch it for a refill; else close the dialog and wait
+        // for the lives panel to show a life again, as a player would.
+        if (dialogs->currentDialog == 1 && sim_.press("VideoButton").empty()) {
+            waitFor(2.0);
+            continue;
+        }
+        sim_.press(dialogs->currentDialog == 1 ? "DialogClose1" : "DialogClose0");
+        if (sim_.options().host == HostMode::Script) return false;
+        double waited = 0;
+        while (livesShown() <= 0 && waited < kLongestRefillWait) {
+            waitFor(1.0);
+            waited += 1.0;
+        }
+        if (livesShown() <= 0) return false;
     }
     return false;
 }

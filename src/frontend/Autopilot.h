@@ -33,6 +33,10 @@ public:
 
     // Longest a run may last, in seconds of game time, before it is cut off ("none").
     static constexpr double kMaxRunSeconds = 240.0;
+    // Seconds after launch before the first press.
+    static constexpr double kLaunchSettle = 1.0;
+    // Longest wait for a refilled life before giving up, seconds of game time.
+    static constexpr double kLongestRefillWait = 400.0;
 
     explicit Autopilot(Simulator& sim);
 
@@ -47,6 +51,7 @@ private:
     enum class Cell { Free, Obstacle, Water, Runner };
 
     bool passLifeGate();
+    int livesShown() const;
     bool startRun();
     void step();
     bool runOver() const;
@@ -69,6 +74,8 @@ private:
         bool known;
     };
     std::map<const platform::Object*, Seen> runners_;
+    static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
+    double lastClaimLook_ = -1;
     double lastLook_ = 0;  // game time of the last look at the runners
     int lastEntries_ = 0;
 };
