@@ -115,6 +115,16 @@ public:
     bool fail = false;
 };
 
+// Destroys another object from its overlay step, as a close button drawn in the overlay might.
+class Closer : public Component {
+public:
+    static void bind(KindBuilder<Closer>& k) { k.name("UiTestCloser"); }
+    void onGui() override {
+        if (victim) scene().destroy(*victim);
+    }
+    Ref<Object> victim;
+};
+
 TEST(UiGuiTest, APassDrawsTheLabelsOfActiveStartedComponentsAndReplacesTheLastOne) {
     LogCapture logs;
     Scene scene;
@@ -142,6 +152,24 @@ TEST(UiGuiTest, APassDrawsTheLabelsOfActiveStartedComponentsAndReplacesTheLastOn
     gui.drawFrame();
     ASSERT_EQ(gui.labels().size(), 1u);
     EXPECT_EQ(gui.labels()[0].text, "a2");
+}
+
+TEST(UiGuiTest, AnObjectDestroyedDuringThePassDrawsNothingAndThePassGoesOn) {
+    Scene scene;
+    auto& closer = scene.createObject("Closer").addComponent<Closer>();
+    Object& victim = scene.createObject("Victim");
+    victim.addComponent<Overlay>().text = "victim";
+    scene.createObject("Child", &victim).addComponent<Overlay>().text = "child";
+    scene.createObject("Last").addComponent<Overlay>().text = "last";
+    closer.victim = &victim;
+    runFrames(scene, 1);
+    Gui& gui = scene.service<Gui>();
+    gui.drawFrame();
+    ASSERT_EQ(gui.labels().size(), 1u);
+    EXPECT_EQ(gui.labels()[0].text, "last");
+    runFrames(scene, 1);  // the memory goes; the next pass must not touch it
+    gui.drawFrame();
+    EXPECT_EQ(gui.labels().size(), 1u);
 }
 
 TEST(UiRectTransformTest, RectanglesFollowTheCanvasThePivotsAndStretchingAnchors) {
