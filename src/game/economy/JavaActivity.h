@@ -7,6 +7,9 @@
 #include "platform/core/Component.h"
 #include "platform/host/HostBackend.h"
 
+#include <string>
+#include <vector>
+
 namespace game {
 
 class JavaActivity : public platform::Component {
