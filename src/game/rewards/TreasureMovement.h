@@ -1,6 +1,10 @@
 // A chest's opening and pay-out. It opens at most once, however often its contact event fires;
 // paying out (from the opening event or an event of the opening animation) awards coins at once
 // for a small chest and shows the reward cover for a big one.
+//
+// The chest templates wire it: OnCollisionPlayer calls OpenTreasure and DisArm of
+// TreasureCollision; OpenTreasureHandler calls Open of TreasureAni and of TreasureSound, and
+// PassCoinToPlayer directly or from an event of the "Open" animation.
 #pragma once
 
 #include "platform/core/Component.h"

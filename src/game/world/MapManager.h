@@ -2,6 +2,10 @@
 // places four fresh random ones, one every 0.1 s; each level-up places one more ahead and, a
 // moment later, returns the oldest. The pool indices of the chunks in use are written to the
 // settings store under "ARRAYTEST0", "ARRAYTEST1", ... (never read back by the game).
+//
+// Scene data drives it: run initialisation calls ResetMap (and ResetLevel of GameLevelManager),
+// the far-record event calls WalkLevelCheckListener, and LevelUpHandler calls AddMap,
+// RemoveLastestMapDelay and UpdateRecordMapIndexDelay. The pool needs more than five chunks.
 #pragma once
 
 #include "game/core/Singletons.h"
