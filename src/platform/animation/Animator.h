@@ -23,7 +23,8 @@
 //
 // Properties: position.x|y|z, rotation.x|y|z (local Euler degrees), scale.x|y|z, alpha.
 // "from": "*" matches any state of the target state's layer. A state without a clip lasts no
-// time. A clip's length defaults to its last key or event.
+// time. A clip's length defaults to its last key or event. The data is read when the animator
+// first runs or is first played; it is scene data, not meant to change during play.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -15,6 +15,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/resources/Resources.h"
@@ -184,6 +185,26 @@ TEST_F(PlayerDeathTest, ARunnerHitKillsOnceWithTheHitSoundStoppingTheMusicAndNot
     runThrough({0, 0, 0});
     EXPECT_EQ(probe.deaths, 1) << "a stripped player is not hit again";
     EXPECT_EQ(audio.count(Kind::PlayOneShot, "pf-hit"), 1u);
+}
+
+TEST_F(PlayerDeathTest, TwoRunnersArrivingInTheSameFrameKillOnce) {
+    Object& a = scene.createObject("RunnerA");
+    Object& b = scene.createObject("RunnerB");
+    for (Object* r : {&a, &b}) {
+        r->addComponent<EnemyCollision>();
+        r->addComponent<CarSound>();
+        Object& body = scene.createObject("Model", r);
+        body.addComponent<EnemyViewCollision>();
+        body.addComponent<BoxCollider>().isTrigger = true;
+        r->transform().setLocalPosition({0, 0, 30});
+    }
+    game.frames(1);
+    LogCapture logs;
+    a.transform().setLocalPosition({0, 0, 0.2f});
+    b.transform().setLocalPosition({0, 0, -0.2f});
+    game.frames(2);
+    EXPECT_EQ(probe.deaths, 1);
+    for (const auto& line : logs.lines()) ADD_FAILURE() << "logged: " << line;
 }
 
 TEST_F(PlayerDeathTest, RemovePlayerScriptStripsControlsAndPhysicsButKeepsMovement) {
