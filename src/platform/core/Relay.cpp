@@ -4,7 +4,6 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Scene.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -33,11 +32,12 @@ void EventRelay::Raise() { fired.raise(); }
 void EventRelay::Cancel() { cancelInvoke("Raise"); }
 
 namespace {
-// The live channel components of one scene, by channel name, in creation order.
+// The live channel components of one scene, in creation order. The name is matched at send time,
+// so a channel renamed after creation still hears its own.
 class ChannelDirectory : public SceneService {
 public:
     explicit ChannelDirectory(Scene&) {}
-    std::unordered_map<std::string, std::vector<Ref<EventChannel>>> byName;
+    std::vector<Ref<EventChannel>> all;
 };
 }  // namespace
 
@@ -50,15 +50,12 @@ void EventChannel::bind(KindBuilder<EventChannel>& k) {
 }
 
 void EventChannel::onCreate() {
-    if (!object().isTemplate()) scene().service<ChannelDirectory>().byName[channel].push_back(Ref<EventChannel>(this));
+    if (!object().isTemplate()) scene().service<ChannelDirectory>().all.push_back(Ref<EventChannel>(this));
 }
 
 void EventChannel::onDestroy() {
-    auto* dir = scene().findService<ChannelDirectory>();
-    if (!dir) return;
-    auto it = dir->byName.find(channel);
-    if (it == dir->byName.end()) return;
-    std::erase_if(it->second, [this](const Ref<EventChannel>& r) { return !r || r.get() == this; });
+    if (auto* dir = scene().findService<ChannelDirectory>())
+        std::erase_if(dir->all, [this](const Ref<EventChannel>& r) { return !r || r.get() == this; });
 }
 
 void EventChannel::Send() { SendFloat(0.f); }
@@ -66,10 +63,10 @@ void EventChannel::Send() { SendFloat(0.f); }
 void EventChannel::SendFloat(float value) {
     auto* dir = scene().findService<ChannelDirectory>();
     if (!dir) return;
-    auto it = dir->byName.find(channel);
-    if (it == dir->byName.end()) return;
-    // A listener may create or destroy channel components: walk a copy.
-    std::vector<Ref<EventChannel>> receivers = it->second;
+    // A listener may create or destroy channel components: pick the receivers first.
+    std::vector<Ref<EventChannel>> receivers;
+    for (const Ref<EventChannel>& r : dir->all)
+        if (r && r->channel == channel) receivers.push_back(r);
     for (const Ref<EventChannel>& r : receivers)
         if (r) r->received.raise(value);
 }
