@@ -66,14 +66,17 @@ struct TreasureScene : PresentationScene {
         frames(1);
     }
 
-    // A chest as the chest spawner creates one; its start steps run in the next frame.
-    Object& chest(Object* tmpl, float x, float z = 0.f) {
+    // A chest as the chest spawner creates one; its start steps run in the next frame, and it
+    // may be gone after them.
+    platform::Ref<Object> spawnChest(Object* tmpl, float x, float z = 0.f) {
         Object& c = scene.instantiate(*tmpl, {x, 0.f, z}, platform::Quat{1.f, 0.f, 0.f, 0.f});
         c.setTag("Treasure");
         c.setActive(true);
+        platform::Ref<Object> ref(&c);
         frames(1);
-        return c;
+        return ref;
     }
+    Object& chest(Object* tmpl, float x, float z = 0.f) { return *spawnChest(tmpl, x, z); }
     // A hop from the player's current cell: the hop event comes before the player moves.
     void hopFrom(float x, float z = 0.f) {
         player.transform().setPosition({x, 0.f, z});
@@ -183,7 +186,7 @@ TEST(TreasureTest, ChestAtFiveOrLessRemovesItselfAtStartWithNoListenerLeft) {
     for (Case c : {Case{5.f, false}, Case{5.5f, true}, Case{-2.f, false}}) {
         SCOPED_TRACE(c.x);
         TreasureScene s;
-        platform::Ref<Object> chest(&s.chest(s.small, c.x));
+        platform::Ref<Object> chest = s.spawnChest(s.small, c.x);
         EXPECT_EQ(static_cast<bool>(chest), c.stays);
         EXPECT_EQ(s.hopListeners(), c.stays ? 1u : 0u);
     }
