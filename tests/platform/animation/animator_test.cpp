@@ -1,6 +1,8 @@
+#include "platform/Kinds.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
+#include "platform/scene/SceneLoader.h"
 #include "platform/ui/CanvasGroup.h"
 #include "support/TestScene.h"
 
@@ -290,6 +292,38 @@ TEST(AnimatorData, StatesNamingMissingClipsOrStatesAreReportedWhenTheAnimatorSta
     EXPECT_TRUE(logs.contains("state 'S' is followed by 'Nowhere'"));
     EXPECT_TRUE(logs.contains("transition 'S' --Go--> 'Missing' names a state"));
     EXPECT_EQ(a.currentState(0), "S");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnimatorSceneData, LoadsFromASceneFileAndBadDataNamesTheFileAndPointer) {
+    registerAnimationKinds();
+    Scene scene;
+    auto ok = loadSceneText(scene, R"({"objects": [{"name": "Chest", "components": [{"kind": "Animator", "fields": {
+        "speed": 0,
+        "clips": [{"name": "open", "length": 0.5,
+                   "tracks": [{"path": "Lid", "property": "rotation.x", "curve": [[0, 0], [0.5, -100]]}]}],
+        "states": [{"name": "Closed"}, {"name": "Open", "clip": "open"}]}}],
+        "children": [{"name": "Lid"}]}]})", "chest.json");
+    ASSERT_TRUE(ok.ok()) << ok.message();
+    scene.frame(0.f);
+    auto* anim = scene.find("Chest")->getComponent<Animator>();
+    anim->speed = 1.f;
+    anim->Play("Open", 0, 0.f);
+    scene.frame(0.25f);
+    EXPECT_NEAR(scene.find("Chest/Lid")->transform().localEulerAngles().x, -50.f, 1e-3);
+
+    Scene other;
+    auto bad = loadSceneText(other, R"({"objects": [{"name": "Chest", "components": [{"kind": "Animator", "fields": {
+        "clips": [{"name": "open", "tracks": [{"path": "Lid", "property": "rotation.w", "curve": []}]}]}}]}]})",
+                             "chest.json");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.message().find("chest.json:/objects/0/components/0/fields/clips/0/tracks/0/property: unknown "
+                                 "property 'rotation.w'"),
+              std::string::npos)
+        << bad.message();
 }
 
 }  // namespace
