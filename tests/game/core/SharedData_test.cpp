@@ -107,7 +107,7 @@ TEST(SharedRunDataTest, GlobalVarSurvivesReloadsAndItsNewCopiesRemoveThemselves)
     scene.frame(0.1f);
     const auto& kind = platform::kindOf<GlobalVar>();
     ASSERT_TRUE(GlobalVar::instance());
-    GlobalVar* original = GlobalVar::instance().get();
+    GlobalVar* original = &GlobalVar::instance().require();
     EXPECT_FALSE(original->IsRestart);
     original->IsRestart = true;
 

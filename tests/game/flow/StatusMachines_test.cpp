@@ -58,8 +58,8 @@ TEST_F(GameFlowTest, MachineCarriesEveryStateAndStartsInInitOnce) {
     for (auto* s : flow.getComponents<EventableStatus>()) journal.watch(*s);
     EXPECT_EQ(machine.CurrentState(), nullptr);
     g.frames(1);
-    ASSERT_NE(machine.CurrentState(), nullptr);
-    EXPECT_EQ(machine.CurrentState()->kind().name(), "InitStatus");
+    EXPECT_NE(machine.CurrentState(), nullptr);
+    EXPECT_EQ(machine.CurrentState(), flow.getComponent<InitStatus>());
     EXPECT_EQ(journal.count("InitStatus.create"), 1u);
     EXPECT_EQ(journal.lines.front(), "InitStatus.create");
     for (const auto& l : journal.lines) EXPECT_EQ(l.find(".exit"), std::string::npos) << l;
