@@ -50,8 +50,8 @@ Autopilot::Autopilot(Simulator& sim) : sim_(sim) {
 
 std::string Autopilot::currentState() const {
     auto* m = first<game::GameStatusManager>(sim_.scene());
-    if (!m || !m->CurrentState()) return {};
-    return m->CurrentState()->kind().name();
+    game::EventableStatus* s = m ? m->CurrentState() : nullptr;
+    return s ? s->kind().name() : std::string();
 }
 
 void Autopilot::waitFor(double seconds) { sim_.wait(seconds); }

@@ -161,8 +161,8 @@ ordered_json Simulator::dumpState() const {
     d["fly_ins"] = flyInCount(scene);
 
     auto* marquees = first<game::MarqueeManager>(scene);
-    if (marquees && marquees->marquee && marquees->marquee->activeInHierarchy()) {
-        platform::Object* m = marquees->marquee.get();
+    platform::Object* m = marquees ? marquees->marquee.get() : nullptr;
+    if (m && m->activeInHierarchy()) {
         const std::string* t = textOf(m);
         float x = 0.f;
         if (auto* rt = m->getComponent<platform::RectTransform>()) x = rt->anchoredPosition().x;

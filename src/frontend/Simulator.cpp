@@ -166,19 +166,25 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     if (options_.host == HostMode::Standalone) game::Parameters::setEmbeddedInJava(false);
     else game::Parameters::setEmbeddedInJava(true);
 
-    previousSink_ = platform::setLogSink([this](std::string_view line) { emit("log", std::string(line)); });
+    // With --quiet nothing of these lines is even built: the frame loop stays free of allocations.
+    const bool chatty = !options_.quiet;
+    previousSink_ = platform::setLogSink([this, chatty](std::string_view line) {
+        if (chatty) emit("log", std::string(line));
+    });
 
     scene_ = std::make_unique<platform::Scene>();
     scene_->makeCurrent();
     scene_->service<platform::AudioSystem>().setBackend(std::make_unique<SimAudioBackend>(
-        [this](const char* kind, const std::string& name) { emit("sound", {{"name", name}, {"kind", kind}}); }));
+        [this, chatty](const char* kind, const std::string& name) {
+            if (chatty) emit("sound", {{"name", name}, {"kind", kind}});
+        }));
     auto& bridge = scene_->service<platform::HostBridge>();
-    bridge.observeCalls([this](const platform::HostCallRecord& r) {
-        if (r.kind != platform::HostCallRecord::Kind::Instance) return;
+    bridge.observeCalls([this, chatty](const platform::HostCallRecord& r) {
+        if (!chatty || r.kind != platform::HostCallRecord::Kind::Instance) return;
         emit("host_call", {{"method", std::string(r.method)}, {"args", r.args}});
     });
-    bridge.observeMessages([this](const platform::HostMessageRecord& r) {
-        emit("message", {{"method", std::string(r.method)}, {"arg", std::string(r.arg)}});
+    bridge.observeMessages([this, chatty](const platform::HostMessageRecord& r) {
+        if (chatty) emit("message", {{"method", std::string(r.method)}, {"arg", std::string(r.arg)}});
     });
     scene_->service<platform::Input>().scripted();
 }
