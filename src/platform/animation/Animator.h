@@ -112,6 +112,7 @@ public:
     bool isTriggerSet(const std::string& trigger) const;
 
     // Plays `state` at once from `normalizedTime` (0 its start, 1 its end) and applies that pose.
+    // Events from that moment on (one exactly at it included) fire as the following steps pass them.
     // A negative layer means the state's own layer. An unknown state, or a state of another
     // layer, is logged and changes nothing.
     void Play(const std::string& state, int layer = -1, float normalizedTime = 0.f);
