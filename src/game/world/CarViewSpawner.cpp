@@ -2,6 +2,7 @@
 
 #include "game/world/EnemyViewCollision.h"
 #include "platform/core/Scene.h"
+#include "platform/log/Log.h"
 
 namespace game {
 
@@ -11,6 +12,11 @@ void CarViewSpawner::bind(platform::KindBuilder<CarViewSpawner>& k) {
 }
 
 void CarViewSpawner::onFirstActive() {
+    if (!SpawnType) {
+        platform::log("CarViewSpawner " + object().path() +
+                      ": no model template (SpawnType); the runner has no body");
+        return;
+    }
     platform::Object& model = scene().instantiate(*SpawnType, &object());
     model.transform().setLocalPosition({0.f, -0.5f, 0.f});
     model.addComponent<EnemyViewCollision>();
