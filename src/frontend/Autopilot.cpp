@@ -20,9 +20,6 @@ namespace {
 
 // The lateral band a player can hop in, as the screen shows it: four cells either side.
 constexpr float kBand = 4.f;
-// How far ahead in time the autopilot looks for runners, seconds: a hop takes a tenth of a
-// second and the next decision comes right after it.
-constexpr float kHorizon = 0.55f;
 
 template <class T>
 T* first(platform::Scene& scene) {
@@ -108,8 +105,10 @@ void Autopilot::observeRunners() {
     runners_ = std::move(now);
 }
 
-bool Autopilot::runnerThreat(float x, float z, float horizon) const {
+double Autopilot::timeToContact(float x, float z, double horizon) const {
+    double soonest = kNever;
     for (const auto& [car, seen] : runners_) {
+        if (car->destroyed()) continue;
         Vec3 at = car->transform().position();
         if (std::abs(at.x - x) > 0.6f) continue;
         float half = 0.6f;
@@ -117,17 +116,20 @@ bool Autopilot::runnerThreat(float x, float z, float horizon) const {
             auto b = c->worldBounds();
             half = std::max(half, (b.max.z - b.min.z) * 0.5f + 0.1f);
         }
-        float reach = half + 0.5f;  // the player's half cell
+        double reach = half + 0.5;  // and the player's half cell
+        double gap = static_cast<double>(at.z - z);
+        if (std::abs(gap) < reach) return 0;
         if (!seen.known) {
-            if (std::abs(at.z - z) < reach + 2.5f) return true;
+            // Seen for the first time: keep clear until its way is known.
+            if (std::abs(gap) < reach + 3.0) soonest = std::min(soonest, 0.0);
             continue;
         }
-        // Where the runner is over the horizon: a segment; threat when it passes the cell.
-        float z0 = at.z, z1 = at.z + seen.vz * horizon;
-        float lo = std::min(z0, z1) - reach, hi = std::max(z0, z1) + reach;
-        if (z >= lo && z <= hi) return true;
+        double v = seen.vz;
+        if (v == 0 || (gap > 0) == (v > 0)) continue;  // standing, or moving away
+        double t = (std::abs(gap) - reach) / std::abs(v);
+        if (t <= horizon) soonest = std::min(soonest, t);
     }
-    return false;
+    return soonest;
 }
 
 void Autopilot::swipe(Move m) {
@@ -160,32 +162,38 @@ void Autopilot::step() {
     }
     Vec3 at = p->transform().position();
     at = {std::round(at.x), at.y, std::round(at.z)};
+    auto target = [&](Move m) {
+        int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
+        int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
+        return Vec3{at.x + static_cast<float>(dx), at.y, at.z + static_cast<float>(dz)};
+    };
     auto blocked = [&](Move m) {
         Cell c = look(at, m);
         return c == Cell::Obstacle || c == Cell::Water;
     };
+    // Safe to enter: nothing in the way, and no runner there while the hop is on its way and
+    // for a while after it lands.
     auto safe = [&](Move m) {
         if (look(at, m) != Cell::Free) return false;
-        int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
-        int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
-        return !runnerThreat(at.x + static_cast<float>(dx), at.z + static_cast<float>(dz), kHorizon);
+        Vec3 t = target(m);
+        return timeToContact(t.x, t.z, kHopLatency + kDwell) == kNever;
     };
-    bool inDanger = runnerThreat(at.x, at.z, kHorizon);
+    bool leaveNow = timeToContact(at.x, at.z, kEscapeHorizon) != kNever;
     Move sideFirst = at.z > 0.f ? Move::Right : Move::Left;
     Move sideSecond = sideFirst == Move::Right ? Move::Left : Move::Right;
-    if (safe(Move::Forward)) {
-        swipe(Move::Forward);
-    } else if (blocked(Move::Forward) && !inDanger && safe(sideFirst)) {
-        swipe(sideFirst);
-    } else if (blocked(Move::Forward) && !inDanger && safe(sideSecond)) {
-        swipe(sideSecond);
-    } else if (inDanger) {
-        for (Move m : {sideFirst, sideSecond, Move::Back})
+    if (leaveNow) {
+        for (Move m : {Move::Forward, sideFirst, sideSecond, Move::Back})
             if (safe(m)) {
                 swipe(m);
                 return;
             }
         sim_.runFrames(1);
+    } else if (safe(Move::Forward)) {
+        swipe(Move::Forward);
+    } else if (blocked(Move::Forward) && safe(sideFirst)) {
+        swipe(sideFirst);
+    } else if (blocked(Move::Forward) && safe(sideSecond)) {
+        swipe(sideSecond);
     } else {
         sim_.runFrames(2);
     }

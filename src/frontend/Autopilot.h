@@ -60,8 +60,15 @@ private:
     // What a hop from `from` would meet: the band's edge and trees count as obstacles.
     Cell look(platform::Vec3 from, Move m) const;
     bool cellHasWater(float x, float z) const;
-    // Whether a runner will be in the cell (x, z) within `horizon` seconds.
-    bool runnerThreat(float x, float z, float horizon) const;
+    // Seconds until a runner reaches the cell (x, z), if within `horizon`; kNever otherwise.
+    double timeToContact(float x, float z, double horizon) const;
+    static constexpr double kNever = 1e9;
+    // From a swipe to the landing: four frames of stroke and a tenth of a second of hop.
+    static constexpr double kHopLatency = 0.2;
+    // How long a newly entered cell must stay clear: the next hop may have to wait that long.
+    static constexpr double kDwell = 0.6;
+    // A runner this close in time makes the autopilot leave its cell.
+    static constexpr double kEscapeHorizon = 0.9;
     void observeRunners();
     void swipe(Move m);
     std::string currentState() const;
