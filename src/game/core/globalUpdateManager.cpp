@@ -23,6 +23,10 @@ void globalUpdateManager::apply(const PendingChange& c) {
     case Change::Clear:
         list.clear();
         return;
+    case Change::Forget: {
+        std::erase_if(list, [&c](const updateDelegate::Binding& b) { return b.instance() == c.target; });
+        return;
+    }
     }
 }
 
@@ -41,6 +45,12 @@ void globalUpdateManager::UnregisterUpdateDg(const updateDelegate& obj) {
         if (dispatching_) pending_.push_back({b, Change::Remove});
         else apply({b, Change::Remove});
     }
+}
+
+void globalUpdateManager::forgetTarget(const void* target) {
+    PendingChange c{{}, Change::Forget, target};
+    if (dispatching_) pending_.push_back(c);
+    else apply(c);
 }
 
 void globalUpdateManager::ClearDelegate(updateDelegate& list) {

@@ -8,6 +8,7 @@
 #include "game/core/Singletons.h"
 #include "platform/core/Delegate.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace game {
@@ -52,16 +53,27 @@ public:
     static void registerUpdate(C* target) {
         if (auto d = instance()) d->registerUpdateDg(updateDelegate::of<Method>(target));
     }
+    // Called from a component's destruction step, it removes every binding of that component,
+    // not only the latest: a component registered twice would otherwise leave an entry that
+    // calls it after its memory is gone.
     template <auto Method, class C>
     static void unregisterUpdate(C* target) {
-        if (auto d = instance()) d->UnregisterUpdateDg(updateDelegate::of<Method>(target));
+        auto d = instance();
+        if (!d) return;
+        if constexpr (std::is_base_of_v<platform::Component, C>) {
+            if (target->destroyed()) return d->forgetTarget(target);
+        }
+        d->UnregisterUpdateDg(updateDelegate::of<Method>(target));
     }
+    // Removes every binding whose target is `target`, whatever its method.
+    void forgetTarget(const void* target);
 
 private:
-    enum class Change { Add, Remove, Clear };
+    enum class Change { Add, Remove, Clear, Forget };
     struct PendingChange {
         updateDelegate::Binding binding;
         Change change;
+        const void* target = nullptr;  // for Forget
     };
     void apply(const PendingChange& c);
 

@@ -134,6 +134,18 @@ TEST_F(DispatcherTest, DestroyedDuringTheDispatchStillRunsItsTurnThatFrame) {
     EXPECT_EQ(frame(), (Names{"A"}));
 }
 
+TEST_F(DispatcherTest, DestroyingAComponentRemovesEveryBindingOfIt) {
+    Ticker& a = ticker("A");
+    ticker("B");
+    g.frames(1);
+    g.dispatcher.registerUpdateDg(updateDelegate::of<&Ticker::ToUpdate>(&a));
+    g.dispatcher.registerUpdateDg(updateDelegate::of<&Ticker::Other>(&a));
+    EXPECT_EQ(frame(), (Names{"A", "B", "A", "A.Other"}));
+    g.scene.destroy(a.object());  // its destruction step unregisters once
+    EXPECT_EQ(frame(), (Names{"B"}));
+    EXPECT_EQ(frame(), (Names{"B"}));  // and nothing calls into its freed memory
+}
+
 TEST_F(DispatcherTest, FailingCallbackEndsThatFramesDispatchOnly) {
     Ticker& a = ticker("A");
     ticker("B");
