@@ -54,10 +54,20 @@ public:
     }
 };
 
+// Adding it also adds a LoaderProbe, which a later entry of that kind describes.
+class LoaderCompanionUser : public Component {
+public:
+    static void bind(KindBuilder<LoaderCompanionUser>& k) {
+        k.name("LoaderCompanionUser");
+        k.companion<LoaderProbe>();
+    }
+};
+
 struct SceneLoaderTest : ::testing::Test {
     void SetUp() override {
         kindOf<LoaderProbe>();
         kindOf<LoaderProbeChild>();
+        kindOf<LoaderCompanionUser>();
         creations() = 0;
     }
     SceneLoadResult load(const std::string& text) { return loadSceneText(scene, text, "test.json"); }
@@ -149,6 +159,35 @@ TEST_F(SceneLoaderTest, TemplatesAreRegisteredAndCopiedWithOverrides) {
     EXPECT_EQ(cp->friendObject.get(), copy.findChild("Model"));
     cp->Ping();
     EXPECT_EQ(cp->total, 2);
+}
+
+TEST_F(SceneLoaderTest, EntriesDescribeCompanionsInsteadOfAddingSecondOnes) {
+    auto r = load(R"({"objects": [{"name": "A", "components": [
+      {"kind": "LoaderCompanionUser"}, {"kind": "LoaderProbe", "fields": {"count": 3}}, {"kind": "LoaderProbe"}]}]})");
+    ASSERT_TRUE(r.ok()) << r.message();
+    auto probes = scene.find("A")->getComponents<LoaderProbe>();
+    ASSERT_EQ(probes.size(), 2u);  // the companion, described by the first entry, and one more
+    EXPECT_EQ(probes[0]->count, 3);
+    EXPECT_EQ(probes[1]->count, 0);
+}
+
+TEST_F(SceneLoaderTest, TemplatesMadeInCodeAreCopiedIntoTheSceneButNotIntoTemplates) {
+    Object& made = scene.createTemplate("LoaderCodeTemplate");
+    made.addComponent<LoaderProbe>().count = 4;
+    Resources::global().addTemplate("LoaderCodeTemplate", made);
+
+    auto r = load(R"({"objects": [{"name": "Copy", "template": "LoaderCodeTemplate", "position": [1, 0, 0]}]})");
+    ASSERT_TRUE(r.ok()) << r.message();
+    Object* copy = scene.find("Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isTemplate());
+    EXPECT_EQ(copy->getComponent<LoaderProbe>()->count, 4);
+    EXPECT_EQ(copy->transform().localPosition(), Vec3(1, 0, 0));
+
+    auto nested = load(R"({"templates": [{"name": "LoaderOuter", "children": [{"template": "LoaderCodeTemplate"}]}]})");
+    EXPECT_FALSE(nested.ok());
+    EXPECT_NE(nested.message().find("has no scene data to copy inside a template"), std::string::npos)
+        << nested.message();
 }
 
 TEST_F(SceneLoaderTest, IncludedFilesContributeTemplates) {
