@@ -32,8 +32,10 @@ void JavaActivityEmulator::onFirstActive() {
     numCoin = 0;
     numHp = Parameters::MAX_LIFE;
     // A host tells the game its life count at start; so does its stand-in, or the game's mirror
-    // would read 0 lives and no run could start until the first spend, which needs a life.
-    answer("hpNumSync", &OrvoFunctionCaller::hpNumSync, std::to_string(numHp));
+    // would read 0 lives and no run could start until the first spend, which needs a life. With
+    // the host present the emulator stays silent: the host's count is the one that holds.
+    if (!Parameters::embeddedInJava())
+        answer("hpNumSync", &OrvoFunctionCaller::hpNumSync, std::to_string(numHp));
 }
 
 void JavaActivityEmulator::onFrame() {

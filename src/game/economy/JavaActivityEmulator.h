@@ -1,8 +1,9 @@
 // Stands in for the host application when the game runs stand-alone: keeps its own entries and
 // lives, answers coin requests after a server delay, refills its lives on its own clock, and
 // reports back by calling the message receiver's operations directly with the texts the host
-// would send. It shows no advert and no video. When first active it tells the game its life
-// count, as a host does at start.
+// would send. It shows no advert and no video. When first active in the stand-alone
+// configuration it tells the game its life count, as a host does at start; with the host present
+// it sends nothing at all.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -24,6 +24,17 @@ TEST(JavaActivityEmulator, GameStartsWithTheEmulatorsFullStockSoARunCanStart) {
     EXPECT_TRUE(t.calls.empty());
 }
 
+TEST(JavaActivityEmulator, WithTheHostPresentItSendsNothing) {
+    ReceiverScene t;  // embedded: the scene may still carry the emulator
+    t.sendAll({{"setMaxHp", "5"}, {"hpNumSync", "5"}});
+    auto& emulator = t.economy.addComponent<game::JavaActivityEmulator>();
+    t.messages.clear();
+    t.frames(3);
+    EXPECT_EQ(emulator.numHp, game::Parameters::MAX_LIFE);
+    EXPECT_TRUE(t.messages.empty());
+    EXPECT_EQ(t.lives.numHp, 5);
+}
+
 TEST(JavaActivityEmulator, SpendsAnswerTheCountAndTheTimeOfItsOwnClock) {
     StandAlone t;
     EXPECT_EQ(t.emulator.numHp, 20);
