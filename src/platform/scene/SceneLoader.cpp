@@ -472,7 +472,14 @@ private:
                     error("component kind '" + kind.name() + "' has no field '" + it.key() + "'");
                     continue;
                 }
-                field->fromJson(*p.component, *it, *this);
+                // A field's reader that throws on an odd value (a library type error, say) fails
+                // that value like any other bad value, instead of the whole program.
+                try {
+                    field->fromJson(*p.component, *it, *this);
+                } catch (const std::exception& e) {
+                    tokens_.clear();
+                    error(std::string("bad value: ") + e.what());
+                }
             }
         }
         owner_ = treeRoot_ = nullptr;

@@ -26,6 +26,7 @@ public:
         k.field<&LoaderProbe::other>("other");
         k.field<&LoaderProbe::friendObject>("friendObject");
         k.field<&LoaderProbe::onPing>("onPing");
+        k.field<&LoaderProbe::curve>("curve");
         k.op<&LoaderProbe::Ping>("Ping");
         k.op<&LoaderProbe::Add>("Add");
     }
@@ -42,6 +43,7 @@ public:
     Ref<LoaderProbe> other;
     Ref<Object> friendObject;
     Event onPing;
+    Curve curve;
     int pings = 0;
     int total = 0;
 };
@@ -229,6 +231,8 @@ TEST_F(SceneLoaderTest, RejectsBadFilesWholeWithThePlaceAndTheProblem) {
         {"unknown template", R"({"objects": [{"template": "NoSuchTemplate"}]})", "/objects/0/template: unknown template 'NoSuchTemplate'"},
         {"scene path in a template", R"({"objects": [)" + good + R"(], "templates": [{"name": "LT3", "components": [{"kind": "LoaderProbe", "fields": {"friendObject": "Fine"}}]}]})",
          "a template can refer only to objects in its own tree"},
+        {"value a field reader throws on", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"curve": [{"time": 0, "value": 1, "in": "steep"}]}}]}]})",
+         "/objects/0/components/0/fields/curve: bad value:"},
         {"typo in an object key", R"({"objects": [{"name": "A", "childs": []}]})", "/objects/0/childs: unknown key 'childs'"},
         {"malformed JSON", R"({"objects": [)", "test.json:/: malformed JSON"},
     };
