@@ -300,6 +300,7 @@ void Animator::enter(size_t layer, int state, double time) {
     run.time = time;
     run.fresh = true;
     run.stepped = false;
+    ++run.entries;
 }
 
 void Animator::SetTrigger(const std::string& trigger) {
@@ -384,18 +385,19 @@ void Animator::advance(size_t layer, double dt) {
     const double t0 = run.time;
     const double t1 = t0 + dt;
     const bool inclusive = run.fresh;
+    const uint32_t entriesBefore = run.entries;
     run.time = t1;
     run.fresh = false;
     run.stepped = true;
     if (clip) {
         if (clip->loop && length > 0.0) {
-            fireEvents(*clip, std::max(t0, t1 - kMaxLoopsPerStep * length), t1, inclusive);
+            fireEvents(layer, *clip, std::max(t0, t1 - kMaxLoopsPerStep * length), t1, inclusive);
         } else {
-            fireEvents(*clip, t0, std::min(t1, length), inclusive);
+            fireEvents(layer, *clip, t0, std::min(t1, length), inclusive);
         }
     }
     // An event may have destroyed the animator or started another state of this layer.
-    if (destroyed() || run.state != state || run.time != t1) return;
+    if (destroyed() || run.entries != entriesBefore) return;
     bool finished = !(clip && clip->loop && length > 0.0) && t1 >= length;
     const std::string& next = states[static_cast<size_t>(state)].next;
     if (finished && !next.empty()) {
@@ -404,8 +406,9 @@ void Animator::advance(size_t layer, double dt) {
     }
 }
 
-void Animator::fireEvents(const AnimationClip& clip, double from, double to, bool inclusive) {
+void Animator::fireEvents(size_t layer, const AnimationClip& clip, double from, double to, bool inclusive) {
     if (clip.events.empty() || to < from) return;
+    const uint32_t entries = layers_[layer].entries;
     const double length = clip.length;
     const bool loop = clip.loop && length > 0.0;
     double firstLoop = loop ? std::floor(from / length) : 0.0;
@@ -416,7 +419,9 @@ void Animator::fireEvents(const AnimationClip& clip, double from, double to, boo
             bool due = (at > from || (inclusive && at == from)) && at <= to;
             if (!due) continue;
             callEvent(e, clip);
-            if (destroyed()) return;
+            // The rest of the clip's events are off once the object is gone or the layer plays
+            // another state (or this one again, from an event).
+            if (destroyed() || layers_[layer].entries != entries) return;
         }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/core/Value.h"
 #include "platform/math/Curve.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,7 @@ private:
         int state = -1;      // index into states
         double time = 0.0;   // state seconds
         bool fresh = true;   // events at the start time are still due
+        uint32_t entries = 0;  // counts the states entered, so a step sees an event's Play
         bool stepped = false;
     };
     struct TrackTarget {
@@ -152,7 +154,7 @@ private:
     void compile();
     void enter(size_t layer, int state, double time);
     void advance(size_t layer, double dt);
-    void fireEvents(const AnimationClip& clip, double from, double to, bool inclusive);
+    void fireEvents(size_t layer, const AnimationClip& clip, double from, double to, bool inclusive);
     void callEvent(const AnimationEvent& e, const AnimationClip& clip);
     void applyPose(size_t layer);
     Object* trackTarget(size_t clip, size_t track);

@@ -216,6 +216,26 @@ TEST_F(AnimatorTest, AnEventThatDestroysTheObjectEndsTheStepSafely) {
     EXPECT_EQ(pingsSeen, 1);
 }
 
+TEST_F(AnimatorTest, AnEventThatSwitchesStateCutsOffTheRestOfTheOldClip) {
+    // The animator is itself a receiver: an event can set a trigger or play a state.
+    Ctx ctx;
+    ASSERT_TRUE(setField(anim, "clips", json::parse(R"([
+        {"name": "Intro", "length": 1, "events": [{"time": 0.1, "op": "Play", "arg": "Rest"}, {"time": 0.2, "op": "Ping"}]},
+        {"name": "Rest", "length": 1, "events": [{"time": 0.5, "op": "Add", "arg": 7}]}])"), ctx));
+    ASSERT_TRUE(setField(anim, "states", json::parse(R"([{"name": "Intro", "clip": "Intro"}, {"name": "Rest", "clip": "Rest"}])"), ctx));
+    Animator& a = scene.createObject("Stage").addComponent<Animator>();
+    Receiver& r = a.object().addComponent<Receiver>();
+    a.clips = anim.clips;
+    a.states = anim.states;
+    scene.frame(0.f);
+    scene.frame(0.5f);
+    EXPECT_EQ(a.currentState(0), "Rest");
+    EXPECT_EQ(r.pings, 0) << "the Intro event after the switch does not fire";
+    EXPECT_EQ(r.total, 0) << "Rest starts from its beginning at the next step";
+    scene.frame(0.5f);
+    EXPECT_EQ(r.total, 7);
+}
+
 TEST_F(AnimatorTest, MissingTargetsAreReportedOnce) {
     Ctx ctx;
     ASSERT_TRUE(setField(anim, "clips", json::parse(R"([{"name": "Fade", "length": 1, "tracks": [
