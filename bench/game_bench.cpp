@@ -4,6 +4,7 @@
 //                               frame dispatcher's bare cost for the same number of bindings
 //                               (measured in the same run); heap allocations per frame in frames
 //                               that create and destroy no object; simulated frames per second
+//                               (with the autopilot's own work, and of the frames alone)
 //   BM_StartupToFirstFrame      building the simulator, loading the scene, and the first frame
 //   peak memory                 the process's peak resident size after the runs (a counter)
 #include "frontend/Autopilot.h"
@@ -119,6 +120,8 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
         state.SkipWithError("no frame ran");
         return;
     }
+    double inFrames = 0;
+    for (double f : frameSeconds) inFrames += f;
     std::sort(frameSeconds.begin(), frameSeconds.end());
     double median = frameSeconds[frameSeconds.size() / 2];
     double p90 = frameSeconds[frameSeconds.size() * 9 / 10];
@@ -132,7 +135,9 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
     state.counters["median_vs_bare"] = bare > 0 ? median / bare : 0;
     state.counters["allocs_per_quiet_frame"] = quietFrames ? static_cast<double>(quietAllocs) / quietFrames : 0;
     state.counters["quiet_frames"] = static_cast<double>(quietFrames);
+    // With the autopilot's looking and the script work, and the frames alone.
     state.counters["sim_frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0;
+    state.counters["frame_only_per_s"] = inFrames > 0 ? static_cast<double>(frameSeconds.size()) / inFrames : 0;
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 BENCHMARK(BM_GameFramesWhileBotPlays)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
