@@ -44,13 +44,32 @@ void BoxCollider::bind(KindBuilder<BoxCollider>& k) {
     k.field<&BoxCollider::size>("size");
 }
 
+bool Collider::activeWorldBounds(Bounds& out) const {
+    if (!object().activeInHierarchy()) return false;
+    out = worldBounds();
+    return true;
+}
+
 Bounds BoxCollider::worldBounds() const {
+    Bounds b;
+    compute<false>(b);
+    return b;
+}
+
+bool BoxCollider::activeWorldBounds(Bounds& out) const { return compute<true>(out); }
+
+template <bool CheckActive>
+bool BoxCollider::compute(Bounds& out) const {
     // Carry the box (centre, half-extents) up the parent chain one level at a time. Unturned
     // levels, by far the most common, only scale and shift it; a turned level maps the
     // half-extents through the absolute rotation-scale matrix, exact for quarter turns.
     Vec3 c = center;
     Vec3 h = glm::abs(size) * 0.5f;
+    if constexpr (CheckActive)
+        if (object().destroyed() || object().isTemplate()) return false;
     for (const Object* o = &object(); o; o = o->parent()) {
+        if constexpr (CheckActive)
+            if (!o->activeSelf()) return false;
         const Transform& t = o->transform();
         const Quat q = t.localRotation();
         const Vec3 s = t.localScale();
@@ -68,7 +87,8 @@ Bounds BoxCollider::worldBounds() const {
                  std::abs(m[0][1]) * h.x + std::abs(m[1][1]) * h.y + std::abs(m[2][1]) * h.z,
                  std::abs(m[0][2]) * h.x + std::abs(m[1][2]) * h.y + std::abs(m[2][2]) * h.z};
     }
-    return {c - h, c + h};
+    out = {c - h, c + h};
+    return true;
 }
 
 }  // namespace platform

@@ -45,6 +45,9 @@ public:
 
     // The collider's world box as its transform stands now.
     virtual Bounds worldBounds() const = 0;
+    // The world box, or false when the object is not active in the hierarchy; one walk up the
+    // parent chain where a kind can manage it.
+    virtual bool activeWorldBounds(Bounds& out) const;
     // The rigid body on this object or the nearest ancestor that has one, or nullptr.
     Rigidbody* attachedRigidbody() const;
 
@@ -66,6 +69,11 @@ public:
     Vec3 size{1.f};  // full edge lengths, local units; negative lengths count as their magnitude
 
     Bounds worldBounds() const override;
+    bool activeWorldBounds(Bounds& out) const override;
+
+private:
+    template <bool CheckActive>
+    bool compute(Bounds& out) const;
 };
 
 }  // namespace platform

@@ -134,8 +134,9 @@ void PhysicsWorld::unlist(Record& r) {
 
 void PhysicsWorld::refresh(Record& r) {
     const Collider& c = *r.collider;
-    bool active = c.object().activeInHierarchy();
-    Bounds b = active ? c.worldBounds() : Bounds{};
+    Bounds b;
+    bool active = c.activeWorldBounds(b);
+    if (!active) b = Bounds{};
     if (active == r.active && (!active || b == r.bounds)) return;
     if (active && !b.finite()) {  // a broken transform must not poison the grid
         active = false;
@@ -183,8 +184,8 @@ bool PhysicsWorld::testRay(Record& r, Vec3 origin, Vec3 dir, float maxDistance, 
     if (r.stamp == stamp_) return false;
     r.stamp = stamp_;
     const Collider& c = *r.collider;
-    if (!layerIn(c.object().layer(), layerMask) || !c.object().activeInHierarchy()) return false;
-    Bounds b = c.worldBounds();
+    Bounds b;
+    if (!layerIn(c.object().layer(), layerMask) || !c.activeWorldBounds(b)) return false;
     float t = 0.f;
     int axis = 0;
     if (!rayBox(origin, dir, b, t, axis) || t > maxDistance) return false;

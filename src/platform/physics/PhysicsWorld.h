@@ -5,7 +5,9 @@
 // its world box covers, so a ray cast or a contact search looks only at the cells it passes
 // through: its cost does not grow with colliders elsewhere. World boxes are refreshed from the
 // transforms at the start of each contact step (or by syncTransforms()); a collider is moved to
-// other cells only when its box leaves the cells it was listed in.
+// other cells only when its box leaves the cells it was listed in. Transforms say nothing when
+// they change, so the refresh visits every collider: that part of a step grows with the number
+// of colliders (a few tens of nanoseconds each), the pairing and the re-listing do not.
 //
 // Contact step (frame stage PhysicsContacts): every pair of overlapping colliders of which at
 // least one is a trigger and at least one has a rigid body is a contact. A contact that was not
