@@ -133,6 +133,18 @@ TEST_F(PhysicsTest, BoxesFollowParentScaleAndQuarterTurns) {
     EXPECT_EQ(hit.collider, &c);
 }
 
+TEST_F(PhysicsTest, TemplatesTakeNoPartButTheirCopiesDoWhereTheyArePlaced) {
+    Object& tree = scene.createTemplate("Tree");
+    tree.addComponent<BoxCollider>();
+    EXPECT_EQ(world.colliderCount(), 0u);
+    EXPECT_EQ(hitName({-3, 0, 0}, {1, 0, 0}, 10.f), "-");
+    Object& copy = scene.instantiate(tree, {2, 0, 0}, quatFromEuler({0, 90, 0}));
+    EXPECT_EQ(world.colliderCount(), 1u);
+    RaycastHit hit = cast({-3, 0, 0}, {1, 0, 0}, 10.f);
+    EXPECT_EQ(hit.object(), &copy);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-5);
+}
+
 // The grid must give exactly the answers of testing every collider, however things move.
 TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
     Random rng(7);
