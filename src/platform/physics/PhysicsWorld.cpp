@@ -153,7 +153,28 @@ void PhysicsWorld::refresh(Record& r) {
     ++lastRebins_;
 }
 
+void PhysicsWorld::sweepCells() {
+    // Cells left behind by things that moved on (a run only goes forward) would pile up; drop
+    // the empty ones now and then rather than at every move, so a collider going back and forth
+    // across a cell edge does not allocate each time.
+    std::erase_if(cells_, [](const auto& cell) { return cell.second.empty(); });
+    extent_ = CellRange{};
+    for (const auto& [key, list] : cells_) {
+        const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
+        const int32_t z = static_cast<int32_t>(static_cast<uint32_t>(key));
+        if (extent_.empty()) {
+            extent_ = {x, z, x, z};
+            continue;
+        }
+        extent_.x0 = std::min(extent_.x0, x);
+        extent_.z0 = std::min(extent_.z0, z);
+        extent_.x1 = std::max(extent_.x1, x);
+        extent_.z1 = std::max(extent_.z1, z);
+    }
+}
+
 void PhysicsWorld::syncTransforms() {
+    if (++syncs_ % kSweepPeriod == 0) sweepCells();
     lastRebins_ = 0;
     bool bodies = bodiesDirty_;
     bodiesDirty_ = false;

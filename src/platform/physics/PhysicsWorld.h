@@ -81,6 +81,8 @@ public:
     size_t contactCount() const { return contacts_.size(); }
     // Colliders moved to other cells by the last refresh (for tests and benchmarks).
     size_t lastRebinCount() const { return lastRebins_; }
+    // Grid cells held, listed or left empty since the last sweep.
+    size_t cellCount() const { return cells_.size(); }
 
     // Called by colliders and rigid bodies; not for general use.
     void add(Collider& c);
@@ -135,6 +137,7 @@ private:
                  uint64_t& bestId);
     void deliver(const Entry& e);
     void nextStamp();
+    void sweepCells();
 
     Scene& scene_;
     std::vector<Record> records_;
@@ -145,6 +148,8 @@ private:
     uint32_t stamp_ = 0;
     bool bodiesDirty_ = false;
     size_t lastRebins_ = 0;
+    static constexpr uint64_t kSweepPeriod = 1024;  // refreshes between sweeps of empty cells
+    uint64_t syncs_ = 0;
 
     std::vector<uint32_t> bodied_;  // slots of active colliders with a rigid body
     std::vector<Contact> contacts_;  // current contacts, sorted

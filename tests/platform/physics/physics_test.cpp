@@ -288,4 +288,14 @@ TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
     EXPECT_EQ(world.lastRebinCount(), 1u);
 }
 
+TEST_F(TriggerTest, CellsLeftBehindByALongRunAreReleased) {
+    for (int step = 0; step < 3000; ++step) {
+        player.transform().setLocalPosition({step * 0.5f, 0, 0});
+        world.stepContacts();
+    }
+    EXPECT_LT(world.cellCount(), 600u);  // 750 cells were passed through
+    EXPECT_EQ(hitName({1490, 0, 0}, {1, 0, 0}, 100.f), "player");
+    EXPECT_EQ(hitName({0, 0, 30}, {0, 0, -1}, std::numeric_limits<float>::infinity()), "runner");
+}
+
 }  // namespace
