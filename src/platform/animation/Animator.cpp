@@ -520,38 +520,60 @@ void Animator::applyPose(size_t layer) {
     if (clip->loop && length > 0.0) local = std::fmod(local, length);
     else local = std::clamp(local, 0.0, length);
     const float t = static_cast<float>(local);
+
+    // Consecutive tracks on one target are applied together: the target is looked up once and
+    // each part of its transform is written once (a rotation costs one quaternion, not three).
+    struct Pending {
+        Object* target = nullptr;
+        Vec3 position{0.f}, euler{0.f}, scale{1.f};
+        bool hasPosition = false, hasEuler = false, hasScale = false;
+        void flush() {
+            if (!target) return;
+            Transform& tf = target->transform();
+            if (hasPosition) tf.setLocalPosition(position);
+            if (hasEuler) tf.setLocalEulerAngles(euler);
+            if (hasScale) tf.setLocalScale(scale);
+            hasPosition = hasEuler = hasScale = false;
+        }
+    } pending;
+    const std::string* lastPath = nullptr;
     for (size_t i = 0; i < clip->tracks.size(); ++i) {
         const AnimationTrack& track = clip->tracks[i];
-        Object* target = trackTarget(ci, i);
+        if (!lastPath || track.path != *lastPath) {
+            pending.flush();
+            pending.target = trackTarget(ci, i);
+            lastPath = &track.path;
+            if (pending.target) {
+                const Transform& tf = pending.target->transform();
+                pending.position = tf.localPosition();
+                pending.euler = tf.localEulerAngles();
+                pending.scale = tf.localScale();
+            }
+        }
+        Object* target = pending.target;
         if (!target) continue;
-        float v = track.curve.evaluate(t);
-        Transform& tf = target->transform();
+        const float v = track.curve.evaluate(t);
+        const int p = static_cast<int>(track.property);
         switch (track.property) {
             case AnimatedProperty::PositionX:
             case AnimatedProperty::PositionY:
-            case AnimatedProperty::PositionZ: {
-                Vec3 p = tf.localPosition();
-                p[static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::PositionX)] = v;
-                tf.setLocalPosition(p);
+            case AnimatedProperty::PositionZ:
+                pending.position[p - static_cast<int>(AnimatedProperty::PositionX)] = v;
+                pending.hasPosition = true;
                 break;
-            }
             case AnimatedProperty::RotationX:
             case AnimatedProperty::RotationY:
-            case AnimatedProperty::RotationZ: {
-                Vec3 r = tf.localEulerAngles();
-                r[static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::RotationX)] = v;
-                tf.setLocalEulerAngles(r);
+            case AnimatedProperty::RotationZ:
+                pending.euler[p - static_cast<int>(AnimatedProperty::RotationX)] = v;
+                pending.hasEuler = true;
                 break;
-            }
             case AnimatedProperty::ScaleX:
             case AnimatedProperty::ScaleY:
-            case AnimatedProperty::ScaleZ: {
-                Vec3 s = tf.localScale();
-                s[static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::ScaleX)] = v;
-                tf.setLocalScale(s);
+            case AnimatedProperty::ScaleZ:
+                pending.scale[p - static_cast<int>(AnimatedProperty::ScaleX)] = v;
+                pending.hasScale = true;
                 break;
-            }
-            case AnimatedProperty::Alpha: {
+            case AnimatedProperty::Alpha:
                 if (auto* group = target->getComponent<CanvasGroup>()) {
                     group->alpha = v;
                 } else if (!targets_[ci][i].reported) {
@@ -559,9 +581,9 @@ void Animator::applyPose(size_t layer) {
                     log(where() + ": clip '" + clip->name + "' fades '" + track.path + "', which has no CanvasGroup");
                 }
                 break;
-            }
         }
     }
+    pending.flush();
 }
 
 }  // namespace platform
