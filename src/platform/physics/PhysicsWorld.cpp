@@ -100,7 +100,7 @@ void PhysicsWorld::list(Record& r, const CellRange& range) {
         return;
     }
     for (int32_t x = range.x0; x <= range.x1; ++x)
-        for (int32_t z = range.z0; z <= range.z1; ++z) cells_[cellKey(x, z)].push_back(r.collider);
+        for (int32_t z = range.z0; z <= range.z1; ++z) cells_[cellKey(x, z)].list.push_back(r.collider);
     r.cells = range;
     if (extent_.empty()) {
         extent_ = range;
@@ -120,11 +120,12 @@ void PhysicsWorld::unlist(Record& r) {
             for (int32_t z = r.cells.z0; z <= r.cells.z1; ++z) {
                 auto it = cells_.find(cellKey(x, z));
                 if (it == cells_.end()) continue;
-                auto& v = it->second;
+                auto& v = it->second.list;
                 auto pos = std::find(v.begin(), v.end(), r.collider);
                 if (pos != v.end()) {
                     *pos = v.back();
                     v.pop_back();
+                    if (v.empty()) it->second.emptiedAt = syncs_;
                 }
             }
     }
@@ -155,11 +156,13 @@ void PhysicsWorld::refresh(Record& r) {
 
 void PhysicsWorld::sweepCells() {
     // Cells left behind by things that moved on (a run only goes forward) would pile up; drop
-    // the empty ones now and then rather than at every move, so a collider going back and forth
-    // across a cell edge does not allocate each time.
-    std::erase_if(cells_, [](const auto& cell) { return cell.second.empty(); });
+    // the ones empty for a whole period, so a collider going back and forth across a cell edge
+    // keeps its cells and does not allocate.
+    std::erase_if(cells_, [this](const auto& cell) {
+        return cell.second.list.empty() && syncs_ - cell.second.emptiedAt >= kSweepPeriod;
+    });
     extent_ = CellRange{};
-    for (const auto& [key, list] : cells_) {
+    for (const auto& [key, cell] : cells_) {
         const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
         const int32_t z = static_cast<int32_t>(static_cast<uint32_t>(key));
         if (extent_.empty()) {
@@ -271,7 +274,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
             for (int guardSteps = 0; guardSteps < 1 << 20; ++guardSteps) {
                 auto it = cells_.find(cellKey(cx, cz));
                 if (it != cells_.end())
-                    for (Collider* c : it->second)
+                    for (Collider* c : it->second.list)
                         testRay(records_[c->slot_], origin, d, maxDistance, layerMask, best, bestId);
                 float exit = std::min(tMaxX, tMaxZ);
                 if (exit > tEnd || (best.collider && best.distance < exit)) break;
@@ -327,7 +330,7 @@ void PhysicsWorld::stepContacts() {
                 for (int32_t z = a.cells.z0; z <= a.cells.z1; ++z) {
                     auto it = cells_.find(cellKey(x, z));
                     if (it != cells_.end())
-                        for (Collider* c : it->second) consider(c);
+                        for (Collider* c : it->second.list) consider(c);
                 }
         }
     }

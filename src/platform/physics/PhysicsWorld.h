@@ -141,7 +141,11 @@ private:
 
     Scene& scene_;
     std::vector<Record> records_;
-    std::unordered_map<uint64_t, std::vector<Collider*>, CellHash> cells_;
+    struct Cell {
+        std::vector<Collider*> list;
+        uint64_t emptiedAt = 0;  // refresh count when the list last became empty
+    };
+    std::unordered_map<uint64_t, Cell, CellHash> cells_;
     std::vector<Collider*> oversize_;  // boxes too large to list cell by cell
     CellRange extent_;                 // every cell ever used; rays stop at its edge
     uint64_t nextId_ = 1;

@@ -289,12 +289,12 @@ TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
 }
 
 TEST_F(TriggerTest, CellsLeftBehindByALongRunAreReleased) {
-    for (int step = 0; step < 3000; ++step) {
+    for (int step = 0; step < 5000; ++step) {
         player.transform().setLocalPosition({step * 0.5f, 0, 0});
         world.stepContacts();
     }
-    EXPECT_LT(world.cellCount(), 600u);  // 750 cells were passed through
-    EXPECT_EQ(hitName({1490, 0, 0}, {1, 0, 0}, 100.f), "player");
+    EXPECT_LT(world.cellCount(), 1100u);  // 2,500 were passed through, two abreast
+    EXPECT_EQ(hitName({2490, 0, 0}, {1, 0, 0}, 100.f), "player");
     EXPECT_EQ(hitName({0, 0, 30}, {0, 0, -1}, std::numeric_limits<float>::infinity()), "runner");
 }
 
