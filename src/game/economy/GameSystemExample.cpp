@@ -165,9 +165,9 @@ void GameSystemExample::ClaimReward() {
     platform::log("ClaimReward");
     if (rewardPending_) {
         spawnCoinGet(numCoinGet);
-        // Paid: a later "gameResume" (after any other advert) must not pay it again.
+        // Paid: a later "gameResume" (after any other advert) must not pay it again. The amount
+        // itself stays in numCoinGet, as the cover showed it.
         rewardPending_ = false;
-        numCoinGet = 0;
         if (BigTreasureBox) scene().destroy(*BigTreasureBox);
     }
     invoke("ResetGamePause", 0.5f);

@@ -200,6 +200,7 @@ TEST_F(GameSystemTest, AResumeWithNothingPendingPaysNothingAndOnlyClearsThePause
     ASSERT_EQ(s.flyIns().size(), 1u);
     size_t callsAfterClaim = s.calls.size();
     EXPECT_FALSE(s.game.hasPendingReward());
+    EXPECT_EQ(s.game.numCoinGet, s.flyIns()[0]->numCoin);  // the paid amount is kept, not cleared
 
     s.seconds(1.f);
     s.game.ShowAdsWhenDie();
