@@ -29,10 +29,13 @@ void FpsDisplay::ToUpdate() {
 std::string FpsDisplay::labelText(float smoothedSeconds) {
     const float ms = smoothedSeconds * 1000.f;
     const float rate = 1.f / smoothedSeconds;
-    // The rate is rounded half away from zero, as a whole number.
+    // Both figures round half away from zero: the rate to a whole number, the milliseconds to
+    // tenths (16.25 ms reads 16.3, where the formatter alone would give the even 16.2). A float
+    // times ten is exact in a double, so the rounding sees the true halfway cases.
+    const double tenths = std::round(static_cast<double>(ms) * 10.0);
     const std::string fps =
         std::isinf(rate) ? std::string("Infinity") : fmt::format("{:.0f}", std::round(rate));
-    return fmt::format("FPS : {:.1f} ms ({} fps)", ms, fps);
+    return fmt::format("FPS : {:.1f} ms ({} fps)", tenths / 10.0, fps);
 }
 
 void FpsDisplay::onGui() {
