@@ -14,7 +14,10 @@
 // there in the previous step is an entry: the components of the trigger's object receive
 // onTriggerEnter(other collider), then those of the other object receive onTriggerEnter(trigger).
 // An entry is reported once; the pair must separate before it can enter again. Entries are
-// delivered in the order the colliders registered, so runs repeat exactly.
+// delivered in the order the colliders registered, so runs repeat exactly. Boxes that only share
+// a face do not overlap. Colliders on one object or under one rigid body never pair. Which body a
+// collider belongs to is looked up again when a body is added or removed or the collider's
+// object changes parent.
 #pragma once
 
 #include "platform/core/Scene.h"
