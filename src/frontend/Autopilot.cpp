@@ -132,6 +132,15 @@ double Autopilot::timeToContact(float x, float z, double horizon) const {
     return soonest;
 }
 
+// A chest opens as the player reaches its row or the one after it.
+bool Autopilot::chestOpensAt(float x) const {
+    for (Object* chest : sim_.scene().findWithTag("Treasure")) {
+        float cx = chest->transform().position().x;
+        if (cx > x - 1.5f && cx < x + 0.5f) return true;
+    }
+    return false;
+}
+
 void Autopilot::swipe(Move m) {
     const char* dir = m == Move::Forward ? "up" : m == Move::Back ? "down" : m == Move::Left ? "left" : "right";
     sim_.swipe(dir);
@@ -172,22 +181,39 @@ void Autopilot::step() {
         return c == Cell::Obstacle || c == Cell::Water;
     };
     // Safe to enter: nothing in the way, and no runner there while the hop is on its way and
-    // for a while after it lands.
+    // for a while after it lands. A row with a chest holds the player longer: a big chest's
+    // reward stops the hops until it is claimed, and the runners go on.
     auto safe = [&](Move m) {
         if (look(at, m) != Cell::Free) return false;
         Vec3 t = target(m);
-        return timeToContact(t.x, t.z, kHopLatency + kDwell) == kNever;
+        if (reckless_) return true;
+        double dwell = chestOpensAt(t.x) ? kChestDwell : kDwell;
+        return timeToContact(t.x, t.z, kHopLatency + dwell) == kNever;
     };
-    bool leaveNow = timeToContact(at.x, at.z, kEscapeHorizon) != kNever;
+    double here = timeToContact(at.x, at.z, kEscapeHorizon);
+    bool leaveNow = here != kNever && !reckless_;
     Move sideFirst = at.z > 0.f ? Move::Right : Move::Left;
     Move sideSecond = sideFirst == Move::Right ? Move::Left : Move::Right;
     if (leaveNow) {
-        for (Move m : {Move::Forward, sideFirst, sideSecond, Move::Back})
+        // A runner is coming: a cell that stays clear if there is one, else the one it reaches
+        // last, as long as that is later than here and after the hop has landed.
+        Move best = Move::Forward;
+        double bestTime = -1;
+        for (Move m : {Move::Forward, sideFirst, sideSecond, Move::Back}) {
             if (safe(m)) {
                 swipe(m);
                 return;
             }
-        sim_.runFrames(1);
+            if (look(at, m) != Cell::Free) continue;
+            Vec3 t = target(m);
+            double when = timeToContact(t.x, t.z, kEscapeHorizon * 2);
+            if (when > bestTime) {
+                best = m;
+                bestTime = when;
+            }
+        }
+        if (bestTime > here && bestTime > kHopLatency) swipe(best);
+        else sim_.runFrames(1);
     } else if (safe(Move::Forward)) {
         swipe(Move::Forward);
     } else if (blocked(Move::Forward) && safe(sideFirst)) {
@@ -255,11 +281,15 @@ bool Autopilot::playRun(int k, RunResult& out) {
     double startTime = sim_.scene().time();
     runners_.clear();
     bool died = false;
+    // After kCarefulSeconds the autopilot stops watching the runners, so that a run ends and
+    // the next can begin; a run still going after kMaxRunSeconds is cut off.
+    reckless_ = false;
     while (sim_.scene().time() - startTime < kMaxRunSeconds) {
         if (runOver()) {
             died = true;
             break;
         }
+        reckless_ = sim_.scene().time() - startTime >= kCarefulSeconds;
         step();
     }
     out.frames = sim_.scene().frameCount() - startFrame;

@@ -31,8 +31,10 @@ public:
         double seconds = 0;
     };
 
-    // Longest a run may last, in seconds of game time, before it is cut off ("none").
-    static constexpr double kMaxRunSeconds = 240.0;
+    // Seconds of game time a run is played with care; then the autopilot hops on regardless of
+    // the runners until the run ends, and cuts it off ("none") at kMaxRunSeconds.
+    static constexpr double kCarefulSeconds = 60.0;
+    static constexpr double kMaxRunSeconds = 150.0;
     // Seconds after launch before the first press.
     static constexpr double kLaunchSettle = 1.0;
     // Longest wait for a refilled life before giving up, seconds of game time.
@@ -67,9 +69,12 @@ private:
     static constexpr double kHopLatency = 0.2;
     // How long a newly entered cell must stay clear: the next hop may have to wait that long.
     static constexpr double kDwell = 0.6;
+    // The same for a row with a chest: a big one's reward cover, the advert and the claim.
+    static constexpr double kChestDwell = 2.6;
     // A runner this close in time makes the autopilot leave its cell.
     static constexpr double kEscapeHorizon = 0.9;
     void observeRunners();
+    bool chestOpensAt(float x) const;
     void swipe(Move m);
     std::string currentState() const;
     void waitFor(double seconds);
@@ -83,6 +88,7 @@ private:
     std::map<const platform::Object*, Seen> runners_;
     static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
     double lastClaimLook_ = -1;
+    bool reckless_ = false;
     double lastLook_ = 0;  // game time of the last look at the runners
     int lastEntries_ = 0;
 };
