@@ -47,7 +47,7 @@ void EventInput::poll(InputFrame& frame) {
                 if (!s) break;  // a hover, or the tail of a finger already lifted
                 s->phase = TouchPhase::Moved;
                 s->position = e.position;
-                finger(e.finger)->position = e.position;
+                if (Finger* f = finger(e.finger)) f->position = e.position;
                 break;
             case Kind::Up:
             case Kind::Cancel:

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
 using namespace platform;
 
 namespace {
@@ -38,9 +42,16 @@ struct ShippedPlayerTest : ::testing::Test {
         animator = player->findChild("Model") ? player->findChild("Model")->getComponent<Animator>() : nullptr;
         ASSERT_NE(animator, nullptr) << "the player's model carries its animator";
     }
+    // A component of the player, which the template must provide.
+    template <class T>
+    T& part() {
+        T* c = player->getComponent<T>();
+        if (!c) throw std::runtime_error("the player has no " + std::string(typeid(T).name()));
+        return *c;
+    }
     void giveControl() {
         game::GameSystemExample::Instance()->AllowTouch = true;
-        player->getComponent<game::MiniGestureRecognizer>()->ToStart();
+        part<game::MiniGestureRecognizer>().ToStart();
     }
     size_t hopSounds() {
         const AudioClip* clip = game::SoundManager::GetAudioClip(game::SoundManager::SoundEnum::playerMove);
@@ -50,7 +61,7 @@ struct ShippedPlayerTest : ::testing::Test {
 
 TEST_F(ShippedPlayerTest, SwipesHopOnlyOnceTouchIsAllowedWithTheHopAnimationAndSound) {
     ScriptedInput& script = scene.service<Input>().scripted();
-    player->getComponent<game::MiniGestureRecognizer>()->ToStart();
+    part<game::MiniGestureRecognizer>().ToStart();
     testing_support::runFrames(scene, script.stroke({540, 900}, {540, 1200}) + 10);
     EXPECT_FLOAT_EQ(player->transform().position().x, 0.f) << "touch is blocked before the life check";
 
@@ -68,7 +79,7 @@ TEST_F(ShippedPlayerTest, SwipesHopOnlyOnceTouchIsAllowedWithTheHopAnimationAndS
 }
 
 TEST_F(ShippedPlayerTest, ADryDeathPlaysPlayerDieAndStripsThePlayer) {
-    player->getComponent<game::PlayerDead>()->SetDead();
+    part<game::PlayerDead>().SetDead();
     EXPECT_EQ(animator->currentState(0), "PlayerDie");
     EXPECT_EQ(player->getComponent<game::MiniGestureRecognizer>(), nullptr);
     EXPECT_EQ(player->getComponent<game::PlayerDead>(), nullptr);
@@ -77,8 +88,8 @@ TEST_F(ShippedPlayerTest, ADryDeathPlaysPlayerDieAndStripsThePlayer) {
 }
 
 TEST_F(ShippedPlayerTest, ADeathInWaterPlaysPlayerWater) {
-    player->getComponent<game::PlayerMovement>()->InToWater = true;
-    player->getComponent<game::PlayerDead>()->SetDead();
+    part<game::PlayerMovement>().InToWater = true;
+    part<game::PlayerDead>().SetDead();
     EXPECT_EQ(animator->currentState(0), "PlayerWater");
 }
 
