@@ -108,7 +108,8 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
                     ++quietFrames;
                     quietAllocs += allocs;
                 }
-                bindings = std::max(bindings, dispatcherBindings(sim.scene()));
+                if (sim.scene().frameCount() % 60 == 0)
+                    bindings = std::max(bindings, dispatcherBindings(sim.scene()));
             });
         frontend::Autopilot bot(sim);
         auto begin = std::chrono::steady_clock::now();

@@ -88,6 +88,8 @@ Autopilot::Cell Autopilot::look(Vec3 from, Move m) const {
 }
 
 void Autopilot::observeRunners() {
+    chestRows_.clear();
+    for (Object* chest : sim_.scene().findWithTag("Treasure")) chestRows_.push_back(chest->transform().position().x);
     std::map<const Object*, Seen> now;
     double t = sim_.scene().time();
     double elapsed = t - lastLook_;
@@ -134,10 +136,8 @@ double Autopilot::timeToContact(float x, float z, double horizon) const {
 
 // A chest opens as the player reaches its row or the one after it.
 bool Autopilot::chestOpensAt(float x) const {
-    for (Object* chest : sim_.scene().findWithTag("Treasure")) {
-        float cx = chest->transform().position().x;
+    for (float cx : chestRows_)
         if (cx > x - 1.5f && cx < x + 0.5f) return true;
-    }
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Object;
@@ -86,6 +87,7 @@ private:
         bool known;
     };
     std::map<const platform::Object*, Seen> runners_;
+    std::vector<float> chestRows_;  // x of every chest, as of the last look
     static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
     double lastClaimLook_ = -1;
     bool reckless_ = false;
