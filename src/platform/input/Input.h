@@ -1,7 +1,8 @@
 // Input: the touches and key presses of the current frame, as a scene service
 // (scene.service<Input>()). In the frame's Input stage the service asks its backend for the
 // frame's input; components read it afterwards, for the rest of the frame. Without a backend
-// there is never a touch or a key.
+// there is never a touch or a key. Backends: ScriptedInput below (tests, the simulator) and
+// EventInput (EventInput.h), which windows and browser pages feed with their raw events.
 //
 // Screen positions are in pixels with the origin at the bottom-left corner, y growing upward.
 // Touches are listed oldest finger first, so touch(0) is the finger that has been down longest.
