@@ -95,12 +95,16 @@ void GameSystemExample::setup() {
     platform::Object* label = btStartGame->child(0);
     txStartGame = Ref<platform::Text>(label ? label->getComponent<platform::Text>() : nullptr);
     const auto& strings = Localization::Instance()->localizedString();
-    if (strings.size() > 2)
+    if (strings.size() > 2) {
         strStartGame = strings[2];
-    else
+    } else {
+        // Before the first language setup (the stand-alone configuration never gets one) the
+        // label keeps the text it has, from the scene or an earlier setup, instead of going blank.
+        if (strStartGame.empty() && txStartGame) strStartGame = txStartGame->text;
         platform::log(fmt::format("GameSystemExample on {}: the language setup gives no string 2 (the table has {}); "
                                   "the start label stays \"{}\"",
                                   object().path(), strings.size(), strStartGame));
+    }
     resetStartButton();
 }
 

@@ -255,8 +255,12 @@ TEST_F(GameSystemTest, SetupAndResetPutTheLocalizedStartLabelOnAnInteractableBut
 TEST_F(GameSystemTest, SetupBeforeAnyLanguageSetupSaysSoAndKeepsTheLabel) {
     LogCapture logs;
     s.game.setup();
-    EXPECT_EQ(s.startLabel.text, "");  // strStartGame has no text yet
+    EXPECT_EQ(s.startLabel.text, "scene start");  // the scene's text, not a blank
     EXPECT_TRUE(logs.contains("no string 2"));
+    EXPECT_TRUE(s.startButton.getComponent<platform::Button>()->interactable);
+    s.startLabel.text = "3";
+    s.game.resetGame();  // a reset puts the same text back
+    EXPECT_EQ(s.startLabel.text, "scene start");
 }
 
 }  // namespace
