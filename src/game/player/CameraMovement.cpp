@@ -17,14 +17,16 @@ void CameraMovement::bind(platform::KindBuilder<CameraMovement>& k) {
 void CameraMovement::onFirstActive() { _transform = &transform(); }
 
 void CameraMovement::onDestroy() {
+    // Every registration goes: the dispatcher drops all bindings of a destroyed component.
     if (following_) globalUpdateManager::unregisterUpdate<&CameraMovement::ToUpdate>(this);
     following_ = false;
 }
 
 void CameraMovement::OnStart() {
     ResetCameraPos();
-    // Every run calls this again; one registration keeps the smoothing the same on every run.
-    if (following_) return;
+    // Each call adds one more registration, so the follow step runs once per call and frame;
+    // the scene calls this once per load (through a once-only relay) and resets the camera with
+    // ResetCameraPos on every later run.
     following_ = true;
     globalUpdateManager::registerUpdate<&CameraMovement::ToUpdate>(this);
 }

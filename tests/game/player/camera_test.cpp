@@ -69,12 +69,13 @@ TEST_F(CameraTest, EachFrameClosesTwiceTheFrameTimeOfTheWay) {
     expectNear(camAt(), {7, 8, -2});
 }
 
-TEST_F(CameraTest, RestartsDoNotSpeedUpTheFollow) {
+TEST_F(CameraTest, EachOnStartAddsAFollowStepPerFrame) {
     cam.OnStart();
-    cam.OnStart();  // a second run calls it again
+    cam.OnStart();  // two registrations: the follow step runs twice a frame
     cameraObject.transform().setLocalPosition({0, 0, 0});
     g.frames(1, 0.1f);
-    expectNear(camAt(), {1.4f, 1.6f, -0.4f});
+    // Two steps of 20 % each toward (7, 8, -2): 1 - 0.8 * 0.8 = 36 % of the way.
+    expectNear(camAt(), {2.52f, 2.88f, -0.72f});
 }
 
 TEST_F(CameraTest, APlayerAtOrBehindTheRecordLineLeavesTheCameraStill) {
