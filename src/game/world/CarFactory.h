@@ -19,9 +19,9 @@ class CarFactory : public platform::Component {
     GameAssets::CharacterEnum SpawnType{};  // drawn anew when the lane first becomes active
     std::array<GameAssets::CharacterEnum, 6> CharArr{};
     bool isLeftSide = false;  // stands on the left edge (z > 0); set when the lane starts
-    float PosX = 0.f;         // x captured at arming; every distance test of the lane uses it
     // Model template, speed (units/s) and respawn time (s) of the lane's kind, from the catalogue.
     GameAssets::CarData carData{nullptr, 0.f, 0.f};
+    float PosX = 0.f;  // x captured at arming; every distance test of the lane uses it
 
     void onCreate() override;
     void onFirstActive() override;

@@ -32,6 +32,9 @@
 namespace game {
 
 class GameAssets {
+    // The loaded catalogue, cached on the first access of i().
+    static inline std::unique_ptr<GameAssets> _i;
+
 public:
     enum class CharacterEnum : int32_t { Cow = 0, Pig = 1, Sheep = 2, Horse = 3, Goat = 4, Alpaca = 5 };
     enum class ParticleEnum : int32_t { playerMove = 0, PlayerAttack = 1, EnemyHit = 2, EnemyDie = 3, Treasure = 4 };
@@ -91,8 +94,6 @@ public:
     static const char* particleName(ParticleEnum kind);
 
 private:
-    static inline std::unique_ptr<GameAssets> _i;
-
     std::unique_ptr<std::map<SoundManager::SoundEnum, platform::AudioClip>> _soundAudioClipDictionary;
     std::unique_ptr<std::map<ParticleEnum, platform::Ref<platform::Object>>> _particleDictionary;
     std::unique_ptr<std::map<CharacterEnum, platform::Ref<platform::Object>>> _characterDictionary;

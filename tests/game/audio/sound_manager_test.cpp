@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 
 using namespace platform;
@@ -176,8 +177,28 @@ TEST_F(SoundManagerTest, TheHopSoundCanBeBoundFromSceneData) {
 }
 
 TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
-    platform::random().reseed(2024);
+    platform::random().reseed(15);
+    // The same stream replayed: in start order each carrier draws from 0 to 99, and one that drew
+    // 20 or less goes on to draw its first delay and then its period.
+    struct Plan {
+        double delay, period;
+    };
     constexpr int kCarriers = 100;
+    std::map<int, Plan> planned;
+    std::vector<int32_t> draws;
+    Random replay = platform::random();
+    for (int k = 0; k < kCarriers; ++k) {
+        draws.push_back(replay.range(0, 99));
+        if (draws.back() > 20) continue;
+        const float delay = replay.range(5.5f, 15.5f);
+        planned[k] = {delay, replay.range(5.5f, 15.5f)};
+    }
+    // This seed puts carriers on both sides of the bound, and about one in five calls.
+    ASSERT_NE(std::find(draws.begin(), draws.end(), 20), draws.end());
+    ASSERT_NE(std::find(draws.begin(), draws.end(), 21), draws.end());
+    ASSERT_GE(planned.size(), 12u);
+    ASSERT_LE(planned.size(), 30u);
+
     for (int k = 0; k < kCarriers; ++k) {
         Object& tree = scene.createObject("Tree");
         tree.transform().setPosition({static_cast<float>(k), 0.f, 0.f});
@@ -195,16 +216,21 @@ TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
                 calls[static_cast<int>(reqs[seen].settings.position.x)].push_back(scene.time());
     }
 
-    EXPECT_GE(calls.size(), 12u);
-    EXPECT_LE(calls.size(), 30u);
+    // Exactly the planned carriers call: first after their delay (counted from the frame they
+    // started in), then at their own fixed period, each call in the first frame it is due.
+    std::vector<int> callers, expected;
+    for (const auto& [carrier, times] : calls) callers.push_back(carrier);
+    for (const auto& [carrier, plan] : planned) expected.push_back(carrier);
+    EXPECT_EQ(callers, expected);
     for (const auto& [carrier, times] : calls) {
-        ASSERT_GE(times.size(), 3u) << carrier;  // 50 s hold three calls at 15.5 s apart at most
-        EXPECT_GE(times[0], 5.5 - 1e-6) << carrier;
-        EXPECT_LE(times[0], 15.5 + dt) << carrier;
-        const double period = times[1] - times[0];
-        EXPECT_GE(period, 5.5 - dt) << carrier;
-        EXPECT_LE(period, 15.5 + dt) << carrier;
-        for (size_t k = 2; k < times.size(); ++k) EXPECT_NEAR(times[k] - times[k - 1], period, dt + 1e-6) << carrier;
+        auto plan = planned.find(carrier);
+        if (plan == planned.end()) continue;
+        ASSERT_GE(times.size(), 3u) << carrier;  // 50 s hold three calls 15.5 s apart at most
+        for (size_t n = 0; n < times.size(); ++n) {
+            const double due = dt + plan->second.delay + static_cast<double>(n) * plan->second.period;
+            EXPECT_GE(times[n], due - 1e-4) << carrier << " call " << n;
+            EXPECT_LT(times[n], due + dt + 1e-4) << carrier << " call " << n;
+        }
     }
     for (const auto& r : silent.of(Kind::Play)) {
         EXPECT_TRUE(r.clip.name == "sm-bird-a" || r.clip.name == "sm-bird-b") << r.clip.name;
