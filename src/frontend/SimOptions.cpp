@@ -19,7 +19,9 @@ const char* simUsage() {
            "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
            "  --country CODE                    desktop host: country to announce (the locale's)\n"
            "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n"
-           "  --rewarded-video                  desktop host: announce a rewarded video as ready\n";
+           "  --rewarded-video                  desktop host: announce a rewarded video as ready\n"
+           "  --max-lives N                     desktop host: the lives maximum (5)\n"
+           "  --refill-period S                 desktop host: whole seconds per refilled life (180)\n";
 }
 
 namespace {
@@ -87,6 +89,12 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
                 ++i;
                 if (o.doubleRewardSeconds < 0.f) return "--double-reward needs a length of at least 0 seconds";
             }
+        } else if (a == "--max-lives") {
+            if (!value(v) || !parseNumber(v, o.maxLives) || o.maxLives < 0 || o.maxLives > 1000000)
+                return "--max-lives needs a whole number from 0 to 1000000";
+        } else if (a == "--refill-period") {
+            if (!value(v) || !parseNumber(v, o.refillPeriod) || o.refillPeriod < 1 || o.refillPeriod > 86400 * 365)
+                return "--refill-period needs a whole number of seconds, at least 1";
         } else if (a == "--rewarded-video") {
             o.rewardedVideo = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {

@@ -29,6 +29,8 @@ struct SimOptions {
     bool doubleReward = false;                        // desktop host: a double-reward period at start
     float doubleRewardSeconds = 0.f;                  // ... ending after this much game time (0: never)
     bool rewardedVideo = false;                       // desktop host: a rewarded video is ready
+    int maxLives = 5;                                 // desktop host: the lives maximum it announces
+    int refillPeriod = 180;                           // desktop host: seconds per refilled life
 };
 
 const char* simUsage();

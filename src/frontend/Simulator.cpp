@@ -215,6 +215,8 @@ void Simulator::installHost() {
             config.doubleReward = options_.doubleReward;
             config.doubleRewardSeconds = options_.doubleRewardSeconds;
             config.rewardedVideo = options_.rewardedVideo;
+            config.maxLives = options_.maxLives;
+            config.refillPeriod = options_.refillPeriod;
             desktopHost_ = DesktopHost::install(bridge, config);
             break;
         }

@@ -16,6 +16,13 @@ expect_values message '{"method":"setCountry","arg":"JP"}
 expect_dump '.lives | [.num, .max]' '[5,5]'
 jq -e '.values.HOST_LIVES == 5' "$TMP/settings.json" >/dev/null || fail "the host's lives were not written"
 
+# The maximum and period it announces are options.
+run_sim --scene "$MINI_SCENE" --max-lives 3 --refill-period 10 --country US <<'SCRIPT'
+frames 1
+SCRIPT
+expect_line '{"t":0.016667,"frame":1,"message":{"method":"setMaxHp","arg":"3"}}'
+expect_line '{"t":0.016667,"frame":1,"message":{"method":"setRefillPeriod","arg":"10"}}'
+
 # A double-reward period from the start that ends after a second.
 run_sim --scene "$MINI_SCENE" --double-reward 1 --quiet <<'SCRIPT'
 frames 2

@@ -58,4 +58,14 @@ got=$(values_of dump | jq -c '[.game_state, .canvas_state, .player.controls, .ch
 [[ "$got" == '["LoseStatus","LoseCanvasStatus",false,false,false] ["ReadyStatus","GameCanvasStatus",true,true,true] ' ]] ||
     fail "death and retry: $got"
 
+# The desktop host takes a life for a run and gives it back after its period.
+run_sim --max-lives 3 --refill-period 10 --clock 2026-01-31T12:00:00 <<'SCRIPT'
+wait 1
+press CheckLifeButton
+wait 11
+SCRIPT
+expect_rc 0
+got=$(values_of message | jq -c 'select(.method == "hpNumSync" or .method == "hpTimeSync") | .arg' | tr -d '"' | tr '\n' ' ')
+[[ "$got" == *"2 10 3 -1 " ]] || fail "desktop refill: hpNumSync/hpTimeSync were $got"
+
 finish

@@ -13,7 +13,7 @@ TEST(SimOptionsTest, ReadsEveryOption) {
     std::string err = parseSimOptions({"--seed", "42", "--host", "standalone", "--settings", "/tmp/s.json", "--clock",
                                        "2026-01-31T23:59:30", "--dt", "0.05", "--screen", "720x1280", "--bot",
                                        "--runs", "3", "--quiet", "--country", "JP", "--double-reward", "30",
-                                       "script.txt"},
+                                       "--max-lives", "8", "--refill-period", "60", "script.txt"},
                                       o);
     ASSERT_EQ(err, "");
     EXPECT_EQ(o.seed, 42u);
@@ -30,6 +30,8 @@ TEST(SimOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(o.country, "JP");
     EXPECT_TRUE(o.doubleReward);
     EXPECT_FLOAT_EQ(o.doubleRewardSeconds, 30.f);
+    EXPECT_EQ(o.maxLives, 8);
+    EXPECT_EQ(o.refillPeriod, 60);
     EXPECT_EQ(o.script, "script.txt");
 }
 
@@ -60,6 +62,8 @@ TEST(SimOptionsTest, RejectsBadValuesWithTheOptionNamed) {
                                            {{"--screen", "1080"}, "--screen"},
                                            {{"--screen", "0x100"}, "--screen"},
                                            {{"--runs", "0"}, "--runs"},
+                                           {{"--refill-period", "0"}, "--refill-period"},
+                                           {{"--max-lives", "-1"}, "--max-lives"},
                                            {{"--verbose"}, "unknown option '--verbose'"},
                                            {{"a.txt", "b.txt"}, "more than one script"}}) {
         SimOptions o;
