@@ -35,6 +35,16 @@ Vec3 offsetCell(Vec3 at, int dx, int dz) { return {at.x + static_cast<float>(dx)
 }  // namespace
 
 Autopilot::Autopilot(Simulator& sim) : sim_(sim) {
+    // Coins of a run: what the game asked the host to credit, or, with the stand-alone emulator
+    // (which is no host to call), how far the entries total it reports has moved.
+    sim_.scene().service<platform::HostBridge>().observeCalls([this](const platform::HostCallRecord& r) {
+        if (r.kind != platform::HostCallRecord::Kind::Instance || r.method != "earnEntryFromReward" || r.args.empty())
+            return;
+        int v = 0;
+        std::from_chars(r.args[0].data(), r.args[0].data() + r.args[0].size(), v);
+        awarded_ += v;
+        ++awards_;
+    });
     sim_.scene().service<platform::HostBridge>().observeMessages([this](const platform::HostMessageRecord& r) {
         if (r.method != "setEntries") return;
         int v = 0;
@@ -274,6 +284,8 @@ bool Autopilot::playRun(int k, RunResult& out) {
     out = RunResult{};
     out.run = k;
     int entriesBefore = lastEntries_;
+    long long awardedBefore = awarded_;
+    long long awardsBefore = awards_;
     if (!passLifeGate()) return false;
     // The title needs a moment to take touches after the gate.
     if (!startRun()) return false;
@@ -307,7 +319,8 @@ bool Autopilot::playRun(int k, RunResult& out) {
     out.rows = vars ? vars->HowFar : 0;
     // Coins are credited by the host shortly after each award.
     waitFor(1.5);
-    out.coins = std::max(0, lastEntries_ - entriesBefore);
+    out.coins = awards_ > awardsBefore ? static_cast<int>(awarded_ - awardedBefore)
+                                       : std::max(0, lastEntries_ - entriesBefore);
     return true;
 }
 

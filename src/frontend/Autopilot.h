@@ -93,6 +93,8 @@ private:
     bool reckless_ = false;
     double lastLook_ = 0;  // game time of the last look at the runners
     int lastEntries_ = 0;
+    long long awarded_ = 0;  // coins the game asked the host to credit
+    long long awards_ = 0;
 };
 
 }  // namespace frontend
