@@ -56,7 +56,9 @@ Autopilot::Autopilot(Simulator& sim) : sim_(sim) {
 }
 
 std::string Autopilot::currentState() const {
-    auto* m = first<game::GameStatusManager>(sim_.scene());
+    // The machine and the player are looked up again only once they are gone.
+    if (!machine_) machine_ = platform::Ref<game::GameStatusManager>(first<game::GameStatusManager>(sim_.scene()));
+    game::GameStatusManager* m = machine_.get();
     game::EventableStatus* s = m ? m->CurrentState() : nullptr;
     return s ? s->kind().name() : std::string();
 }
@@ -64,8 +66,10 @@ std::string Autopilot::currentState() const {
 void Autopilot::waitFor(double seconds) { sim_.wait(seconds); }
 
 Object* Autopilot::player() const {
+    if (Object* p = player_.get(); p && p->compareTag("Player")) return p;
     auto tagged = sim_.scene().findWithTag("Player");
-    return tagged.empty() ? nullptr : tagged.front();
+    player_ = platform::Ref<Object>(tagged.empty() ? nullptr : tagged.front());
+    return player_.get();
 }
 
 bool Autopilot::idle(const Object& p) const {

@@ -16,6 +16,9 @@
 namespace platform {
 class Object;
 }
+namespace game {
+class GameStatusManager;
+}
 
 namespace frontend {
 
@@ -86,6 +89,8 @@ private:
         float vz;
         bool known;
     };
+    mutable platform::Ref<game::GameStatusManager> machine_;
+    mutable platform::Ref<platform::Object> player_;
     std::map<const platform::Object*, Seen> runners_;
     std::vector<float> chestRows_;  // x of every chest, as of the last look
     static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
