@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -115,6 +114,21 @@ public:
         }
         applyFields();
         return finish();
+    }
+
+    DocPtr parse(const std::string& text, const std::string& fileName) {
+        try {
+            return std::make_shared<const json>(json::parse(text));
+        } catch (const json::parse_error& e) {
+            report({fileName, ""}, std::string("malformed JSON: ") + e.what());
+        }
+        return nullptr;
+    }
+
+    SceneLoadResult failedParse() {
+        SceneLoadResult r;
+        r.errors = result_.errors;
+        return r;
     }
 
     // --- LoadContext ---------------------------------------------------------------------
@@ -288,22 +302,6 @@ private:
         if (doc) collect(doc, path);
     }
 
-public:
-    DocPtr parse(const std::string& text, const std::string& fileName) {
-        try {
-            return std::make_shared<const json>(json::parse(text));
-        } catch (const json::parse_error& e) {
-            report({fileName, ""}, std::string("malformed JSON: ") + e.what());
-        }
-        return nullptr;
-    }
-
-    SceneLoadResult failedParse() {
-        SceneLoadResult r;
-        r.errors = result_.errors;
-        return r;
-    }
-
 private:
     // --- pass 1: objects and components --------------------------------------------------
     const TemplateSource* findSource(const std::string& name) const {
@@ -348,8 +346,8 @@ private:
             }
             if (const TemplateSource* src = findSource(name)) {
                 chain.push_back(name);
-                TemplateSource copy = *src;  // the source list may not move under us, but be safe
-                obj = build(*copy.spec, copy.place, parent, asTemplate, nullptr, chain);
+                // The source lists stay as they are until the load finishes, so src stays valid.
+                obj = build(*src->spec, src->place, parent, asTemplate, nullptr, chain);
                 chain.pop_back();
             } else if (Object* built = asTemplate ? nullptr : findTemplateObject(name)) {
                 obj = &scene_.instantiate(*built, parent);
