@@ -161,8 +161,6 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     clockStart_ = options_.clock ? platform::TimePoint::fromLocal(*options_.clock) : platform::SystemClock().now();
     clock_.set(clockStart_);
     platform::setClock(&clock_);
-    platform::settings() = options_.settingsPath.empty() ? platform::SettingsStore()
-                                                         : platform::SettingsStore::open(options_.settingsPath);
     if (options_.host == HostMode::Standalone) game::Parameters::setEmbeddedInJava(false);
     else game::Parameters::setEmbeddedInJava(true);
 
@@ -171,6 +169,9 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     previousSink_ = platform::setLogSink([this, chatty](std::string_view line) {
         if (chatty) emit("log", std::string(line));
     });
+    // After the log is ours: a settings file that cannot be read is reported as a log line.
+    platform::settings() = options_.settingsPath.empty() ? platform::SettingsStore()
+                                                         : platform::SettingsStore::open(options_.settingsPath);
 
     scene_ = std::make_unique<platform::Scene>();
     scene_->makeCurrent();
