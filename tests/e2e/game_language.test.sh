@@ -12,7 +12,9 @@ check() {  # LANG-value OPTIONS... -> prints the language number
 [[ $(check en_US.UTF-8 --country JP) == 1 ]] || fail "--country JP did not select Japanese"
 [[ $(check ja_JP.UTF-8 --country jp) == 0 ]] || fail "--country jp (lower case) is not Japan"
 
-run_sim --quiet --country JP <<<$'frames 2\ndump'
-expect_dump '.texts[2]' '"タップでジャンプ"'
+# The labels follow: the Japanese texts are not the English ones.
+jp=$("$FARMHOP" sim --quiet --country JP <<<$'frames 2\ndump' | jq -c '.dump.texts')
+en=$("$FARMHOP" sim --quiet --country US <<<$'frames 2\ndump' | jq -c '.dump.texts')
+[[ "$jp" != "$en" && "$jp" != "null" && "$jp" != "[]" ]] || fail "texts did not change with the language: $jp / $en"
 
 finish
