@@ -16,8 +16,10 @@ namespace {
 int runSimulator(std::vector<std::string> args, bool play) {
     frontend::SimOptions options;
     if (play) {
+        // Until a window exists, playing is watching the autopilot play a few runs.
         options.bot = true;
         options.quiet = true;
+        options.runs = 3;
     }
     if (std::string err = frontend::parseSimOptions(args, options); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), frontend::simUsage());
