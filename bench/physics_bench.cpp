@@ -56,9 +56,11 @@ void BM_RaycastOneUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastOneUnit)->Arg(20)->Arg(2000);
 
-// One contact step: refresh every box, re-list the movers that changed cells, pair the one body.
+// One frame's contact work: move the movers through their transforms, then a contact step that
+// refreshes the moved boxes, re-lists the movers that changed cells and pairs the one body.
 // Arguments: colliders, of which the first (nearest) ones move every step. 100/20 against
-// 1000/200 grows everything tenfold; 300/200 against 1000/200 adds only still, far-away boxes.
+// 1000/200 grows everything tenfold; 300/200 against 1000/200 adds only still, far-away boxes,
+// which should cost nothing.
 void BM_ContactStep(benchmark::State& state) {
     Field f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     float phase = 0.f;

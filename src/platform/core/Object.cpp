@@ -10,11 +10,13 @@ namespace platform {
 void Transform::setLocalEulerAngles(Vec3 degrees) {
     localEuler_ = degrees;
     localRotation_ = quatFromEuler(degrees);
+    owner_->markMoved(Object::kMovedTransform);
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     localEuler_ = eulerFromQuat(localRotation_);
+    owner_->markMoved(Object::kMovedTransform);
 }
 
 Vec3 Transform::position() const {
@@ -26,6 +28,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(Vec3 world) {
     const Object* p = owner_->parent();
     localPosition_ = p ? p->transform().inverseTransformPoint(world) : world;
+    owner_->markMoved(Object::kMovedTransform);
 }
 
 Quat Transform::rotation() const {
@@ -72,6 +75,13 @@ void Object::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
     if (on) scene_->startDirty_ = true;
+    markMoved(kMovedActive);
+}
+
+void Object::markMoved(uint8_t marks) {
+    if (isTemplate_) return;
+    if (moveMarks_ == 0) scene_->moved_.push_back(this);
+    moveMarks_ |= marks;
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {
@@ -80,6 +90,7 @@ void Object::setParent(Object* parent, bool worldPositionStays) {
     Quat worldRot = transform_.rotation();
     scene_->detach(*this);
     scene_->attach(*this, parent);
+    markMoved(kMovedParent);
     if (worldPositionStays) {
         transform_.setPosition(worldPos);
         transform_.setRotation(worldRot);

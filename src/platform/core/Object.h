@@ -7,6 +7,7 @@
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,13 +30,13 @@ public:
     explicit Transform(Object& owner) : owner_(&owner) {}
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p);
     Vec3 localEulerAngles() const { return localEuler_; }
     void setLocalEulerAngles(Vec3 degrees);
     Quat localRotation() const { return localRotation_; }
     void setLocalRotation(const Quat& q);
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s);
 
     Vec3 position() const;  // world
     void setPosition(Vec3 world);
@@ -86,6 +87,17 @@ public:
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
+
+    // Moved marks. An object is marked moved when its transform is set through a Transform
+    // setter (local or world position, rotation, Euler angles, scale), when it changes parent
+    // (setParent) and when its own active flag changes (setActive); the marks say which of these
+    // happened. Marking puts the object in its scene's moved-objects journal, once until the
+    // journal is cleared (Scene::movedObjects). Only the object itself is marked: a consumer
+    // looks at its descendants. Templates are never marked; creating or copying an object does
+    // not mark it.
+    enum MoveMark : uint8_t { kMovedTransform = 1, kMovedParent = 2, kMovedActive = 4 };
+    uint8_t moveMarks() const { return moveMarks_; }
+    void markMoved(uint8_t marks);
 
     Object* parent() const { return parent_; }
     const std::vector<Object*>& children() const { return children_; }
@@ -140,11 +152,22 @@ private:
     bool isTemplate_ = false;
     bool destroyed_ = false;
     bool keepAcrossLoads_ = false;
+    uint8_t moveMarks_ = 0;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Transform transform_;
     size_t sceneIndex_ = 0;  // position in the scene's owning list
 };
+
+inline void Transform::setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    owner_->markMoved(Object::kMovedTransform);
+}
+
+inline void Transform::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    owner_->markMoved(Object::kMovedTransform);
+}
 
 }  // namespace platform

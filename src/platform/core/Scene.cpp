@@ -322,6 +322,7 @@ void Scene::loadScene(const std::function<void(Scene&)>& build) {
 void Scene::collectDestroyed() {
     // Freeing may run destructors that destroy nothing further; swap first so the lists stay valid.
     while (!deadObjects_.empty() || !deadComponents_.empty()) {
+        if (!moved_.empty()) std::erase_if(moved_, [](const Object* o) { return o->destroyed_; });
         auto objects = std::move(deadObjects_);
         auto comps = std::move(deadComponents_);
         deadObjects_.clear();
@@ -329,6 +330,11 @@ void Scene::collectDestroyed() {
         comps.clear();
         objects.clear();
     }
+}
+
+void Scene::clearMoved() {
+    for (Object* o : moved_) o->moveMarks_ = 0;
+    moved_.clear();
 }
 
 // --- frame -------------------------------------------------------------------------------------

@@ -83,6 +83,14 @@ public:
     void forEachObject(const std::function<void(Object&)>& fn) const;
     size_t objectCount() const { return objects_.size(); }
 
+    // The moved-objects journal: objects marked moved (Object::moveMarks) since it was last
+    // cleared, each once, in the order they were first marked. Destroyed objects may still be
+    // listed until their memory is released, when they leave it. Meant for one consumer (the
+    // physics world), which reads it and then clears it.
+    const std::vector<Object*>& movedObjects() const { return moved_; }
+    // Empties the journal and clears the marks of the objects in it.
+    void clearMoved();
+
     // Destroys every root object not kept across loads (templates stay), then builds the new
     // scene with `build`. All creation steps of the new scene run after `build` returns and
     // before any first-active step.
@@ -190,6 +198,7 @@ private:
 
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;
+    std::vector<Object*> moved_;  // the moved-objects journal
     std::vector<std::unique_ptr<Object>> deadObjects_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
     std::vector<Component*> pendingCreate_;

@@ -58,6 +58,7 @@ private:
     friend class PhysicsWorld;
     PhysicsWorld* world_ = nullptr;  // set while registered
     uint32_t slot_ = 0;              // index of this collider's record in the world
+    Collider* nextOnObject_ = nullptr;  // the next registered collider on the same object
 };
 
 // A box given by its centre and size in the object's local space (before its scale).

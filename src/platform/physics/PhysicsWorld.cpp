@@ -62,7 +62,12 @@ void PhysicsWorld::add(Collider& c) {
     Record r;
     r.collider = &c;
     r.id = nextId_++;
+    r.fresh = true;
     records_.push_back(r);
+    Collider*& head = byObject_[&c.object()];
+    c.nextOnObject_ = head;
+    head = &c;
+    fresh_.push_back(&c);
     findBody(records_.back());
     refresh(records_.back());
 }
@@ -70,7 +75,24 @@ void PhysicsWorld::add(Collider& c) {
 void PhysicsWorld::remove(Collider& c) {
     if (c.world_ != this) return;
     uint32_t slot = c.slot_;
-    unlist(records_[slot]);
+    Record& r = records_[slot];
+    unlist(r);
+    if (r.fresh) std::erase(fresh_, &c);
+    if (r.body) std::erase(bodied_, &c);
+    auto it = byObject_.find(&c.object());
+    if (it != byObject_.end()) {
+        if (it->second == &c) {
+            if (c.nextOnObject_) it->second = c.nextOnObject_;
+            else byObject_.erase(it);
+        } else {
+            for (Collider* p = it->second; p; p = p->nextOnObject_)
+                if (p->nextOnObject_ == &c) {
+                    p->nextOnObject_ = c.nextOnObject_;
+                    break;
+                }
+        }
+    }
+    c.nextOnObject_ = nullptr;
     c.world_ = nullptr;
     if (slot + 1 != records_.size()) {
         records_[slot] = records_.back();
@@ -80,9 +102,47 @@ void PhysicsWorld::remove(Collider& c) {
 }
 
 void PhysicsWorld::findBody(Record& r) {
-    const Collider& c = *r.collider;
-    r.parent = c.object().parent();
-    r.body = c.attachedRigidbody();
+    Rigidbody* body = r.collider->attachedRigidbody();
+    if (body == r.body) return;
+    if (!r.body) bodied_.push_back(r.collider);
+    else if (!body) std::erase(bodied_, r.collider);
+    r.body = body;
+}
+
+void PhysicsWorld::takeMoved() {
+    const std::vector<Object*>& moved = scene_.movedObjects();
+    if (moved.empty() && fresh_.empty() && !bodiesDirty_) return;
+    ++passes_;
+    if (bodiesDirty_) {
+        bodiesDirty_ = false;
+        for (Record& r : records_) findBody(r);
+    }
+    for (Collider* c : fresh_) {
+        Record& r = records_[c->slot_];
+        r.fresh = false;
+        r.refreshedAt = passes_;
+        refresh(r);
+    }
+    fresh_.clear();
+    // Entries may be destroyed objects whose memory is still held; their colliders have left.
+    for (const Object* o : moved)
+        if (!o->destroyed()) visitMoved(*o, (o->moveMarks() & Object::kMovedParent) != 0);
+    scene_.clearMoved();
+}
+
+void PhysicsWorld::visitMoved(const Object& o, bool lookUpBodies) {
+    if (!byObject_.empty()) {
+        auto it = byObject_.find(&o);
+        if (it != byObject_.end())
+            for (Collider* c = it->second; c; c = c->nextOnObject_) {
+                Record& r = records_[c->slot_];
+                if (lookUpBodies) findBody(r);
+                if (r.refreshedAt == passes_) continue;
+                r.refreshedAt = passes_;
+                refresh(r);
+            }
+    }
+    for (const Object* child : o.children()) visitMoved(*child, lookUpBodies);
 }
 
 // --- broad phase -------------------------------------------------------------------------------
@@ -179,15 +239,8 @@ void PhysicsWorld::sweepCells() {
 void PhysicsWorld::syncTransforms() {
     if (++syncs_ % kSweepPeriod == 0) sweepCells();
     lastRebins_ = 0;
-    bool bodies = bodiesDirty_;
-    bodiesDirty_ = false;
-    bodied_.clear();
-    for (uint32_t i = 0; i < records_.size(); ++i) {
-        Record& r = records_[i];
-        if (bodies || r.parent != r.collider->object().parent()) findBody(r);
-        refresh(r);
-        if (r.active && r.body) bodied_.push_back(i);
-    }
+    takeMoved();
+    for (Record& r : records_) refresh(r);
 }
 
 void PhysicsWorld::nextStamp() {
@@ -230,6 +283,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
         !std::isfinite(origin.y) || !std::isfinite(origin.z))
         return false;
     Vec3 d = direction / len;
+    takeMoved();
     nextStamp();
     RaycastHit best;
     uint64_t bestId = 0;
@@ -300,10 +354,13 @@ void PhysicsWorld::runStage(FrameStage stage) {
 }
 
 void PhysicsWorld::stepContacts() {
-    syncTransforms();
+    if (++syncs_ % kSweepPeriod == 0) sweepCells();
+    lastRebins_ = 0;
+    takeMoved();
     found_.clear();
-    for (uint32_t slot : bodied_) {
-        Record& a = records_[slot];
+    for (Collider* body : bodied_) {
+        Record& a = records_[body->slot_];
+        if (!a.active) continue;
         nextStamp();
         a.stamp = stamp_;
         auto consider = [&](Collider* other) {

@@ -3,11 +3,15 @@
 //
 // Broad phase: a uniform grid over the ground plane (x, z). Each collider is listed in every cell
 // its world box covers, so a ray cast or a contact search looks only at the cells it passes
-// through: its cost does not grow with colliders elsewhere. World boxes are refreshed from the
-// transforms at the start of each contact step (or by syncTransforms()); a collider is moved to
-// other cells only when its box leaves the cells it was listed in. Transforms say nothing when
-// they change, so the refresh visits every collider: that part of a step grows with the number
-// of colliders (a few tens of nanoseconds each), the pairing and the re-listing do not.
+// through: its cost does not grow with colliders elsewhere. World boxes are kept up to date from
+// the scene's moved-objects journal (Scene::movedObjects): before every contact step and every
+// ray cast the world takes the objects marked moved since it last looked, and refreshes the
+// boxes of the colliders on them and on their descendants; a collider is moved to other cells
+// only when its box leaves the cells it was listed in. Colliders whose objects did not move cost
+// nothing, so a step's cost follows the number of moved colliders, not the number of colliders.
+// A collider's box is also refreshed in the first step or cast after it registers, so a size or
+// centre set right after adding it counts. A later change of `center` or `size` alone (with no
+// move) is seen at the collider's next move or at syncTransforms(), which refreshes everything.
 //
 // Contact step (frame stage PhysicsContacts): every pair of overlapping colliders of which at
 // least one is a trigger and at least one has a rigid body is a contact. A contact that was not
@@ -17,7 +21,7 @@
 // delivered in the order the colliders registered, so runs repeat exactly. Boxes that only share
 // a face do not overlap. Colliders on one object or under one rigid body never pair. Which body a
 // collider belongs to is looked up again when a body is added or removed or the collider's
-// object changes parent.
+// object or one of its ancestors changes parent.
 #pragma once
 
 #include "platform/core/Scene.h"
@@ -67,14 +71,14 @@ public:
     // The nearest collider on a layer of `layerMask` that the ray from `origin` along
     // `direction` (any length but zero) meets within `maxDistance`, trigger volumes included.
     // A collider whose box contains the origin is not hit, so a ray cast from inside an object
-    // ignores that object's own collider. Ties go to the collider registered first. Candidates
-    // are tested against their boxes as they stand now; which cells they are listed in is as of
-    // the last contact step or syncTransforms().
+    // ignores that object's own collider. Ties go to the collider registered first. Moves made
+    // before the cast (in this frame too) are taken into account first, so the answer is that
+    // of testing every collider's box as it stands now.
     bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
     bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask);
 
     // Refreshes every collider's world box from its transform and re-lists the ones that moved
-    // to other cells. The contact step does this first.
+    // to other cells, whether marked moved or not (for changes the journal does not see).
     void syncTransforms();
     // Finds the contacts of this step and delivers the entries (the PhysicsContacts stage).
     void stepContacts();
@@ -82,7 +86,8 @@ public:
 
     size_t colliderCount() const { return records_.size(); }
     size_t contactCount() const { return contacts_.size(); }
-    // Colliders moved to other cells by the last refresh (for tests and benchmarks).
+    // Colliders moved to other cells since the start of the last contact step or
+    // syncTransforms() (for tests and benchmarks).
     size_t lastRebinCount() const { return lastRebins_; }
     // Grid cells held, listed or left empty since the last sweep.
     size_t cellCount() const { return cells_.size(); }
@@ -105,9 +110,10 @@ private:
         CellRange cells;  // where it is listed; empty when unlisted
         bool oversize = false;  // listed in oversize_ instead of cells
         bool active = false;
-        const Object* parent = nullptr;  // its object's parent when the body was looked up
+        bool fresh = false;  // registered since the journal was last taken
         Rigidbody* body = nullptr;
         uint32_t stamp = 0;  // last query that looked at it
+        uint64_t refreshedAt = 0;  // the journal pass that last refreshed it
     };
     struct Contact {
         uint64_t a = 0, b = 0;  // ids, a < b
@@ -136,6 +142,8 @@ private:
     void list(Record& r, const CellRange& range);
     void unlist(Record& r);
     void findBody(Record& r);
+    void takeMoved();
+    void visitMoved(const Object& o, bool lookUpBodies);
     bool testRay(Record& r, Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask, RaycastHit& best,
                  uint64_t& bestId);
     void deliver(const Entry& e);
@@ -158,7 +166,14 @@ private:
     static constexpr uint64_t kSweepPeriod = 1024;  // refreshes between sweeps of empty cells
     uint64_t syncs_ = 0;
 
-    std::vector<uint32_t> bodied_;  // slots of active colliders with a rigid body
+    struct PtrHash {
+        size_t operator()(const Object* p) const noexcept { return CellHash{}(reinterpret_cast<uintptr_t>(p)); }
+    };
+    // The first registered collider of each object that has one; the rest follow nextOnObject_.
+    std::unordered_map<const Object*, Collider*, PtrHash> byObject_;
+    std::vector<Collider*> fresh_;   // registered since the journal was last taken
+    uint64_t passes_ = 0;            // journal passes taken
+    std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
     std::vector<Contact> contacts_;  // current contacts, sorted
     std::vector<Entry> found_;       // this step's contacts while they are being found
     std::vector<Entry> entries_;
