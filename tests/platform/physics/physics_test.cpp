@@ -145,23 +145,79 @@ TEST_F(PhysicsTest, TemplatesTakeNoPartButTheirCopiesDoWhereTheyArePlaced) {
     EXPECT_NEAR(hit.distance, 4.5f, 1e-5);
 }
 
-// The grid must give exactly the answers of testing every collider, however things move.
+// The grid must give exactly the answers of testing every collider, however things move: the
+// colliders themselves, their parents (moved, turned, scaled, switched off and on), and colliders
+// handed from one parent to another. Nothing calls syncTransforms(): the casts and steps must
+// pick the moves up by themselves.
 TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
     Random rng(7);
+    std::vector<Object*> parents;
+    for (int i = 0; i < 8; ++i) {
+        Object& p = scene.createObject("p" + std::to_string(i));
+        p.transform().setLocalPosition({rng.range(-30.f, 30.f), 0, rng.range(-30.f, 30.f)});
+        parents.push_back(&p);
+    }
+    parents[0]->addComponent<Rigidbody>();
     std::vector<BoxCollider*> all;
     for (int i = 0; i < 150; ++i) {
         Vec3 p(rng.range(-40.f, 40.f), rng.range(-1.f, 1.f), rng.range(-40.f, 40.f));
         Vec3 s(rng.range(0.2f, 5.f), rng.range(0.2f, 3.f), rng.range(0.2f, 5.f));
-        all.push_back(&box("c" + std::to_string(i), p, s, i % 3 == 0));
+        Object* parent = i >= 110 ? parents[i % parents.size()] : nullptr;
+        if (parent) p *= 0.2f;
+        all.push_back(&box("c" + std::to_string(i), p, s, i % 3 == 0, parent));
     }
     all[0]->size = {30, 1, 30};  // one box large enough to be kept apart from the cells
     all[1]->size = {200, 1, 200};
-    for (int round = 0; round < 6; ++round) {
+    all[2]->object().addComponent<Rigidbody>();
+
+    auto expectedContacts = [&] {
+        size_t n = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                BoxCollider* a = all[i];
+                BoxCollider* b = all[j];
+                if (!a->object().activeInHierarchy() || !b->object().activeInHierarchy()) continue;
+                if (!a->isTrigger && !b->isTrigger) continue;
+                Rigidbody* ba = a->attachedRigidbody();
+                Rigidbody* bb = b->attachedRigidbody();
+                if ((!ba && !bb) || ba == bb) continue;
+                n += a->worldBounds().overlaps(b->worldBounds());
+            }
+        return n;
+    };
+
+    for (int round = 0; round < 8; ++round) {
         for (int i = 0; i < 40; ++i) {
             Transform& t = all[rng.range(0, 149)]->transform();
             t.setLocalPosition(t.localPosition() + Vec3(rng.range(-6.f, 6.f), 0, rng.range(-6.f, 6.f)));
         }
-        world.syncTransforms();
+        for (int i = 0; i < 6; ++i) {
+            Object& p = *parents[rng.range(0, int(parents.size()) - 1)];
+            switch (rng.range(0, 3)) {
+                case 0:
+                    p.transform().setLocalPosition(p.transform().localPosition() +
+                                                   Vec3(rng.range(-10.f, 10.f), 0, rng.range(-10.f, 10.f)));
+                    break;
+                case 1:
+                    p.transform().setLocalEulerAngles({0, 90.f * rng.range(0, 3), 0});
+                    break;
+                case 2:
+                    p.transform().setLocalScale(Vec3(rng.range(0.5f, 2.f)));
+                    break;
+                default:
+                    p.setActive(!p.activeSelf());
+                    break;
+            }
+        }
+        for (int i = 0; i < 5; ++i) {
+            Object& child = all[rng.range(100, 149)]->object();
+            int to = rng.range(-1, int(parents.size()) - 1);
+            child.setParent(to < 0 ? nullptr : parents[to], rng.range(0, 1) == 1);
+        }
+        if (round % 2 == 1) {
+            world.stepContacts();
+            ASSERT_EQ(world.contactCount(), expectedContacts()) << "round " << round;
+        }
         for (int ray = 0; ray < 200; ++ray) {
             Vec3 o(rng.range(-50.f, 50.f), rng.range(-1.f, 1.f), rng.range(-50.f, 50.f));
             Vec3 d(rng.range(-1.f, 1.f), rng.range(-0.2f, 0.2f), rng.range(-1.f, 1.f));
@@ -170,6 +226,7 @@ TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
             float bestT = std::numeric_limits<float>::infinity();
             Vec3 dn = normalized(d);
             for (BoxCollider* c : all) {
+                if (!c->object().activeInHierarchy()) continue;
                 Bounds b = c->worldBounds();
                 if (b.contains(o)) continue;
                 float t0 = 0.f, t1 = std::numeric_limits<float>::infinity();
@@ -193,6 +250,10 @@ TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
             RaycastHit hit;
             world.raycast(o, d, len, hit);
             ASSERT_EQ(hit.collider, expect) << "round " << round << " ray " << ray;
+            if (ray == 100) {  // a move between two casts of one frame is seen by the second
+                Transform& t = all[rng.range(3, 149)]->transform();
+                t.setLocalPosition(t.localPosition() + Vec3(rng.range(-8.f, 8.f), 0, rng.range(-8.f, 8.f)));
+            }
         }
     }
 }
@@ -275,6 +336,23 @@ TEST_F(TriggerTest, AReceiverMayDestroyTheOtherObject) {
     // The player was gone before its turn.
     EXPECT_EQ(TriggerProbe::everyEntry(), std::vector<std::string>{"runner<-player"});
     EXPECT_EQ(world.colliderCount(), 1u);
+}
+
+// Moved objects wait in the scene's journal until the next step; one destroyed and released in
+// between must be forgotten, not visited (the sanitizer build catches a visit of freed memory).
+TEST_F(TriggerTest, AMovedObjectReleasedBeforeTheNextStepIsForgotten) {
+    Object& holder = scene.createObject("holder");
+    box("held", {0, 0, 9}, Vec3(1.f), true, &holder);
+    runFrames(scene, 1);
+    holder.transform().setLocalPosition({0, 0, -9});
+    scene.destroy(holder);
+    moveRunner(0.f);
+    scene.collectDestroyed();
+    EXPECT_EQ(scene.movedObjects().size(), 1u);  // the runner only
+    runFrames(scene, 1);
+    EXPECT_EQ(runnerProbe.seen, std::vector<std::string>{"runner<-player"});
+    EXPECT_EQ(world.colliderCount(), 2u);
+    EXPECT_TRUE(scene.movedObjects().empty());
 }
 
 TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
