@@ -16,6 +16,13 @@ int32_t cellOf(float v) {
     return static_cast<int32_t>(c);
 }
 
+// Whether the box's corners lie in the corner cells of `cells` (what rangeOf would give).
+bool sameCells(const Bounds& b, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+    constexpr double k = PhysicsWorld::kCellSize;
+    auto in = [](double v, int32_t cell) { return v >= cell * k && v < (cell + 1.0) * k; };
+    return in(b.min.x, x0) && in(b.max.x, x1) && in(b.min.z, z0) && in(b.max.z, z1);
+}
+
 bool layerIn(int layer, uint32_t mask) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0; }
 
 // Entry distance of the ray into a closed box, or false when it misses or starts inside.
@@ -64,7 +71,7 @@ void PhysicsWorld::add(Collider& c) {
     r.id = nextId_++;
     r.fresh = true;
     records_.push_back(r);
-    Collider*& head = byObject_[&c.object()];
+    Collider*& head = byObject_.slot(&c.object());
     c.nextOnObject_ = head;
     head = &c;
     fresh_.push_back(&c);
@@ -79,13 +86,12 @@ void PhysicsWorld::remove(Collider& c) {
     unlist(r);
     if (r.fresh) std::erase(fresh_, &c);
     if (r.body) std::erase(bodied_, &c);
-    auto it = byObject_.find(&c.object());
-    if (it != byObject_.end()) {
-        if (it->second == &c) {
-            if (c.nextOnObject_) it->second = c.nextOnObject_;
-            else byObject_.erase(it);
+    if (Collider* head = byObject_.find(&c.object())) {
+        if (head == &c) {
+            if (c.nextOnObject_) byObject_.slot(&c.object()) = c.nextOnObject_;
+            else byObject_.erase(&c.object());
         } else {
-            for (Collider* p = it->second; p; p = p->nextOnObject_)
+            for (Collider* p = head; p; p = p->nextOnObject_)
                 if (p->nextOnObject_ == &c) {
                     p->nextOnObject_ = c.nextOnObject_;
                     break;
@@ -132,9 +138,7 @@ void PhysicsWorld::takeMoved() {
 
 void PhysicsWorld::visitMoved(const Object& o, bool lookUpBodies) {
     if (!byObject_.empty()) {
-        auto it = byObject_.find(&o);
-        if (it != byObject_.end())
-            for (Collider* c = it->second; c; c = c->nextOnObject_) {
+        for (Collider* c = byObject_.find(&o); c; c = c->nextOnObject_) {
                 Record& r = records_[c->slot_];
                 if (lookUpBodies) findBody(r);
                 if (r.refreshedAt == passes_) continue;
@@ -143,6 +147,59 @@ void PhysicsWorld::visitMoved(const Object& o, bool lookUpBodies) {
             }
     }
     for (const Object* child : o.children()) visitMoved(*child, lookUpBodies);
+}
+
+// --- object index ------------------------------------------------------------------------------
+
+Collider* PhysicsWorld::ObjectIndex::find(const Object* o) const {
+    if (entries_.empty()) return nullptr;
+    for (size_t i = home(o);; i = (i + 1) & (entries_.size() - 1)) {
+        if (entries_[i].key == o) return entries_[i].value;
+        if (!entries_[i].key) return nullptr;
+    }
+}
+
+Collider*& PhysicsWorld::ObjectIndex::slot(const Object* o) {
+    if ((size_ + 1) * 2 > entries_.size()) grow();
+    size_t i = home(o);
+    while (entries_[i].key && entries_[i].key != o) i = (i + 1) & (entries_.size() - 1);
+    if (!entries_[i].key) {
+        entries_[i].key = o;
+        entries_[i].value = nullptr;
+        ++size_;
+    }
+    return entries_[i].value;
+}
+
+void PhysicsWorld::ObjectIndex::erase(const Object* o) {
+    if (entries_.empty()) return;
+    const size_t mask = entries_.size() - 1;
+    size_t i = home(o);
+    while (entries_[i].key != o) {
+        if (!entries_[i].key) return;
+        i = (i + 1) & mask;
+    }
+    // Shift later members of the probe run back so that every lookup still finds them.
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask; entries_[j].key; j = (j + 1) & mask) {
+        size_t h = home(entries_[j].key);
+        // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
+        bool homeBetween = hole <= j ? (h > hole && h <= j) : (h > hole || h <= j);
+        if (!homeBetween) {
+            entries_[hole] = entries_[j];
+            hole = j;
+        }
+    }
+    entries_[hole] = Entry{};
+    --size_;
+}
+
+void PhysicsWorld::ObjectIndex::grow() {
+    std::vector<Entry> old = std::move(entries_);
+    entries_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    size_ = 0;
+    for (const Entry& e : old)
+        if (e.key) slot(e.key) = e.value;
 }
 
 // --- broad phase -------------------------------------------------------------------------------
@@ -204,8 +261,11 @@ void PhysicsWorld::refresh(Record& r) {
         b = Bounds{};
         if (!r.active) return;
     }
+    const bool wasListedInCells = r.active && !r.oversize && !r.cells.empty();
     r.active = active;
     r.bounds = b;
+    // Most moves stay in the same cells: tell that from the cell edges, without dividing.
+    if (active && wasListedInCells && sameCells(b, r.cells.x0, r.cells.z0, r.cells.x1, r.cells.z1)) return;
     CellRange range = active ? rangeOf(b) : CellRange{};
     bool listed = r.oversize || !r.cells.empty();
     if (listed && !range.empty() && range == r.cells) return;

@@ -166,11 +166,28 @@ private:
     static constexpr uint64_t kSweepPeriod = 1024;  // refreshes between sweeps of empty cells
     uint64_t syncs_ = 0;
 
-    struct PtrHash {
-        size_t operator()(const Object* p) const noexcept { return CellHash{}(reinterpret_cast<uintptr_t>(p)); }
+    // Object -> its first registered collider (the rest follow nextOnObject_). Looked up once per
+    // moved object, so it is an open-addressed table: one probe is usually all it takes.
+    class ObjectIndex {
+    public:
+        Collider* find(const Object* o) const;
+        Collider*& slot(const Object* o);  // inserts a null entry when absent
+        void erase(const Object* o);
+        bool empty() const { return size_ == 0; }
+
+    private:
+        struct Entry {
+            const Object* key = nullptr;
+            Collider* value = nullptr;
+        };
+        size_t home(const Object* o) const {
+            return CellHash{}(reinterpret_cast<uintptr_t>(o)) & (entries_.size() - 1);
+        }
+        void grow();
+        std::vector<Entry> entries_;  // size a power of two, at most half full
+        size_t size_ = 0;
     };
-    // The first registered collider of each object that has one; the rest follow nextOnObject_.
-    std::unordered_map<const Object*, Collider*, PtrHash> byObject_;
+    ObjectIndex byObject_;
     std::vector<Collider*> fresh_;   // registered since the journal was last taken
     uint64_t passes_ = 0;            // journal passes taken
     std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not

@@ -214,6 +214,14 @@ TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
             int to = rng.range(-1, int(parents.size()) - 1);
             child.setParent(to < 0 ? nullptr : parents[to], rng.range(0, 1) == 1);
         }
+        for (int i = 0; i < 6; ++i) {  // colliders leave and new ones take their places
+            int k = rng.range(3, 109);
+            Vec3 p = all[k]->transform().localPosition();
+            if (i % 2 == 0) scene.destroy(all[k]->object());
+            else scene.destroy(*all[k]);
+            all[k] = &box("n" + std::to_string(round) + "_" + std::to_string(i), p, Vec3(rng.range(0.5f, 4.f)),
+                          k % 3 == 0);
+        }
         if (round % 2 == 1) {
             world.stepContacts();
             ASSERT_EQ(world.contactCount(), expectedContacts()) << "round " << round;
