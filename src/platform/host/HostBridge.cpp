@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 namespace platform {
 
 using hostdetail::shown;
@@ -40,10 +42,31 @@ InProcessHost& HostBridge::inProcess() {
     return *inProcess_;
 }
 
+namespace {
+// Runs every observer of `list` as it is now: an observer may add or remove observers. The
+// snapshot goes into `kept`, a buffer kept between calls; a call from inside an observer finds it
+// taken and makes its own.
+template <class Fn, class Record>
+void notifyAll(const std::vector<std::pair<uint64_t, std::shared_ptr<const Fn>>>& list,
+               std::vector<std::shared_ptr<const Fn>>& kept, const Record& record) {
+    if (list.empty()) return;
+    std::vector<std::shared_ptr<const Fn>> now;
+    now.swap(kept);
+    for (const auto& entry : list) now.push_back(entry.second);
+    struct Give {
+        std::vector<std::shared_ptr<const Fn>>& now;
+        std::vector<std::shared_ptr<const Fn>>& kept;
+        ~Give() {
+            now.clear();
+            if (now.capacity() > kept.capacity()) kept.swap(now);
+        }
+    } give{now, kept};
+    for (const auto& fn : now) (*fn)(record);
+}
+}  // namespace
+
 void HostBridge::notifyCall(const HostCallRecord& record) {
-    // A copy: an observer may add or remove observers.
-    auto observers = callObservers_;
-    for (auto& [id, fn] : observers) fn(record);
+    notifyAll(callObservers_, notifyingCalls_, record);
 }
 
 HostHandle HostBridge::construct(std::string_view classPath) {
@@ -96,22 +119,31 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
         log(fmt::format("host message {} to {}: no such object; dropped", shown(method), shown(target)));
         return false;
     }
-    // Collected first: an operation may add or destroy components of the object.
-    std::vector<std::pair<Ref<Component>, const OperationInfo*>> takers;
-    for (const auto& c : object->components()) {
+    // Collected first: an operation may add or destroy components of the object. An object
+    // rarely has more than a handful of components: those fit in a buffer on the stack.
+    using Taker = std::pair<Ref<Component>, const OperationInfo*>;
+    constexpr size_t kInline = 16;
+    std::array<Taker, kInline> inlineTakers;
+    std::vector<Taker> moreTakers;
+    const auto& components = object->components();
+    if (components.size() > kInline) moreTakers.resize(components.size());
+    Taker* takers = components.size() > kInline ? moreTakers.data() : inlineTakers.data();
+    size_t takerCount = 0;
+    for (const auto& c : components) {
         if (c->destroyed()) continue;
         const OperationInfo* op = c->kind().findOperation(method, ValueKind::String);
         if (!op) op = c->kind().findOperation(method, ValueKind::None);
-        if (op) takers.emplace_back(Ref<Component>(c.get()), op);
+        if (op) takers[takerCount++] = Taker(Ref<Component>(c.get()), op);
     }
-    if (takers.empty()) {
+    if (takerCount == 0) {
         log(fmt::format("host message {} to {}: no component there has that operation; dropped",
                         shown(method), shown(target)));
         return false;
     }
     reportDirectMessage(target, method, arg);
-    for (auto& [component, op] : takers) {
-        Component* c = component.get();
+    for (size_t i = 0; i < takerCount; ++i) {
+        Component* c = takers[i].first.get();
+        const OperationInfo* op = takers[i].second;
         if (!c) continue;
         const Value value = op->arg == ValueKind::String ? Value(std::string(arg)) : Value();
         scene_.guard(c, op->name.c_str(), [&] { op->invoke(*c, value); });
@@ -120,28 +152,48 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
 }
 
 void HostBridge::deliverPending() {
-    std::deque<Queued> batch;
-    std::string target;
+    if (inDelivery_) {
+        // Called from an operation of a message being delivered: the outer batch's buffers are
+        // in use, so this one gets its own.
+        std::vector<Queued> batch;
+        std::string target;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(queue_);
+            target = messageTarget_;
+        }
+        for (const Queued& m : batch) deliver(m.target.empty() ? target : m.target, m.method, m.arg);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
-        batch.swap(queue_);
-        target = messageTarget_;
+        if (queue_.empty()) return;
+        delivering_.swap(queue_);  // queue_ takes the emptied buffer of the last batch
+        deliveringTarget_ = messageTarget_;
     }
-    for (const Queued& m : batch) deliver(m.target.empty() ? target : m.target, m.method, m.arg);
+    inDelivery_ = true;
+    struct Done {
+        HostBridge& self;
+        ~Done() {
+            self.delivering_.clear();
+            self.inDelivery_ = false;
+        }
+    } done{*this};
+    for (const Queued& m : delivering_)
+        deliver(m.target.empty() ? deliveringTarget_ : m.target, m.method, m.arg);
 }
 
 void HostBridge::reportDirectMessage(std::string_view target, std::string_view method, std::string_view arg) {
-    auto observers = messageObservers_;
-    for (auto& [id, fn] : observers) fn({target, method, arg});
+    notifyAll(messageObservers_, notifyingMessages_, HostMessageRecord{target, method, arg});
 }
 
 uint64_t HostBridge::observeCalls(CallObserver fn) {
-    callObservers_.emplace_back(++nextObserverId_, std::move(fn));
+    callObservers_.emplace_back(++nextObserverId_, std::make_shared<const CallObserver>(std::move(fn)));
     return nextObserverId_;
 }
 
 uint64_t HostBridge::observeMessages(MessageObserver fn) {
-    messageObservers_.emplace_back(++nextObserverId_, std::move(fn));
+    messageObservers_.emplace_back(++nextObserverId_, std::make_shared<const MessageObserver>(std::move(fn)));
     return nextObserverId_;
 }
 

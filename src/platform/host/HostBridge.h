@@ -21,7 +21,6 @@
 #include "platform/host/InProcessHost.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -105,11 +104,20 @@ class HostBridge final : public SceneService, private HostMessageSink {
     InProcessHost* inProcess_ = nullptr;  // backend_ when it is in-process
 
     mutable std::mutex mutex_;  // guards queue_ and messageTarget_
-    std::deque<Queued> queue_;
+    std::vector<Queued> queue_;
     std::string messageTarget_;
+    // The batch being delivered and its default target, main thread only. Kept between frames
+    // and swapped with queue_, so that a frame with few or no messages allocates nothing.
+    std::vector<Queued> delivering_;
+    std::string deliveringTarget_;
+    bool inDelivery_ = false;  // a delivered operation called deliverPending again
 
-    std::vector<std::pair<uint64_t, CallObserver>> callObservers_;
-    std::vector<std::pair<uint64_t, MessageObserver>> messageObservers_;
+    // Observers are shared so that a call or delivery can keep the list it started with (an
+    // observer may add or remove observers) in a kept buffer, without copying the functions.
+    std::vector<std::pair<uint64_t, std::shared_ptr<const CallObserver>>> callObservers_;
+    std::vector<std::pair<uint64_t, std::shared_ptr<const MessageObserver>>> messageObservers_;
+    std::vector<std::shared_ptr<const CallObserver>> notifyingCalls_;
+    std::vector<std::shared_ptr<const MessageObserver>> notifyingMessages_;
     uint64_t nextObserverId_ = 0;
 };
 

@@ -149,9 +149,21 @@ bool InProcessHost::call(const HostHandle& object, std::string_view method,
 
 void InProcessHost::update(float dt) {
     // Copies, so that an update that redefines a class does not pull the object from under us.
-    std::vector<std::shared_ptr<HostActivity>> runningNow;
+    // The list is kept between frames (an update from inside an update gets its own).
+    std::vector<std::shared_ptr<HostActivity>> nested;
+    std::vector<std::shared_ptr<HostActivity>>& runningNow = updating_ ? nested : updateList_;
     for (auto& [path, def] : classes_)
         if (def.running && def.running->started()) runningNow.push_back(def.running);
+    struct Finish {
+        InProcessHost& host;
+        std::vector<std::shared_ptr<HostActivity>>& list;
+        bool outer;
+        ~Finish() {
+            list.clear();  // lets go of the objects now, as the copies did when they went
+            if (outer) host.updating_ = false;
+        }
+    } finish{*this, runningNow, !updating_};
+    updating_ = true;
     for (auto& object : runningNow) {
         try {
             object->update(dt);

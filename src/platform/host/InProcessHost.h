@@ -97,6 +97,8 @@ class InProcessHost final : public HostBackend {
 
     std::map<std::string, ClassDef, std::less<>> classes_;
     HostMessageSink* sink_ = nullptr;
+    std::vector<std::shared_ptr<HostActivity>> updateList_;  // the objects update() is running
+    bool updating_ = false;
 };
 
 }  // namespace platform

@@ -122,6 +122,51 @@ TEST(HostBridge, MessagesFromAnotherThreadArriveInOrderOnTheMainThread) {
     EXPECT_EQ(t.bridge.pendingMessages(), 0u);
 }
 
+// Answers "forward" with a "note" message; for "now" it also delivers what is queued at once.
+class Forwarder : public platform::Component {
+  public:
+    static void bind(platform::KindBuilder<Forwarder>& k) {
+        k.name("HostTestForwarder");
+        k.op<&Forwarder::forward>("forward");
+    }
+    void forward(std::string s) {
+        auto& bridge = scene().service<HostBridge>();
+        bridge.postToReceiver("note", s + "!");
+        if (s == "now") bridge.deliverPending();
+    }
+};
+
+TEST(HostBridge, MessagesSentWhileDeliveringKeepTheirOrderFrameAfterFrame) {
+    Bridged t;
+    t.scene.findByName("Receiver")->addComponent<Forwarder>();
+    // An observer that replaces itself: the new one sees only later deliveries.
+    std::vector<std::string> seen;
+    uint64_t first = 0;
+    first = t.bridge.observeMessages([&](const platform::HostMessageRecord& m) {
+        seen.push_back("first " + std::string(m.arg));
+        t.bridge.removeObserver(first);
+        t.bridge.observeMessages(
+            [&](const platform::HostMessageRecord& later) { seen.push_back("second " + std::string(later.arg)); });
+    });
+    for (int round = 0; round < 3; ++round) {
+        const std::string r = std::to_string(round);
+        t.inbox.got.clear();
+        t.bridge.postToReceiver("forward", "a" + r);
+        t.bridge.postToReceiver("forward", "now");
+        t.bridge.postToReceiver("note", "z" + r);
+        t.scene.frame(1.f / 60.f);
+        // Posted during the frame's delivery: delivered by the nested call, in posting order,
+        // before the rest of the frame's batch.
+        EXPECT_EQ(t.inbox.got, (std::vector<std::string>{"note:a" + r + "!", "note:now!", "note:z" + r}))
+            << "round " << round;
+        EXPECT_EQ(t.bridge.pendingMessages(), 0u);
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "first a0");
+    EXPECT_EQ(seen[1], "second now");
+    EXPECT_EQ(seen.size(), 15u);  // five deliveries a round, each seen once
+}
+
 TEST(HostBridge, MessagesNobodyTakesAreLoggedAndDroppedAndTextIsPassedAsItIs) {
     Bridged t;
     std::vector<std::string> delivered;
