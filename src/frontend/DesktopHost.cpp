@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 namespace frontend {
 
@@ -152,11 +153,17 @@ void DesktopHost::update(float dt) {
     if (pending_.empty()) return;
     for (auto& p : pending_) p.remaining -= dt;
     // Due answers go out in the order they fall due; equal delays keep the order of the requests.
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.remaining < b.remaining; });
+    // A stable insertion sort: the list is short and nearly in order, and this needs no buffer.
+    for (size_t i = 1; i < pending_.size(); ++i)
+        for (size_t j = i; j > 0 && pending_[j].remaining < pending_[j - 1].remaining; --j)
+            std::swap(pending_[j], pending_[j - 1]);
     size_t due = 0;
     while (due < pending_.size() && pending_[due].remaining <= 0.f) ++due;
-    std::vector<Pending> now(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(due));
+    if (due == 0) return;
+    // The answers leave the list before they go out; the buffer is kept for the next ones.
+    std::vector<Pending> now;
+    now.swap(dueNow_);
+    std::move(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(due), std::back_inserter(now));
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(due));
     for (auto& p : now) {
         if (p.method == "refillLives") {  // the reward of a video
@@ -168,6 +175,8 @@ void DesktopHost::update(float dt) {
             sendMessage(std::move(p.method), std::move(p.arg));
         }
     }
+    now.clear();
+    dueNow_.swap(now);
 }
 
 bool DesktopHost::call(std::string_view method, const std::vector<std::string>& args) {

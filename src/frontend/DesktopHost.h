@@ -82,6 +82,7 @@ private:
     int lives_ = 0;
     platform::TimePoint refillAt_ = platform::TimePoint::max();  // max(): none due
     std::vector<Pending> pending_;
+    std::vector<Pending> dueNow_;  // answers going out in this update (a kept buffer)
     float doubleRewardLeft_ = 0.f;
 };
 
