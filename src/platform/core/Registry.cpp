@@ -39,16 +39,24 @@ std::vector<const OperationInfo*> KindInfo::operations(std::string_view n) const
     return out;
 }
 
+// Both lookups walk the kinds from this one to its bases without building the operations list:
+// they run at every named call and message. The first match of an argument kind is the derived
+// kind's, which shadows the bases' of the same argument kind, as in operations().
 const OperationInfo* KindInfo::findOperation(std::string_view n) const {
-    auto ops = operations(n);
-    for (auto* o : ops)
-        if (o->arg == ValueKind::None) return o;
-    return ops.empty() ? nullptr : ops.front();
+    const OperationInfo* first = nullptr;
+    for (const KindInfo* k = this; k; k = k->base_)
+        for (const auto& o : k->ops_)
+            if (o.name == n) {
+                if (o.arg == ValueKind::None) return &o;
+                if (!first) first = &o;
+            }
+    return first;
 }
 
 const OperationInfo* KindInfo::findOperation(std::string_view n, ValueKind arg) const {
-    for (auto* o : operations(n))
-        if (o->arg == arg) return o;
+    for (const KindInfo* k = this; k; k = k->base_)
+        for (const auto& o : k->ops_)
+            if (o.name == n && o.arg == arg) return &o;
     return nullptr;
 }
 

@@ -38,6 +38,8 @@ class ChannelDirectory : public SceneService {
 public:
     explicit ChannelDirectory(Scene&) {}
     std::vector<Ref<EventChannel>> all;
+    // The receivers buffer of the last send, kept so that sending allocates nothing.
+    std::vector<Ref<EventChannel>> spare;
 };
 }  // namespace
 
@@ -63,12 +65,16 @@ void EventChannel::Send() { SendFloat(0.f); }
 void EventChannel::SendFloat(float value) {
     auto* dir = scene().findService<ChannelDirectory>();
     if (!dir) return;
-    // A listener may create or destroy channel components: pick the receivers first.
+    // A listener may create or destroy channel components: pick the receivers first. The
+    // buffer is taken from the directory (a send from a listener finds none and makes its own).
     std::vector<Ref<EventChannel>> receivers;
+    receivers.swap(dir->spare);
     for (const Ref<EventChannel>& r : dir->all)
         if (r && r->channel == channel) receivers.push_back(r);
     for (const Ref<EventChannel>& r : receivers)
         if (r) r->received.raise(value);
+    receivers.clear();
+    if (receivers.capacity() > dir->spare.capacity()) dir->spare.swap(receivers);
 }
 
 void ActiveSwitch::bind(KindBuilder<ActiveSwitch>& k) {

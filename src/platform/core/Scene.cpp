@@ -294,13 +294,20 @@ Object* Scene::find(std::string_view path) const {
     return found;
 }
 
-Object* Scene::findByName(std::string_view name) const {
-    Object* found = nullptr;
-    forEachObject([&](Object& o) {
-        if (!found && o.name_ == name) found = &o;
-    });
-    return found;
+namespace {
+// Depth-first in child order, as forEachObject visits; recursive, so that a search (every host
+// message makes one) allocates nothing.
+Object* firstNamed(const std::vector<Object*>& level, std::string_view name) {
+    for (Object* o : level) {
+        if (o->destroyed()) continue;
+        if (o->name() == name) return o;
+        if (Object* found = firstNamed(o->children(), name)) return found;
+    }
+    return nullptr;
 }
+}  // namespace
+
+Object* Scene::findByName(std::string_view name) const { return firstNamed(roots_, name); }
 
 Object* Scene::mainCamera() const {
     Object* found = nullptr;
@@ -364,6 +371,7 @@ void Scene::runFirstActiveSteps() {
         startDirty_ = false;
         std::vector<Ref<Component>> pending;
         pending.swap(pendingStart_);
+        pendingStart_.swap(spareStart_);  // an emptied buffer of an earlier round: no allocation
         bool startedAny = false;
         for (auto& ref : pending) {
             Component* c = ref.get();
@@ -377,6 +385,8 @@ void Scene::runFirstActiveSteps() {
             guard(c, "onFirstActive", [&] { c->onFirstActive(); });
             if (c->frameStep_ && !c->destroyed_) frameList_.push_back(ref);
         }
+        pending.clear();
+        if (pending.capacity() > spareStart_.capacity()) spareStart_.swap(pending);
         if (!startedAny) break;
     }
 }

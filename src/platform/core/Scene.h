@@ -203,6 +203,7 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents_;
     std::vector<Component*> pendingCreate_;
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> spareStart_;  // kept buffer for pendingStart_ between rounds
     std::vector<Ref<Component>> frameList_;
     size_t deadInFrameList_ = 0;
     bool startDirty_ = false;
