@@ -43,7 +43,7 @@ void PlayerMovement::CommandMove(platform::Vec2i Dir) {
     if (Dir.x < 0 && target.x < static_cast<float>(MoveXLimit())) return;
     if (CheckPointRaycast(platform::Vec2(Dir))) return;
 
-    MoveLerp = std::make_unique<vector3Lerp>();
+    *MoveLerp = vector3Lerp();  // every hop starts from a fresh run (in place: no allocation)
     // The end cell comes from the local position: x and y truncated, z truncated after the
     // step, so a fractional start is snapped onto the grid by the first hop.
     const platform::Vec3 from = own().localPosition();
