@@ -3,8 +3,10 @@
 //   BM_GameFramesWhileBotPlays  median and 90th-percentile frame cost, reported against the
 //                               frame dispatcher's bare cost for the same number of bindings
 //                               (measured in the same run); heap allocations per frame in frames
-//                               that create and destroy no object; simulated frames per second
-//                               (with the autopilot's own work, and of the frames alone)
+//                               that create and destroy no object or component, over the whole
+//                               run and past its warm-up (the steady loop, which should make
+//                               none); simulated frames per second (with the autopilot's own
+//                               work, and of the frames alone)
 //   BM_StartupToFirstFrame      building the simulator, loading the scene, and the first frame
 //   peak memory                 the process's peak resident size after the runs (a counter)
 #include "frontend/Autopilot.h"
@@ -31,6 +33,10 @@ frontend::SimOptions benchOptions() {
     o.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
     return o;
 }
+
+// Frames of a run before its frame loop is steady: buffers that are kept between frames reach
+// their size, and every kind of component has run once.
+constexpr uint64_t kWarmUpFrames = 60;
 
 double peakResidentMiB() {
     rusage u{};
@@ -75,6 +81,8 @@ double bareDispatcherFrame(size_t bindings) {
 void BM_GameFramesWhileBotPlays(benchmark::State& state) {
     std::vector<double> frameSeconds;
     uint64_t quietFrames = 0, quietAllocs = 0;
+    // Quiet frames past the warm-up: the frame loop as it runs for the rest of a game.
+    uint64_t steadyFrames = 0, steadyAllocs = 0, maxSteadyAllocs = 0, allocatingSteadyFrames = 0;
     size_t bindings = 0;
     double wall = 0;
     uint64_t frames = 0;
@@ -88,25 +96,38 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
             return;
         }
         uint64_t allocsBefore = 0;
-        size_t objectsBefore = 0;
-        // What a frame that creates or destroys something changes: the object count, or the
-        // count of runners, chests or players when one is swapped for another.
-        auto population = [&] {
-            auto& s = sim.scene();
-            return s.objectCount() * 1000003u + s.countWithTag("Car") * 1009u + s.countWithTag("Treasure") * 31u +
-                   s.countWithTag("Player");
+        // A frame spawns or destroys something exactly when the set of live objects and
+        // components differs before and after it: each has a liveness handle that no later object
+        // or component reuses. (A count alone misses a frame that makes one and destroys another.)
+        std::vector<uint64_t> liveBefore, liveAfter;
+        auto snapshotLive = [&](std::vector<uint64_t>& into) {
+            into.clear();
+            auto key = [](platform::LiveHandle h) { return (uint64_t{h.slot} << 32) | h.generation; };
+            sim.scene().forEachObject([&](platform::Object& o) {
+                into.push_back(key(o.liveHandle()));
+                for (const auto& c : o.components())
+                    if (!c->destroyed()) into.push_back(key(c->liveHandle()));
+            });
+            std::sort(into.begin(), into.end());
         };
         sim.setFrameHooks(
             [&] {
-                objectsBefore = population();
+                snapshotLive(liveBefore);
                 allocsBefore = bench_support::allocationCount();
             },
             [&](double seconds) {
                 uint64_t allocs = bench_support::allocationCount() - allocsBefore;
                 frameSeconds.push_back(seconds);
-                if (population() == objectsBefore) {
+                snapshotLive(liveAfter);
+                if (liveAfter == liveBefore) {
                     ++quietFrames;
                     quietAllocs += allocs;
+                    if (sim.scene().frameCount() > kWarmUpFrames) {
+                        ++steadyFrames;
+                        steadyAllocs += allocs;
+                        maxSteadyAllocs = std::max(maxSteadyAllocs, allocs);
+                        if (allocs > 0) ++allocatingSteadyFrames;
+                    }
                 }
                 if (sim.scene().frameCount() % 60 == 0)
                     bindings = std::max(bindings, dispatcherBindings(sim.scene()));
@@ -136,6 +157,11 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
     state.counters["median_vs_bare"] = bare > 0 ? median / bare : 0;
     state.counters["allocs_per_quiet_frame"] = quietFrames ? static_cast<double>(quietAllocs) / quietFrames : 0;
     state.counters["quiet_frames"] = static_cast<double>(quietFrames);
+    // The check: heap allocations of the steady frame loop, all 0 when it allocates nothing.
+    state.counters["allocs_per_steady_frame"] =
+        steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0;
+    state.counters["allocating_steady_frames"] = static_cast<double>(allocatingSteadyFrames);
+    state.counters["max_allocs_steady_frame"] = static_cast<double>(maxSteadyAllocs);
     // With the autopilot's looking and the script work, and the frames alone.
     state.counters["sim_frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0;
     state.counters["frame_only_per_s"] = inFrames > 0 ? static_cast<double>(frameSeconds.size()) / inFrames : 0;
