@@ -59,8 +59,8 @@ BENCHMARK(BM_RaycastOneUnit)->Arg(20)->Arg(2000);
 // One frame's contact work: move the movers through their transforms, then a contact step that
 // refreshes the moved boxes, re-lists the movers that changed cells and pairs the one body.
 // Arguments: colliders, of which the first (nearest) ones move every step. 100/20 against
-// 1000/200 grows everything tenfold; 300/200 against 1000/200 adds only still, far-away boxes,
-// which should cost nothing.
+// 1000/200 grows everything tenfold; 300/200 against 1000/200 and 100/20 against 1000/20 add
+// only still, far-away boxes, which should cost nothing.
 void BM_ContactStep(benchmark::State& state) {
     Field f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     float phase = 0.f;
@@ -78,7 +78,7 @@ void BM_ContactStep(benchmark::State& state) {
     }
     state.counters["allocs"] = benchmark::Counter(double(allocs.count()), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ContactStep)->Args({100, 20})->Args({300, 200})->Args({1000, 200});
+BENCHMARK(BM_ContactStep)->Args({100, 20})->Args({1000, 20})->Args({300, 200})->Args({1000, 200});
 
 }  // namespace
 
