@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need, and only those
-# that are missing. Runs apt-get directly as root, through sudo otherwise.
+# that are missing (jq reads the simulator's JSON lines in the end-to-end tests). Runs apt-get
+# directly as root, through sudo otherwise.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libglm-dev libfmt-dev nlohmann-json3-dev)
+          libglm-dev libfmt-dev nlohmann-json3-dev jq)
 if [ "${FARMHOP_WITH_PEERS:-0}" = 1 ]; then
   packages+=(godot3-server)
 fi

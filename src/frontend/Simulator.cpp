@@ -3,6 +3,7 @@
 #include "frontend/DesktopHost.h"
 #include "game/Kinds.h"
 #include "game/economy/Parameters.h"
+#include "game/world/GameAssets.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Registry.h"
@@ -177,7 +178,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     scene_->makeCurrent();
     scene_->service<platform::AudioSystem>().setBackend(std::make_unique<SimAudioBackend>(
         [this, chatty](const char* kind, const std::string& name) {
-            if (chatty) emit("sound", {{"name", name}, {"kind", kind}});
+            if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
         }));
     auto& bridge = scene_->service<platform::HostBridge>();
     bridge.observeCalls([this, chatty](const platform::HostCallRecord& r) {
@@ -297,6 +298,13 @@ void Simulator::cancel(Vec2 at) { runFrames(scene_->service<platform::Input>().s
 void Simulator::key(const std::string& name) {
     scene_->service<platform::Input>().scripted().key(0, name);
     runFrames(1);
+}
+
+std::string Simulator::soundName(const std::string& clip) const {
+    if (const game::GameAssets* assets = game::GameAssets::loaded())
+        for (const auto& record : assets->soundAudioClipArray)
+            if (record.audioClip.name == clip) return game::SoundManager::soundName(record.Enum);
+    return clip;
 }
 
 void Simulator::hostMessage(const std::string& method, const std::string& arg) {

@@ -82,6 +82,9 @@ public:
 private:
     void installHost();
     void frame();
+    // The game's name of a sound (its sound enumeration name) for a clip the catalogue maps one
+    // to; other clips (bird calls, a scene's own music) by their clip name.
+    std::string soundName(const std::string& clip) const;
 
     SimOptions options_;
     std::ostream& out_;

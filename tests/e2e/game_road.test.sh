@@ -57,4 +57,8 @@ first=$OUT
 run_sim --seed 5 --clock 2026-01-31T12:00:00 <<<"$script"
 [[ "$first" == "$OUT" ]] || fail "two runs with seed 5 differ"
 
+# Sounds are reported by the game's names for them: the music at the gate, the hop.
+sounds=$(jq -sc '[.[] | select(has("sound")) | .sound | "\(.name)/\(.kind)"] | unique' <<<"$first")
+[[ "$sounds" == *'"Bgm/music"'* && "$sounds" == *'"playerMove/oneshot"'* ]] || fail "sounds: $sounds"
+
 finish

@@ -70,6 +70,8 @@ public:
     // The loaded catalogue, or nullptr after logging that it cannot be found (the next call
     // tries again).
     static GameAssets* i();
+    // The cached catalogue if one is loaded; never loads (observers such as the simulator).
+    static GameAssets* loaded() { return _i.get(); }
     // Forgets the cached catalogue (tests, tools that switch asset folders).
     static void reset();
     // Installs a catalogue as the cached one (tests, tools).
