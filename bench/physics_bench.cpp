@@ -8,7 +8,9 @@
 #include "support/AllocCounter.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct Field {
 
     Field(int colliders, int moving) {
         for (int i = 0; i < colliders; ++i) {
-            Object& o = scene.createObject("c" + std::to_string(i));
+            Object& o = scene.createObject(fmt::format("c{}", i));
             float x = 1.f + (i / 9) * 1.5f;
             float z = float(i % 9) - 4.f;
             o.transform().setLocalPosition({x, 0, z});
@@ -79,6 +81,45 @@ void BM_ContactStep(benchmark::State& state) {
     state.counters["allocs"] = benchmark::Counter(double(allocs.count()), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ContactStep)->Args({100, 20})->Args({1000, 20})->Args({300, 200})->Args({1000, 200});
+
+// A run that never ends: the player and a band of runners go forward over ground no collider has
+// covered before, the runners crossing lanes as they go, with the hop probes of every frame, and
+// the field of still colliders left behind. After the warm-up every step lists colliders in cells
+// never used before; `allocs` counts the heap allocations of those steps (0 when the cell table
+// reuses what it holds). Argument: still colliders behind the start.
+void BM_WalkOverNewGround(benchmark::State& state) {
+    Field f(static_cast<int>(state.range(0)), 0);
+    std::vector<Transform*> runners;
+    for (int i = 0; i < 60; ++i) {
+        Object& o = f.scene.createObject(fmt::format("runner{}", i));
+        auto& c = o.addComponent<BoxCollider>();
+        c.size = Vec3(0.9f);
+        c.isTrigger = true;
+        runners.push_back(&o.transform());
+    }
+    Transform& player = f.scene.findByName("player")->transform();
+    RaycastHit hit;
+    float x = -1000.f;  // ahead of nothing, going the other way from the field
+    int step = 0;
+    auto advance = [&] {
+        x -= 0.25f;
+        ++step;
+        player.setLocalPosition({x, 0, 0});
+        for (size_t i = 0; i < runners.size(); ++i)
+            runners[i]->setLocalPosition(
+                {x - 2.f - float(i / 9) * 1.5f, 0, float(i % 9) - 4.f + 3.f * std::sin(0.05f * float(step + int(i)))});
+        f.world.stepContacts();
+        f.world.raycast({x, 0.f, 0.f}, {-1.f, 0.f, 0.f}, 1.f, hit);
+        f.world.raycast({x, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, hit);
+        benchmark::DoNotOptimize(hit);
+    };
+    for (int i = 0; i < 2000; ++i) advance();  // warm-up: the most listings at a time
+    bench_support::AllocScope allocs;
+    for (auto _ : state) advance();
+    state.counters["allocs"] = benchmark::Counter(double(allocs.count()), benchmark::Counter::kAvgIterations);
+    state.counters["listings"] = double(f.world.listingCount());
+}
+BENCHMARK(BM_WalkOverNewGround)->Arg(20)->Arg(2000);
 
 }  // namespace
 

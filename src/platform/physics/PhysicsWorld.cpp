@@ -54,7 +54,7 @@ bool rayBox(Vec3 o, Vec3 d, const Bounds& b, float& tEnter, int& axis) {
 
 const std::string& RaycastHit::tag() const { return collider ? collider->object().tag() : kNoTag; }
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {}
+PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount) : scene_(scene) { setBucketCount(bucketCount); }
 
 PhysicsWorld::~PhysicsWorld() {
     for (Record& r : records_) r.collider->world_ = nullptr;
@@ -217,7 +217,19 @@ void PhysicsWorld::list(Record& r, const CellRange& range) {
         return;
     }
     for (int32_t x = range.x0; x <= range.x1; ++x)
-        for (int32_t z = range.z0; z <= range.z1; ++z) cells_[cellKey(x, z)].list.push_back(r.collider);
+        for (int32_t z = range.z0; z <= range.z1; ++z) {
+            int32_t n = freeNode_;
+            if (n != kNoNode) {
+                freeNode_ = nodes_[static_cast<size_t>(n)].next;
+            } else {
+                n = static_cast<int32_t>(nodes_.size());
+                nodes_.emplace_back();
+            }
+            int32_t& head = heads_[bucketOf(x, z)];
+            nodes_[static_cast<size_t>(n)] = Node{r.collider, head};
+            head = n;
+            ++listings_;
+        }
     r.cells = range;
     if (extent_.empty()) {
         extent_ = range;
@@ -235,19 +247,40 @@ void PhysicsWorld::unlist(Record& r) {
     } else if (!r.cells.empty()) {
         for (int32_t x = r.cells.x0; x <= r.cells.x1; ++x)
             for (int32_t z = r.cells.z0; z <= r.cells.z1; ++z) {
-                auto it = cells_.find(cellKey(x, z));
-                if (it == cells_.end()) continue;
-                auto& v = it->second.list;
-                auto pos = std::find(v.begin(), v.end(), r.collider);
-                if (pos != v.end()) {
-                    *pos = v.back();
-                    v.pop_back();
-                    if (v.empty()) it->second.emptiedAt = syncs_;
-                }
+                // One node per covered cell, so cells sharing a bucket each take one of them.
+                int32_t* link = &heads_[bucketOf(x, z)];
+                while (*link != kNoNode && nodes_[static_cast<size_t>(*link)].collider != r.collider)
+                    link = &nodes_[static_cast<size_t>(*link)].next;
+                if (*link == kNoNode) continue;
+                const int32_t n = *link;
+                *link = nodes_[static_cast<size_t>(n)].next;
+                nodes_[static_cast<size_t>(n)] = Node{nullptr, freeNode_};
+                freeNode_ = n;
+                --listings_;
             }
     }
     r.oversize = false;
     r.cells = CellRange{};
+}
+
+void PhysicsWorld::setBucketCount(size_t bucketCount) {
+    size_t n = 16;
+    while (n < bucketCount && n < (size_t{1} << 30)) n *= 2;
+    heads_.assign(n, kNoNode);
+    bucketMask_ = static_cast<uint32_t>(n - 1);
+    // An odd stride near n times the golden section: the multiples of such a stride stay far
+    // from every multiple of n for longest, which keeps nearby cells in buckets of their own.
+    stride_ = static_cast<uint32_t>(static_cast<double>(n) * 0.6180339887498949) | 1u;
+    nodes_.clear();
+    freeNode_ = kNoNode;
+    listings_ = 0;
+    nodes_.reserve(n);
+    extent_ = CellRange{};
+    for (Record& r : records_) {
+        if (r.oversize || r.cells.empty()) continue;
+        const CellRange range = r.cells;
+        list(r, range);
+    }
 }
 
 void PhysicsWorld::refresh(Record& r) {
@@ -274,30 +307,29 @@ void PhysicsWorld::refresh(Record& r) {
     ++lastRebins_;
 }
 
-void PhysicsWorld::sweepCells() {
-    // Cells left behind by things that moved on (a run only goes forward) would pile up; drop
-    // the ones empty for a whole period, so a collider going back and forth across a cell edge
-    // keeps its cells and does not allocate.
-    std::erase_if(cells_, [this](const auto& cell) {
-        return cell.second.list.empty() && syncs_ - cell.second.emptiedAt >= kSweepPeriod;
-    });
+void PhysicsWorld::recomputeExtent() {
     extent_ = CellRange{};
-    for (const auto& [key, cell] : cells_) {
-        const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
-        const int32_t z = static_cast<int32_t>(static_cast<uint32_t>(key));
+    for (const Record& r : records_) {
+        if (r.oversize || r.cells.empty()) continue;
         if (extent_.empty()) {
-            extent_ = {x, z, x, z};
+            extent_ = r.cells;
             continue;
         }
-        extent_.x0 = std::min(extent_.x0, x);
-        extent_.z0 = std::min(extent_.z0, z);
-        extent_.x1 = std::max(extent_.x1, x);
-        extent_.z1 = std::max(extent_.z1, z);
+        extent_.x0 = std::min(extent_.x0, r.cells.x0);
+        extent_.z0 = std::min(extent_.z0, r.cells.z0);
+        extent_.x1 = std::max(extent_.x1, r.cells.x1);
+        extent_.z1 = std::max(extent_.z1, r.cells.z1);
     }
 }
 
+void PhysicsWorld::periodicCheck() {
+    // The extent only grows as colliders are listed; a run goes forward, so draw it in now and
+    // then to keep long rays from walking ground that was left behind.
+    if (++syncs_ % kExtentPeriod == 0) recomputeExtent();
+}
+
 void PhysicsWorld::syncTransforms() {
-    if (++syncs_ % kSweepPeriod == 0) sweepCells();
+    periodicCheck();
     lastRebins_ = 0;
     takeMoved();
     for (Record& r : records_) refresh(r);
@@ -386,10 +418,9 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
             const float tDeltaX = stepX ? kCellSize / std::abs(d.x) : kInf;
             const float tDeltaZ = stepZ ? kCellSize / std::abs(d.z) : kInf;
             for (int guardSteps = 0; guardSteps < 1 << 20; ++guardSteps) {
-                auto it = cells_.find(cellKey(cx, cz));
-                if (it != cells_.end())
-                    for (Collider* c : it->second.list)
-                        testRay(records_[c->slot_], origin, d, maxDistance, layerMask, best, bestId);
+                for (int32_t n = firstIn(cx, cz); n != kNoNode; n = nodes_[static_cast<size_t>(n)].next)
+                    testRay(records_[nodes_[static_cast<size_t>(n)].collider->slot_], origin, d, maxDistance,
+                            layerMask, best, bestId);
                 float exit = std::min(tMaxX, tMaxZ);
                 if (exit > tEnd || (best.collider && best.distance < exit)) break;
                 if (tMaxX < tMaxZ) {
@@ -414,7 +445,7 @@ void PhysicsWorld::runStage(FrameStage stage) {
 }
 
 void PhysicsWorld::stepContacts() {
-    if (++syncs_ % kSweepPeriod == 0) sweepCells();
+    periodicCheck();
     lastRebins_ = 0;
     takeMoved();
     found_.clear();
@@ -445,9 +476,8 @@ void PhysicsWorld::stepContacts() {
         } else {
             for (int32_t x = a.cells.x0; x <= a.cells.x1; ++x)
                 for (int32_t z = a.cells.z0; z <= a.cells.z1; ++z) {
-                    auto it = cells_.find(cellKey(x, z));
-                    if (it != cells_.end())
-                        for (Collider* c : it->second.list) consider(c);
+                    for (int32_t n = firstIn(x, z); n != kNoNode; n = nodes_[static_cast<size_t>(n)].next)
+                        consider(nodes_[static_cast<size_t>(n)].collider);
                 }
         }
     }

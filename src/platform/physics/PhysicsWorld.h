@@ -3,7 +3,12 @@
 //
 // Broad phase: a uniform grid over the ground plane (x, z). Each collider is listed in every cell
 // its world box covers, so a ray cast or a contact search looks only at the cells it passes
-// through: its cost does not grow with colliders elsewhere. World boxes are kept up to date from
+// through: its cost does not grow with colliders elsewhere. The grid is unbounded but its cells
+// live in a fixed table of buckets (a power of two), indexed by a hash of the cell coordinates
+// that keeps every window of some sixty cells square free of clashes (at the default size); cells far apart may share a
+// bucket, and the exact box test that every query makes tells their colliders apart. Listings
+// are nodes of one pool, reused through a free list, so once the number of listings has reached
+// its high-water mark, moving across new ground allocates nothing. World boxes are kept up to date from
 // the scene's moved-objects journal (Scene::movedObjects): before every contact step and every
 // ray cast the world takes the objects marked moved since it last looked, and refreshes the
 // boxes of the colliders on them and on their descendants; a collider is moved to other cells
@@ -32,7 +37,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -62,8 +66,12 @@ public:
     // Edge of a broad-phase cell in world units: a few grid rows, so a one-unit ray touches at
     // most four cells.
     static constexpr float kCellSize = 2.f;
+    // Buckets of the cell table unless set otherwise: room for the few thousand cells a run's
+    // colliders cover at a time with few shared buckets, for 32 KiB.
+    static constexpr size_t kDefaultBucketCount = 8192;
 
-    explicit PhysicsWorld(Scene& scene);
+    // `bucketCount` is rounded up to a power of two (at least 16).
+    explicit PhysicsWorld(Scene& scene, size_t bucketCount = kDefaultBucketCount);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -89,8 +97,14 @@ public:
     // Colliders moved to other cells since the start of the last contact step or
     // syncTransforms() (for tests and benchmarks).
     size_t lastRebinCount() const { return lastRebins_; }
-    // Grid cells held, listed or left empty since the last sweep.
-    size_t cellCount() const { return cells_.size(); }
+    // Buckets of the cell table.
+    size_t bucketCount() const { return heads_.size(); }
+    // Changes the number of buckets (rounded up as in the constructor) and re-lists every
+    // collider; for scenes far larger or smaller than the default suits.
+    void setBucketCount(size_t bucketCount);
+    // Cell listings in use, and the listings the pool holds room for without allocating.
+    size_t listingCount() const { return listings_; }
+    size_t listingCapacity() const { return nodes_.capacity(); }
 
     // Called by colliders and rigid bodies; not for general use.
     void add(Collider& c);
@@ -125,7 +139,7 @@ private:
         Collider* first;   // the trigger (or the earlier of two triggers)
         Collider* second;
     };
-    struct CellHash {
+    struct MixHash {
         size_t operator()(uint64_t k) const noexcept {
             k ^= k >> 33;
             k *= 0xff51afd7ed558ccdull;
@@ -134,9 +148,13 @@ private:
         }
     };
 
-    static uint64_t cellKey(int32_t x, int32_t z) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    // Neighbours in z take neighbouring buckets; a step in x moves by a stride near the golden
+    // section of the table, so two cells share a bucket only when they lie far apart.
+    uint32_t bucketOf(int32_t x, int32_t z) const {
+        return (static_cast<uint32_t>(x) * stride_ + static_cast<uint32_t>(z)) & bucketMask_;
     }
+    // The first node listed in the bucket of cell (x, z), or kNoNode.
+    int32_t firstIn(int32_t x, int32_t z) const { return heads_[bucketOf(x, z)]; }
     CellRange rangeOf(const Bounds& b) const;
     void refresh(Record& r);
     void list(Record& r, const CellRange& range);
@@ -148,22 +166,32 @@ private:
                  uint64_t& bestId);
     void deliver(const Entry& e);
     void nextStamp();
-    void sweepCells();
+    void periodicCheck();
+    void recomputeExtent();
 
     Scene& scene_;
     std::vector<Record> records_;
-    struct Cell {
-        std::vector<Collider*> list;
-        uint64_t emptiedAt = 0;  // refresh count when the list last became empty
+    // One collider listed in one cell; the nodes of a bucket are chained through `next`.
+    struct Node {
+        Collider* collider = nullptr;
+        int32_t next = -1;
     };
-    std::unordered_map<uint64_t, Cell, CellHash> cells_;
+    static constexpr int32_t kNoNode = -1;
+    std::vector<int32_t> heads_;  // per bucket, its first node
+    std::vector<Node> nodes_;     // the pool; free nodes are chained from freeNode_
+    int32_t freeNode_ = kNoNode;
+    size_t listings_ = 0;
+    uint32_t bucketMask_ = 0;
+    uint32_t stride_ = 1;
     std::vector<Collider*> oversize_;  // boxes too large to list cell by cell
-    CellRange extent_;                 // every cell ever used; rays stop at its edge
+    // Covers every listed cell; rays stop at its edge. It grows as colliders are listed and is
+    // drawn in again to the cells in use every kExtentPeriod steps.
+    CellRange extent_;
     uint64_t nextId_ = 1;
     uint32_t stamp_ = 0;
     bool bodiesDirty_ = false;
     size_t lastRebins_ = 0;
-    static constexpr uint64_t kSweepPeriod = 1024;  // refreshes between sweeps of empty cells
+    static constexpr uint64_t kExtentPeriod = 1024;  // steps between fittings of extent_
     uint64_t syncs_ = 0;
 
     // Object -> its first registered collider (the rest follow nextOnObject_). Looked up once per
@@ -181,7 +209,7 @@ private:
             Collider* value = nullptr;
         };
         size_t home(const Object* o) const {
-            return CellHash{}(reinterpret_cast<uintptr_t>(o)) & (entries_.size() - 1);
+            return MixHash{}(reinterpret_cast<uintptr_t>(o)) & (entries_.size() - 1);
         }
         void grow();
         std::vector<Entry> entries_;  // size a power of two, at most half full

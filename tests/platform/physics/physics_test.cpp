@@ -4,8 +4,11 @@
 #include "platform/math/Random.h"
 #include "support/TestScene.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -148,12 +151,15 @@ TEST_F(PhysicsTest, TemplatesTakeNoPartButTheirCopiesDoWhereTheyArePlaced) {
 // The grid must give exactly the answers of testing every collider, however things move: the
 // colliders themselves, their parents (moved, turned, scaled, switched off and on), and colliders
 // handed from one parent to another. Nothing calls syncTransforms(): the casts and steps must
-// pick the moves up by themselves.
-TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
+// pick the moves up by themselves. Run with the default table and, once the colliders are in,
+// switched to a tiny one where most buckets hold cells from all over the field.
+struct GridTest : PhysicsTest, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(GridTest, AgreesWithTestingEveryColliderWhileThingsMove) {
     Random rng(7);
     std::vector<Object*> parents;
     for (int i = 0; i < 8; ++i) {
-        Object& p = scene.createObject("p" + std::to_string(i));
+        Object& p = scene.createObject(fmt::format("p{}", i));
         p.transform().setLocalPosition({rng.range(-30.f, 30.f), 0, rng.range(-30.f, 30.f)});
         parents.push_back(&p);
     }
@@ -164,11 +170,15 @@ TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
         Vec3 s(rng.range(0.2f, 5.f), rng.range(0.2f, 3.f), rng.range(0.2f, 5.f));
         Object* parent = i >= 110 ? parents[i % parents.size()] : nullptr;
         if (parent) p *= 0.2f;
-        all.push_back(&box("c" + std::to_string(i), p, s, i % 3 == 0, parent));
+        all.push_back(&box(fmt::format("c{}", i), p, s, i % 3 == 0, parent));
     }
     all[0]->size = {30, 1, 30};  // one box large enough to be kept apart from the cells
     all[1]->size = {200, 1, 200};
     all[2]->object().addComponent<Rigidbody>();
+    if (GetParam() != 0) {
+        world.setBucketCount(GetParam());
+        ASSERT_EQ(world.bucketCount(), GetParam());
+    }
 
     auto expectedContacts = [&] {
         size_t n = 0;
@@ -219,7 +229,7 @@ TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
             Vec3 p = all[k]->transform().localPosition();
             if (i % 2 == 0) scene.destroy(all[k]->object());
             else scene.destroy(*all[k]);
-            all[k] = &box("n" + std::to_string(round) + "_" + std::to_string(i), p, Vec3(rng.range(0.5f, 4.f)),
+            all[k] = &box(fmt::format("n{}_{}", round, i), p, Vec3(rng.range(0.5f, 4.f)),
                           k % 3 == 0);
         }
         if (round % 2 == 1) {
@@ -265,6 +275,8 @@ TEST_F(PhysicsTest, GridAgreesWithTestingEveryColliderWhileThingsMove) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Buckets, GridTest, ::testing::Values(size_t{0}, size_t{16}));
 
 struct TriggerTest : PhysicsTest {
     BoxCollider& player = box("player", {0, 0, 0});
@@ -364,7 +376,7 @@ TEST_F(TriggerTest, AMovedObjectReleasedBeforeTheNextStepIsForgotten) {
 }
 
 TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
-    for (int i = 0; i < 50; ++i) box("tree" + std::to_string(i), {float(i * 3), 0, 20});
+    for (int i = 0; i < 50; ++i) box(fmt::format("tree{}", i), {float(i * 3), 0, 20});
     runFrames(scene, 1);
     moveRunner(5.1f);  // same cell
     runFrames(scene, 1);
@@ -374,14 +386,53 @@ TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
     EXPECT_EQ(world.lastRebinCount(), 1u);
 }
 
-TEST_F(TriggerTest, CellsLeftBehindByALongRunAreReleased) {
+// A run goes forward for ever, with runners crossing lanes around the player: once the table has
+// seen the most listings at a time, the walk over new ground needs no more room.
+TEST_F(TriggerTest, ALongRunOverNewGroundNeedsNoMoreRoom) {
+    std::vector<Transform*> lane;
+    for (int i = 0; i < 40; ++i) lane.push_back(&box(fmt::format("lane{}", i), {0, 0, 0}, Vec3(0.9f), true).transform());
+    size_t capacity = 0;
     for (int step = 0; step < 5000; ++step) {
-        player.transform().setLocalPosition({step * 0.5f, 0, 0});
+        const float x = step * 0.5f;
+        player.transform().setLocalPosition({x, 0, 0});
+        for (size_t i = 0; i < lane.size(); ++i)  // rows ahead of the player, crossing back and forth
+            lane[i]->setLocalPosition({x + 2.f + float(i / 8) * 1.5f, 0, float(i % 8) - 4.f + std::sin(step * 0.1f + i)});
         world.stepContacts();
+        if (step == 200) capacity = world.listingCapacity();
     }
-    EXPECT_LT(world.cellCount(), 1100u);  // 2,500 were passed through, two abreast
+    EXPECT_EQ(world.listingCapacity(), capacity);
+    EXPECT_EQ(world.bucketCount(), PhysicsWorld::kDefaultBucketCount);
     EXPECT_EQ(hitName({2490, 0, 0}, {1, 0, 0}, 100.f), "player");
     EXPECT_EQ(hitName({0, 0, 30}, {0, 0, -1}, std::numeric_limits<float>::infinity()), "runner");
+}
+
+// Entries of one step come in the order the colliders registered, whatever their places or the
+// size of the cell table, so the same script always plays out the same.
+TEST_F(TriggerTest, EntriesOfOneStepComeInRegistrationOrder) {
+    const Vec3 places[] = {{40, 0, 40}, {-60, 0, 8}, {7, 0, -90}, {300, 0, 2}, {-5, 0, -5}};
+    for (size_t buckets : {PhysicsWorld::kDefaultBucketCount, size_t{16}}) {
+        SCOPED_TRACE(buckets);
+        Scene s;
+        auto& w = s.service<PhysicsWorld>();
+        w.setBucketCount(buckets);
+        Object& body = s.createObject("body");
+        body.addComponent<BoxCollider>().size = Vec3(4.f);
+        body.addComponent<Rigidbody>();
+        body.addComponent<TriggerProbe>();
+        std::vector<Transform*> triggers;
+        for (size_t i = 0; i < std::size(places); ++i) {
+            Object& o = s.createObject(fmt::format("t{}", i));
+            o.transform().setLocalPosition(places[i]);
+            o.addComponent<BoxCollider>().isTrigger = true;
+            triggers.push_back(&o.transform());
+        }
+        w.stepContacts();
+        for (size_t i = 0; i < triggers.size(); ++i)  // all arrive in one step, last placed first
+            triggers[triggers.size() - 1 - i]->setLocalPosition({0.3f * float(i) - 0.6f, 0, 0});
+        w.stepContacts();
+        EXPECT_EQ(body.getComponent<TriggerProbe>()->seen,
+                  (std::vector<std::string>{"body<-t0", "body<-t1", "body<-t2", "body<-t3", "body<-t4"}));
+    }
 }
 
 }  // namespace
