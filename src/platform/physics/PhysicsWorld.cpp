@@ -26,7 +26,7 @@ bool sameCells(const Bounds& b, int32_t x0, int32_t z0, int32_t x1, int32_t z1) 
 bool layerIn(int layer, uint32_t mask) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0; }
 
 // Entry distance of the ray into a closed box, or false when it misses or starts inside.
-bool rayBox(Vec3 o, Vec3 d, const Bounds& b, float& tEnter, int& axis) {
+bool rayBox(const Vec3& o, const Vec3& d, const Bounds& b, float& tEnter, int& axis) {
     if (b.contains(o)) return false;
     float t0 = -std::numeric_limits<float>::infinity();
     float t1 = std::numeric_limits<float>::infinity();
@@ -54,7 +54,14 @@ bool rayBox(Vec3 o, Vec3 d, const Bounds& b, float& tEnter, int& axis) {
 
 const std::string& RaycastHit::tag() const { return collider ? collider->object().tag() : kNoTag; }
 
-PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount) : scene_(scene) { setBucketCount(bucketCount); }
+PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount) : scene_(scene) {
+    setBucketCount(bucketCount);
+    // Room for a busy step from the start, so the first contacts of a run do not allocate.
+    found_.reserve(64);
+    entries_.reserve(64);
+    contacts_.reserve(64);
+    receivers_.reserve(16);
+}
 
 PhysicsWorld::~PhysicsWorld() {
     for (Record& r : records_) r.collider->world_ = nullptr;
@@ -348,7 +355,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     return raycast(origin, direction, maxDistance, hit, kDefaultRaycastLayers);
 }
 
-bool PhysicsWorld::testRay(Record& r, Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask,
+bool PhysicsWorld::testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
                            RaycastHit& best, uint64_t& bestId) {
     if (r.stamp == stamp_) return false;
     r.stamp = stamp_;

@@ -162,7 +162,7 @@ private:
     void findBody(Record& r);
     void takeMoved();
     void visitMoved(const Object& o, bool lookUpBodies);
-    bool testRay(Record& r, Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask, RaycastHit& best,
+    bool testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask, RaycastHit& best,
                  uint64_t& bestId);
     void deliver(const Entry& e);
     void nextStamp();
