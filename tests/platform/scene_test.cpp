@@ -132,6 +132,21 @@ TEST_F(SceneTest, NamedCallsDelayRepeatAndCancelPerComponent) {
     EXPECT_EQ(scene.pendingCallCount(), 0u);
 }
 
+TEST_F(SceneTest, AComponentReschedulingItselfKeepsASmallSchedule) {
+    // A lane that schedules its next spawn from each spawn, forever.
+    auto& p = scene.createObject("Lane").addComponent<Probe>();
+    p.onPing.addListener([&p] { p.invoke("Ping", 0.f); });
+    p.invoke("Ping", 0.f);
+    runFrames(scene, 2000);
+    EXPECT_EQ(p.pings, 2000);
+    EXPECT_LE(p.scheduleEntryCount(), 4u);
+    EXPECT_TRUE(p.isInvoking("Ping"));
+    p.cancelInvoke("Ping");
+    EXPECT_FALSE(p.isInvoking());
+    runFrames(scene, 2);
+    EXPECT_EQ(p.pings, 2000);
+}
+
 TEST_F(SceneTest, UnknownNamedCallIsReportedAndNotScheduled) {
     LogCapture logs;
     auto& a = scene.createObject("A").addComponent<Probe>();

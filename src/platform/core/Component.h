@@ -67,6 +67,9 @@ public:
     bool isInvoking() const;
     // A routine that waits `seconds` and then runs `then`; ends with the component.
     void startRoutine(float seconds, std::function<void()> then);
+    // How many schedule entries this component keeps (pending ones and some that have run);
+    // stays proportional to its pending calls however long it reschedules itself.
+    size_t scheduleEntryCount() const { return calls_.size(); }
 
 protected:
     // Opts into onFrame; call it from the constructor.

@@ -425,7 +425,22 @@ void Scene::schedule(Component* owner, const OperationInfo* op, std::function<vo
     r.generation += 1;
     r.active = true;
     ++activeCalls_;
-    if (owner) owner->calls_.push_back(index);
+    if (owner) {
+        // The owner's list keeps entries of calls that have since run; drop those before the
+        // list would grow, so a component that reschedules itself forever keeps a small list.
+        // Records are reused, so the same index may stand in the list already.
+        auto& list = owner->calls_;
+        if (list.size() == list.capacity()) {
+            size_t keep = 0;
+            for (uint32_t idx : list) {
+                bool live = idx < calls_.size() && calls_[idx].active && calls_[idx].owner == owner;
+                if (live && std::find(list.begin(), list.begin() + keep, idx) == list.begin() + keep)
+                    list[keep++] = idx;
+            }
+            list.resize(keep);
+        }
+        if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
+    }
     heap_.push_back({time_ + static_cast<double>(delay), ++seq_, index, r.generation});
     std::push_heap(heap_.begin(), heap_.end(), [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); });
 }
