@@ -72,7 +72,7 @@ struct Place {
 // (inside their own templates too) without a built object to copy from.
 struct TemplateSource {
     DocPtr doc;
-    const json* spec = nullptr;
+    const json* desc = nullptr;
     Place place;
 };
 
@@ -97,7 +97,7 @@ public:
         if (errorCount_) return finish();
         for (auto& t : templates_) {
             std::vector<std::string> chain{t.name};
-            Object* root = build(*t.source.spec, t.source.place, nullptr, true, nullptr, chain);
+            Object* root = build(*t.source.desc, t.source.place, nullptr, true, nullptr, chain);
             t.built = root;
             if (root) {
                 created_.push_back(root);
@@ -106,7 +106,7 @@ public:
         }
         for (auto& o : objects_) {
             std::vector<std::string> chain;
-            Object* root = build(*o.spec, o.place, nullptr, false, nullptr, chain);
+            Object* root = build(*o.desc, o.place, nullptr, false, nullptr, chain);
             if (root) {
                 created_.push_back(root);
                 result_.roots.push_back(root);
@@ -203,7 +203,7 @@ private:
         Object* built = nullptr;
     };
     struct RootSpec {
-        const json* spec;
+        const json* desc;
         Place place;
     };
     struct PendingFields {
@@ -319,20 +319,20 @@ private:
         return Resources::global().findTemplate(name);
     }
 
-    // Builds one object from `spec` under `parent`. `treeRoot` is the root of the enclosing tree
+    // Builds one object from `desc` under `parent`. `treeRoot` is the root of the enclosing tree
     // (nullptr: this object is one); `chain` lists the templates being expanded, for cycles.
-    Object* build(const json& spec, const Place& place, Object* parent, bool asTemplate, Object* treeRoot,
+    Object* build(const json& desc, const Place& place, Object* parent, bool asTemplate, Object* treeRoot,
                   std::vector<std::string>& chain) {
-        if (!spec.is_object()) {
-            report(place, "expected an object description, found " + jsonTypeName(spec));
+        if (!desc.is_object()) {
+            report(place, "expected an object description, found " + jsonTypeName(desc));
             return nullptr;
         }
-        for (auto it = spec.begin(); it != spec.end(); ++it)
+        for (auto it = desc.begin(); it != desc.end(); ++it)
             if (!objectKeys().count(it.key())) report(place.at(it.key()), "unknown key '" + it.key() + "'");
 
         Object* obj = nullptr;
         std::vector<Component*> claimable;  // components an entry of the same kind adjusts instead of adding
-        if (auto t = spec.find("template"); t != spec.end()) {
+        if (auto t = desc.find("template"); t != desc.end()) {
             if (!t->is_string()) {
                 report(place.at("template"), "expected a template name, found " + jsonTypeName(*t));
                 return nullptr;
@@ -347,7 +347,7 @@ private:
             if (const TemplateSource* src = findSource(name)) {
                 chain.push_back(name);
                 // The source lists stay as they are until the load finishes, so src stays valid.
-                obj = build(*src->spec, src->place, parent, asTemplate, nullptr, chain);
+                obj = build(*src->desc, src->place, parent, asTemplate, nullptr, chain);
                 chain.pop_back();
             } else if (Object* built = asTemplate ? nullptr : findTemplateObject(name)) {
                 obj = &scene_.instantiate(*built, parent);
@@ -361,19 +361,19 @@ private:
             for (const auto& c : obj->components()) claimable.push_back(c.get());
         } else {
             std::string name = "Object";
-            if (auto n = spec.find("name"); n != spec.end() && n->is_string()) name = n->get<std::string>();
+            if (auto n = desc.find("name"); n != desc.end() && n->is_string()) name = n->get<std::string>();
             obj = asTemplate && !parent ? &scene_.createTemplate(name) : &scene_.createObject(name, parent);
         }
         if (!treeRoot) treeRoot = obj;
-        applyProperties(*obj, spec, place);
+        applyProperties(*obj, desc, place);
 
-        if (auto cs = spec.find("components"); cs != spec.end()) {
+        if (auto cs = desc.find("components"); cs != desc.end()) {
             if (!cs->is_array()) report(place.at("components"), "expected an array of components, found " + jsonTypeName(*cs));
             else
                 for (size_t i = 0; i < cs->size(); ++i)
                     addComponent(*obj, (*cs)[i], place.at("components").at(i), treeRoot, claimable);
         }
-        if (auto ch = spec.find("children"); ch != spec.end()) {
+        if (auto ch = desc.find("children"); ch != desc.end()) {
             if (!ch->is_array()) report(place.at("children"), "expected an array of objects, found " + jsonTypeName(*ch));
             else
                 for (size_t i = 0; i < ch->size(); ++i)
@@ -382,25 +382,25 @@ private:
         return obj;
     }
 
-    void applyProperties(Object& obj, const json& spec, const Place& place) {
+    void applyProperties(Object& obj, const json& desc, const Place& place) {
         auto stringKey = [&](const char* key, auto set) {
-            if (auto v = spec.find(key); v != spec.end()) {
+            if (auto v = desc.find(key); v != desc.end()) {
                 if (v->is_string()) set(v->template get<std::string>());
                 else report(place.at(key), "expected a string, found " + jsonTypeName(*v));
             }
         };
         stringKey("name", [&](std::string s) { obj.setName(std::move(s)); });
         stringKey("tag", [&](std::string s) { obj.setTag(std::move(s)); });
-        if (auto v = spec.find("layer"); v != spec.end()) {
+        if (auto v = desc.find("layer"); v != desc.end()) {
             if (v->is_number_integer()) obj.setLayer(v->get<int>());
             else report(place.at("layer"), "expected an integer, found " + jsonTypeName(*v));
         }
-        if (auto v = spec.find("active"); v != spec.end()) {
+        if (auto v = desc.find("active"); v != desc.end()) {
             if (v->is_boolean()) obj.setActive(v->get<bool>());
             else report(place.at("active"), "expected a bool, found " + jsonTypeName(*v));
         }
         auto vecKey = [&](const char* key, auto set) {
-            if (auto v = spec.find(key); v != spec.end()) {
+            if (auto v = desc.find(key); v != desc.end()) {
                 current_ = place.at(key);
                 tokens_.clear();
                 Vec3 out{0.f};
