@@ -36,32 +36,37 @@ void Localization::localizationSetup() {
     setupLocalizedData();
 }
 
+namespace {
+// The words a log line uses for one kind of localized target.
+struct TargetWords {
+    const char* entry;   // what the table holds: "string", "picture"
+    const char* slots;   // the field of targets: "texts", "images"
+    const char* target;  // one target: "label", "image"
+};
+
+template <class Target, class V>
+void putEntry(const platform::Object& owner, const std::vector<platform::Ref<Target>>& targets, V Target::*field,
+              const std::vector<V>& table, size_t to, size_t from, const TargetWords& w) {
+    if (from >= table.size()) {
+        platform::log(fmt::format("Localization on {}: no {} {} for {}[{}] (the table has {}); {} left as it was",
+                                  owner.path(), w.entry, from, w.slots, to, table.size(), w.target));
+        return;
+    }
+    if (to >= targets.size() || !targets[to]) {
+        platform::log(fmt::format("Localization on {}: {}[{}] is missing (scene data gives {} {}s)", owner.path(),
+                                  w.slots, to, targets.size(), w.target));
+        return;
+    }
+    targets[to].get()->*field = table[from];
+}
+}  // namespace
+
 void Localization::putString(size_t to, size_t from) {
-    if (from >= strings.size()) {
-        platform::log(fmt::format("Localization on {}: no string {} for texts[{}] (the table has {}); label left as it was",
-                                  object().path(), from, to, strings.size()));
-        return;
-    }
-    if (to >= texts.size() || !texts[to]) {
-        platform::log(fmt::format("Localization on {}: texts[{}] is missing (scene data gives {} labels)",
-                                  object().path(), to, texts.size()));
-        return;
-    }
-    texts[to]->text = strings[from];
+    putEntry(object(), texts, &platform::Text::text, strings, to, from, {"string", "texts", "label"});
 }
 
 void Localization::putSprite(size_t to, size_t from) {
-    if (from >= sprites.size()) {
-        platform::log(fmt::format("Localization on {}: no picture {} for images[{}] (the table has {}); image left as it was",
-                                  object().path(), from, to, sprites.size()));
-        return;
-    }
-    if (to >= images.size() || !images[to]) {
-        platform::log(fmt::format("Localization on {}: images[{}] is missing (scene data gives {} images)",
-                                  object().path(), to, images.size()));
-        return;
-    }
-    images[to]->sprite = sprites[from];
+    putEntry(object(), images, &platform::Image::sprite, sprites, to, from, {"picture", "images", "image"});
 }
 
 void Localization::setupLocalizedData() {
