@@ -67,28 +67,26 @@ void GameSystemExample::ShowCheckLifeBtn(bool on) {
 
 void GameSystemExample::SetAllowTouchTrue() { AllowTouch = true; }
 
-bool GameSystemExample::refuseWithoutLife() {
+bool GameSystemExample::beginRun() {
     // A count below zero can only come from a malformed host message; it is no life either, and
     // must not let a run start without one being spent.
-    if (LifeManager::Instance()->numHp > 0) return false;
-    DialogManager::Instance()->openDialog(Signals::Instance()->rewardedVideo ? 1 : 0);
+    if (LifeManager::Instance()->numHp <= 0) {
+        DialogManager::Instance()->openDialog(Signals::Instance()->rewardedVideo ? 1 : 0);
+        return false;
+    }
+    LifeManager::Instance()->useOneLife();
+    status = STATUS_PLAYING;
     return true;
 }
 
 void GameSystemExample::CheckLife() {
     SoundManager::PlayBgm();
-    if (refuseWithoutLife()) return;
-    LifeManager::Instance()->useOneLife();
-    status = STATUS_PLAYING;
-    ShowCheckLifeBtn(false);
+    if (beginRun()) ShowCheckLifeBtn(false);
 }
 
 bool GameSystemExample::startGame() {
     platform::log("startGame");
-    if (refuseWithoutLife()) return false;
-    LifeManager::Instance()->useOneLife();
-    status = STATUS_PLAYING;
-    return true;
+    return beginRun();
 }
 
 void GameSystemExample::setup() {

@@ -66,8 +66,9 @@ public:
     void onFirstActive() override;
 
 private:
-    // True when there is no life to spend: the no-lives dialog has been asked for.
-    bool refuseWithoutLife();
+    // Starts a run when there is a life to spend (spends it, status playing); otherwise asks for
+    // the no-lives dialog. True when the run started.
+    bool beginRun();
     void resetStartButton();
     void spawnCoinGet(int32_t amount);
 
