@@ -238,14 +238,7 @@ void PhysicsWorld::list(Record& r, const CellRange& range) {
             ++listings_;
         }
     r.cells = range;
-    if (extent_.empty()) {
-        extent_ = range;
-    } else {
-        extent_.x0 = std::min(extent_.x0, range.x0);
-        extent_.z0 = std::min(extent_.z0, range.z0);
-        extent_.x1 = std::max(extent_.x1, range.x1);
-        extent_.z1 = std::max(extent_.z1, range.z1);
-    }
+    extent_.include(range);
 }
 
 void PhysicsWorld::unlist(Record& r) {
@@ -318,14 +311,7 @@ void PhysicsWorld::recomputeExtent() {
     extent_ = CellRange{};
     for (const Record& r : records_) {
         if (r.oversize || r.cells.empty()) continue;
-        if (extent_.empty()) {
-            extent_ = r.cells;
-            continue;
-        }
-        extent_.x0 = std::min(extent_.x0, r.cells.x0);
-        extent_.z0 = std::min(extent_.z0, r.cells.z0);
-        extent_.x1 = std::max(extent_.x1, r.cells.x1);
-        extent_.z1 = std::max(extent_.z1, r.cells.z1);
+        extent_.include(r.cells);
     }
 }
 

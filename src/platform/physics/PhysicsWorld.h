@@ -33,6 +33,7 @@
 #include "platform/math/Math.h"
 #include "platform/physics/Collider.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -116,6 +117,17 @@ private:
         int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
         bool operator==(const CellRange&) const = default;
         bool empty() const { return x1 < x0 || z1 < z0; }
+        // Grows to cover other as well; an empty range takes other as it is.
+        void include(const CellRange& other) {
+            if (empty()) {
+                *this = other;
+                return;
+            }
+            x0 = std::min(x0, other.x0);
+            z0 = std::min(z0, other.z0);
+            x1 = std::max(x1, other.x1);
+            z1 = std::max(z1, other.z1);
+        }
     };
     struct Record {
         Collider* collider = nullptr;
