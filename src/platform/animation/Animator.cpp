@@ -30,6 +30,14 @@ constexpr PropertyName kPropertyNames[] = {
 // More loops than this in one step (a tiny looping clip under a huge frame) drop their events.
 constexpr double kMaxLoopsPerStep = 1000.0;
 
+// Reports a problem with one member of the value being loaded; false, for returning.
+bool errorAt(LoadContext& ctx, const std::string& key, const std::string& problem) {
+    ctx.push(key);
+    ctx.error(problem);
+    ctx.pop();
+    return false;
+}
+
 const std::string& emptyString() {
     static const std::string s;
     return s;
@@ -43,10 +51,7 @@ bool onlyKeys(const nlohmann::json& j, std::initializer_list<const char*> allowe
         if (!known) {
             std::string list;
             for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
-            ctx.push(it.key());
-            ctx.error("unknown key '" + it.key() + "' (expected " + list + ")");
-            ctx.pop();
-            return false;
+            return errorAt(ctx, it.key(), "unknown key '" + it.key() + "' (expected " + list + ")");
         }
     }
     return true;
@@ -67,10 +72,7 @@ bool member(const nlohmann::json& j, const char* key, T& out, bool required, Loa
 
 bool nonEmpty(const std::string& s, const char* key, LoadContext& ctx) {
     if (!s.empty()) return true;
-    ctx.push(key);
-    ctx.error(std::string("'") + key + "' must not be empty");
-    ctx.pop();
-    return false;
+    return errorAt(ctx, key, std::string("'") + key + "' must not be empty");
 }
 
 bool eventArgFromJson(const nlohmann::json& a, Value& out, LoadContext& ctx) {
@@ -100,12 +102,8 @@ bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::js
     bool hasLength = j.contains("length");
     if (!member(j, "name", clip.name, true, ctx) || !nonEmpty(clip.name, "name", ctx)) return false;
     if (!member(j, "length", clip.length, false, ctx) || !member(j, "loop", clip.loop, false, ctx)) return false;
-    if (clip.length < 0.f || !std::isfinite(clip.length)) {
-        ctx.push("length");
-        ctx.error("length must be a finite number of seconds, at least 0");
-        ctx.pop();
-        return false;
-    }
+    if (clip.length < 0.f || !std::isfinite(clip.length))
+        return errorAt(ctx, "length", "length must be a finite number of seconds, at least 0");
     float lastTime = 0.f;
 
     if (auto it = j.find("tracks"); it != j.end()) {
@@ -131,13 +129,10 @@ bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::js
                         track.property = n.property;
                         known = true;
                     }
-                if (!known) {
-                    ctx.push("property");
-                    ctx.error("unknown property '" + property +
-                              "' (expected position.x|y|z, rotation.x|y|z, scale.x|y|z or alpha)");
-                    ctx.pop();
-                    ok = false;
-                }
+                if (!known)
+                    ok = errorAt(ctx, "property",
+                                 "unknown property '" + property +
+                                     "' (expected position.x|y|z, rotation.x|y|z, scale.x|y|z or alpha)");
             }
             ctx.pop();
             if (!ok) {
@@ -165,18 +160,10 @@ bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::js
             if (!ok) ctx.error("expected an event object, found " + jsonTypeName(e));
             ok = ok && onlyKeys(e, {"time", "op", "arg"}, ctx) && member(e, "time", ev.time, true, ctx) &&
                  member(e, "op", ev.op, true, ctx) && nonEmpty(ev.op, "op", ctx);
-            if (ok && (ev.time < 0.f || !std::isfinite(ev.time))) {
-                ctx.push("time");
-                ctx.error("time must be a finite number of seconds, at least 0");
-                ctx.pop();
-                ok = false;
-            }
-            if (ok && hasLength && ev.time > clip.length) {
-                ctx.push("time");
-                ctx.error(fmt::format("time {} is past the clip's length {}", ev.time, clip.length));
-                ctx.pop();
-                ok = false;
-            }
+            if (ok && (ev.time < 0.f || !std::isfinite(ev.time)))
+                ok = errorAt(ctx, "time", "time must be a finite number of seconds, at least 0");
+            if (ok && hasLength && ev.time > clip.length)
+                ok = errorAt(ctx, "time", fmt::format("time {} is past the clip's length {}", ev.time, clip.length));
             if (ok && e.contains("arg")) {
                 ctx.push("arg");
                 ok = eventArgFromJson(e["arg"], ev.arg, ctx);
@@ -207,12 +194,8 @@ bool FieldTraits<AnimatorState>::fromJson(AnimatorState& dst, const nlohmann::js
         !member(j, "clip", s.clip, false, ctx) || !member(j, "layer", s.layer, false, ctx) ||
         !member(j, "speed", s.speed, false, ctx) || !member(j, "next", s.next, false, ctx))
         return false;
-    if (s.layer < 0 || s.layer > 31) {
-        ctx.push("layer");
-        ctx.error("layer must be from 0 to 31, found " + std::to_string(s.layer));
-        ctx.pop();
-        return false;
-    }
+    if (s.layer < 0 || s.layer > 31)
+        return errorAt(ctx, "layer", "layer must be from 0 to 31, found " + std::to_string(s.layer));
     dst = std::move(s);
     return true;
 }
