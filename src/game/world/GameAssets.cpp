@@ -133,6 +133,24 @@ public:
         return &*it;
     }
 
+    // Reads each entry of the array `key` with `read(record, where)` after checking that it is a
+    // record holding only `keys`; stops at the first entry that is not a record.
+    template <class ReadRecord>
+    void records(const json& root, const char* key, std::initializer_list<const char*> keys, ReadRecord&& read) {
+        const json* list = array(root, key);
+        if (!list) return;
+        for (size_t k = 0; k < list->size(); ++k) {
+            const json& rec = (*list)[k];
+            std::string where = fmt::format("/{}/{}", key, k);
+            if (!rec.is_object()) {
+                fail(where, fmt::format("expected a record, found {}", rec.type_name()));
+                break;
+            }
+            onlyKeys(rec, keys, where);
+            read(rec, where);
+        }
+    }
+
     // Every member of a record must be one of `keys`: a misspelt key would otherwise be dropped.
     void onlyKeys(const json& record, std::initializer_list<const char*> keys, const std::string& where) {
         for (auto it = record.begin(); it != record.end(); ++it) {
@@ -205,63 +223,38 @@ std::unique_ptr<GameAssets> GameAssets::fromJson(const nlohmann::json& data, con
         return nullptr;
     }
 
-    if (const json* list = r.array(data, "soundAudioClipArray")) {
-        for (size_t k = 0; k < list->size(); ++k) {
-            const json& rec = (*list)[k];
-            std::string where = fmt::format("/soundAudioClipArray/{}", k);
-            if (!rec.is_object()) {
-                r.fail(where, fmt::format("expected a record, found {}", rec.type_name()));
-                break;
-            }
-            r.onlyKeys(rec, {"Enum", "audioClip"}, where);
-            soundAudioClip s;
-            if (const json* e = r.member(rec, "Enum", where)) {
-                if (auto v = r.sound(*e, where + "/Enum")) s.Enum = *v;
-            }
-            if (const json* c = r.member(rec, "audioClip", where)) s.audioClip = r.clip(*c, where + "/audioClip");
-            out->soundAudioClipArray.push_back(std::move(s));
+    r.records(data, "soundAudioClipArray", {"Enum", "audioClip"}, [&](const json& rec, const std::string& where) {
+        soundAudioClip s;
+        if (const json* e = r.member(rec, "Enum", where)) {
+            if (auto v = r.sound(*e, where + "/Enum")) s.Enum = *v;
         }
-    }
-    if (const json* list = r.array(data, "particleArray")) {
-        for (size_t k = 0; k < list->size(); ++k) {
-            const json& rec = (*list)[k];
-            std::string where = fmt::format("/particleArray/{}", k);
-            if (!rec.is_object()) {
-                r.fail(where, fmt::format("expected a record, found {}", rec.type_name()));
-                break;
-            }
-            r.onlyKeys(rec, {"Enum", "particle"}, where);
-            Particle p;
-            if (const json* e = r.member(rec, "Enum", where)) {
-                if (auto v = r.kind<ParticleEnum>(*e, kParticleNames, where + "/Enum")) p.Enum = *v;
-            }
-            if (const json* t = r.member(rec, "particle", where)) p.particle = r.templ(*t, where + "/particle");
-            out->particleArray.push_back(std::move(p));
+        if (const json* c = r.member(rec, "audioClip", where)) s.audioClip = r.clip(*c, where + "/audioClip");
+        out->soundAudioClipArray.push_back(std::move(s));
+    });
+    r.records(data, "particleArray", {"Enum", "particle"}, [&](const json& rec, const std::string& where) {
+        Particle p;
+        if (const json* e = r.member(rec, "Enum", where)) {
+            if (auto v = r.kind<ParticleEnum>(*e, kParticleNames, where + "/Enum")) p.Enum = *v;
         }
-    }
-    if (const json* list = r.array(data, "characterArray")) {
-        for (size_t k = 0; k < list->size(); ++k) {
-            const json& rec = (*list)[k];
-            std::string where = fmt::format("/characterArray/{}", k);
-            if (!rec.is_object()) {
-                r.fail(where, fmt::format("expected a record, found {}", rec.type_name()));
-                break;
-            }
-            r.onlyKeys(rec, {"Enum", "character", "Speed", "RespawnTime"}, where);
-            Character c;
-            if (const json* e = r.member(rec, "Enum", where)) {
-                if (auto v = r.kind<CharacterEnum>(*e, kCharacterNames, where + "/Enum")) c.Enum = *v;
-            }
-            if (const json* t = r.member(rec, "character", where, false)) c.character = r.templ(*t, where + "/character");
-            if (const json* s = r.member(rec, "Speed", where)) c.Speed = r.number(*s, where + "/Speed");
-            if (const json* t = r.member(rec, "RespawnTime", where)) {
-                c.RespawnTime = r.number(*t, where + "/RespawnTime");
-                if (!r.failed() && c.RespawnTime <= 0.f)
-                    r.fail(where + "/RespawnTime", "expected a time above 0 seconds");
-            }
-            out->characterArray.push_back(std::move(c));
-        }
-    }
+        if (const json* t = r.member(rec, "particle", where)) p.particle = r.templ(*t, where + "/particle");
+        out->particleArray.push_back(std::move(p));
+    });
+    r.records(data, "characterArray", {"Enum", "character", "Speed", "RespawnTime"},
+              [&](const json& rec, const std::string& where) {
+                  Character c;
+                  if (const json* e = r.member(rec, "Enum", where)) {
+                      if (auto v = r.kind<CharacterEnum>(*e, kCharacterNames, where + "/Enum")) c.Enum = *v;
+                  }
+                  if (const json* t = r.member(rec, "character", where, false))
+                      c.character = r.templ(*t, where + "/character");
+                  if (const json* s = r.member(rec, "Speed", where)) c.Speed = r.number(*s, where + "/Speed");
+                  if (const json* t = r.member(rec, "RespawnTime", where)) {
+                      c.RespawnTime = r.number(*t, where + "/RespawnTime");
+                      if (!r.failed() && c.RespawnTime <= 0.f)
+                          r.fail(where + "/RespawnTime", "expected a time above 0 seconds");
+                  }
+                  out->characterArray.push_back(std::move(c));
+              });
     if (auto it = data.find("CarCore"); it != data.end()) out->CarCore = r.templ(*it, "/CarCore");
     if (const json* list = r.array(data, "TreasureViewArray")) {
         for (size_t k = 0; k < list->size(); ++k)
