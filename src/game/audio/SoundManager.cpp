@@ -16,6 +16,16 @@ static_assert(std::size(kSoundNames) == SoundManager::kSoundCount);
 // Positional sounds fade out over 20 units and never shift pitch with motion.
 constexpr float kPositionalMaxDistance = 20.f;
 
+// Makes the holder of a reused source when it or its source is gone; true when it made one.
+bool ensureSource(platform::Scene& scene, const char* name, platform::Ref<platform::Object>& holder,
+                  platform::Ref<platform::AudioSource>& source) {
+    if (holder && source) return false;
+    platform::Object& made = scene.createObject(name);
+    holder = platform::Ref<platform::Object>(&made);
+    source = platform::Ref<platform::AudioSource>(&made.addComponent<platform::AudioSource>());
+    return true;
+}
+
 }  // namespace
 
 const char* SoundManager::soundName(SoundEnum sound) {
@@ -47,11 +57,7 @@ void SoundManager::PlaySound(SoundEnum sound) {
     if (!clip) return;
     platform::Scene* scene = platform::Scene::current();
     if (!scene) return;
-    if (!oneShotObject || !oneShotAudioSource) {
-        platform::Object& holder = scene->createObject("One Shot Sound");
-        oneShotObject = platform::Ref<platform::Object>(&holder);
-        oneShotAudioSource = platform::Ref<platform::AudioSource>(&holder.addComponent<platform::AudioSource>());
-    }
+    ensureSource(*scene, "One Shot Sound", oneShotObject, oneShotAudioSource);
     oneShotAudioSource->playOneShot(*clip);
     if (sound == SoundEnum::HitByCar && bgmObject && bgmAudioSource) bgmAudioSource->stop();
 }
@@ -92,13 +98,7 @@ void SoundManager::PlayBgm() {
     if (!clip) return;
     platform::Scene* scene = platform::Scene::current();
     if (!scene) return;
-    if (!bgmObject || !bgmAudioSource) {
-        platform::Object& holder = scene->createObject("Bgm");
-        bgmObject = platform::Ref<platform::Object>(&holder);
-        bgmAudioSource = platform::Ref<platform::AudioSource>(&holder.addComponent<platform::AudioSource>());
-    } else {
-        bgmAudioSource->stop();
-    }
+    if (!ensureSource(*scene, "Bgm", bgmObject, bgmAudioSource)) bgmAudioSource->stop();
     bgmAudioSource->clip = *clip;
     bgmAudioSource->play();
 }
