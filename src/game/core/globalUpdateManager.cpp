@@ -60,7 +60,7 @@ void globalUpdateManager::ClearDelegate(updateDelegate& list) {
         d->pending_.push_back({{}, Change::Clear});
         return;
     }
-    while (!list.bindings.empty()) list.bindings.erase(list.bindings.begin());
+    list.bindings.clear();
 }
 
 void globalUpdateManager::updateDeltaTimeData() { deltaTime = scene().deltaTime(); }
