@@ -408,8 +408,8 @@ void Animator::fireEvents(size_t layer, const AnimationClip& clip, double from, 
         }
 }
 
-// The registry's look-up builds a list; resolving once per event and kind keeps a playing
-// animator free of allocations.
+// Resolved once per event and kind (operation by name and argument, with any argument
+// conversion), so a playing animator repeats neither the look-ups nor the conversion.
 const Animator::EventReceiver& Animator::receiverFor(const AnimationEvent& e, const KindInfo& kind) {
     for (const EventReceiver& r : receivers_)
         if (r.event == &e && r.kind == &kind) return r;
