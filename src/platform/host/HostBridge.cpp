@@ -152,35 +152,30 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
 }
 
 void HostBridge::deliverPending() {
-    if (inDelivery_) {
-        // Called from an operation of a message being delivered: the outer batch's buffers are
-        // in use, so this one gets its own.
-        std::vector<Queued> batch;
-        std::string target;
-        {
-            std::lock_guard lock(mutex_);
-            batch.swap(queue_);
-            target = messageTarget_;
-        }
-        for (const Queued& m : batch) deliver(m.target.empty() ? target : m.target, m.method, m.arg);
-        return;
-    }
+    // Called from an operation of a message being delivered, the outer batch's buffers are in
+    // use, so that call gets its own.
+    const bool outer = !inDelivery_;
+    std::vector<Queued> nestedBatch;
+    std::string nestedTarget;
+    std::vector<Queued>& batch = outer ? delivering_ : nestedBatch;
+    std::string& target = outer ? deliveringTarget_ : nestedTarget;
     {
         std::lock_guard lock(mutex_);
         if (queue_.empty()) return;
-        delivering_.swap(queue_);  // queue_ takes the emptied buffer of the last batch
-        deliveringTarget_ = messageTarget_;
+        batch.swap(queue_);  // for the outer batch, queue_ takes the emptied buffer of the last one
+        target = messageTarget_;
     }
     inDelivery_ = true;
     struct Done {
         HostBridge& self;
+        bool outer;
         ~Done() {
+            if (!outer) return;
             self.delivering_.clear();
             self.inDelivery_ = false;
         }
-    } done{*this};
-    for (const Queued& m : delivering_)
-        deliver(m.target.empty() ? deliveringTarget_ : m.target, m.method, m.arg);
+    } done{*this, outer};
+    for (const Queued& m : batch) deliver(m.target.empty() ? target : m.target, m.method, m.arg);
 }
 
 void HostBridge::reportDirectMessage(std::string_view target, std::string_view method, std::string_view arg) {
