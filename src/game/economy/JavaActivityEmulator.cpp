@@ -47,18 +47,20 @@ void JavaActivityEmulator::onFrame() {
     }
 }
 
+OrvoFunctionCaller& JavaActivityEmulator::announce(const char* name, std::string_view arg) {
+    OrvoFunctionCaller& r = OrvoFunctionCaller::Instance().require();
+    scene().service<platform::HostBridge>().reportDirectMessage(r.object().name(), name, arg);
+    return r;
+}
+
 void JavaActivityEmulator::answer(const char* name, void (OrvoFunctionCaller::*op)(std::string),
                                   std::string arg) {
-    auto receiver = OrvoFunctionCaller::Instance();
-    OrvoFunctionCaller& r = receiver.require();
-    scene().service<platform::HostBridge>().reportDirectMessage(r.object().name(), name, arg);
+    OrvoFunctionCaller& r = announce(name, arg);
     (r.*op)(std::move(arg));
 }
 
 void JavaActivityEmulator::answer(const char* name, void (OrvoFunctionCaller::*op)()) {
-    auto receiver = OrvoFunctionCaller::Instance();
-    OrvoFunctionCaller& r = receiver.require();
-    scene().service<platform::HostBridge>().reportDirectMessage(r.object().name(), name, "");
+    OrvoFunctionCaller& r = announce(name, "");
     (r.*op)();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace game {
 
@@ -42,6 +43,8 @@ class JavaActivityEmulator : public platform::Component {
 
   private:
     void refillAll();
+    // Tells the bridge's observers of an answer and gives the receiver it goes to.
+    OrvoFunctionCaller& announce(const char* name, std::string_view arg);
     // Calls the receiver's operation directly, after telling the bridge's observers.
     void answer(const char* name, void (OrvoFunctionCaller::*op)(std::string), std::string arg);
     void answer(const char* name, void (OrvoFunctionCaller::*op)());
