@@ -14,6 +14,7 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "support/AllocCounter.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,8 +92,7 @@ void animate(Animator& a) {
 }
 
 void reportAllocs(benchmark::State& state, uint64_t allocs) {
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    bench_support::reportAllocs(state, allocs);
     state.counters["objects"] = static_cast<double>(state.range(0));
 }
 
@@ -162,8 +162,7 @@ void gestures(benchmark::State& state, bool withRecognizer) {
         allocs += scope.count();
     }
     benchmark::DoNotOptimize(taps);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    bench_support::reportAllocs(state, allocs);
 }
 
 void BM_FrameWithoutRecognizer(benchmark::State& state) { gestures(state, false); }

@@ -10,6 +10,7 @@
 // frames.
 #include "game/core/globalUpdateManager.h"
 #include "support/AllocCounter.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +42,7 @@ const std::vector<std::unique_ptr<Mover>>& makeMovers(size_t n) {
 }
 
 void reportAllocs(benchmark::State& state, uint64_t allocs) {
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    bench_support::reportAllocs(state, allocs);
     state.counters["bindings"] = static_cast<double>(state.range(0));
 }
 
@@ -120,15 +120,8 @@ void BM_MoveZ_10000(benchmark::State& state) {
     platform::Scene scene;
     scene.createObject("Systems").addComponent<globalUpdateManager>();
     for (int i = 0; i < kCount; ++i) scene.createObject("Mover").addComponent<MoveZ>();
-    scene.frame(kDt);  // first-active steps: everyone registers
-    uint64_t allocs = 0;
-    for (auto _ : state) {
-        bench_support::AllocScope scope;
-        scene.frame(kDt);
-        allocs += scope.count();
-    }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    // The unmeasured first frame runs the first-active steps: everyone registers.
+    bench_support::reportAllocs(state, bench_support::measureFrames(state, scene, kDt));
 }
 BENCHMARK(BM_MoveZ_10000)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 #include "platform/core/Scene.h"
 #include "platform/ui/Gui.h"
 #include "support/AllocCounter.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,9 +38,7 @@ public:
     void onFrame() override { benchmark::DoNotOptimize(this); }
 };
 
-void reportAllocs(benchmark::State& state, uint64_t allocs, const char* name) {
-    state.counters[name] = benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
-}
+using bench_support::reportAllocs;
 
 // N objects in rows of 10 under a root, each with two components.
 void populate(platform::Scene& scene, int64_t n) {
@@ -92,14 +91,7 @@ void BM_IdleSteps(benchmark::State& state) {
     platform::Scene scene;
     platform::Object& canvas = scene.createObject("Canvas");
     for (int64_t i = 0; i < state.range(0); ++i) scene.createObject("Idle", &canvas).addComponent<Idle>();
-    scene.frame(kTinyDt);
-    uint64_t allocs = 0;
-    for (auto _ : state) {
-        bench_support::AllocScope scope;
-        scene.frame(kTinyDt);
-        allocs += scope.count();
-    }
-    reportAllocs(state, allocs, "allocs_per_frame");
+    reportAllocs(state, bench_support::measureFrames(state, scene, kTinyDt));
 }
 
 void BM_CoinFlyIns(benchmark::State& state) {
@@ -120,14 +112,7 @@ void BM_CoinFlyIns(benchmark::State& state) {
         fly.cg = &o.addComponent<platform::CanvasGroup>();
         fly.status = game::CoinGetBehavior::STATUS_FLYING;
     }
-    scene.frame(kTinyDt);
-    uint64_t allocs = 0;
-    for (auto _ : state) {
-        bench_support::AllocScope scope;
-        scene.frame(kTinyDt);
-        allocs += scope.count();
-    }
-    reportAllocs(state, allocs, "allocs_per_frame");
+    reportAllocs(state, bench_support::measureFrames(state, scene, kTinyDt));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/AllocCounter.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,10 +42,7 @@ constexpr int kRunnersPerLane = 5;
 constexpr int kRunners = kChunks * kLanesPerChunk * kRunnersPerLane;
 constexpr int kRewindEvery = 240;  // frames
 
-void reportAllocs(benchmark::State& state, uint64_t allocs) {
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
-}
+using bench_support::reportAllocs;
 
 // The runner core and one animal model, as the catalogue holds them; the lanes' kinds all run
 // at 2 units/s with a respawn time long enough that no lane spawns while measured.
@@ -269,13 +267,7 @@ void BM_DispatcherBare(benchmark::State& state) {
         items.push_back(std::make_unique<Trivial>());
         dispatcher.registerUpdateDg(game::updateDelegate::of<&Trivial::ToUpdate>(items.back().get()));
     }
-    scene.frame(kDt);
-    uint64_t allocs = 0;
-    for (auto _ : state) {
-        bench_support::AllocScope scope;
-        scene.frame(kDt);
-        allocs += scope.count();
-    }
+    const uint64_t allocs = bench_support::measureFrames(state, scene, kDt);
     benchmark::DoNotOptimize(items.data());
     reportAllocs(state, allocs);
     state.counters["per_binding"] =
