@@ -1,3 +1,4 @@
+#include "../player/PathWiring.h"
 #include "game/core/SharedData.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/flow/GameStatusManager.h"
@@ -24,22 +25,7 @@ using testing_support::GameScene;
 namespace {
 
 // Sets private scene-data fields the way the scene loader does; references are object paths.
-class Wiring : public platform::LoadContext {
-public:
-    explicit Wiring(platform::Scene& s) : scene(s) {}
-    Object* resolveObject(const nlohmann::json& j) override { return scene.find(j.get<std::string>()); }
-    platform::Component* resolveComponent(const nlohmann::json& j, const platform::KindInfo& kind) override {
-        Object* o = resolveObject(j);
-        return o ? o->getComponent(kind) : nullptr;
-    }
-    void error(const std::string& problem) override { ADD_FAILURE() << problem; }
-    void push(const std::string&) override {}
-    void pop() override {}
-    void set(platform::Component& c, const char* field, const nlohmann::json& value) {
-        ASSERT_TRUE(c.kind().findField(field)->fromJson(c, value, *this)) << field;
-    }
-    platform::Scene& scene;
-};
+using Wiring = testing_support::PathWiring;
 
 // The run-start pieces on the title, a player with its movement, gestures and start marker, the
 // game system controller with its check-life view, and the game-flow machine.

@@ -1,3 +1,4 @@
+#include "PathWiring.h"
 #include "game/audio/SoundManager.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/player/InputController.h"
@@ -45,29 +46,7 @@ public:
 };
 
 // Wires events as the player template's scene data does: targets are objects by path.
-class Wiring : public LoadContext {
-public:
-    explicit Wiring(Scene& s) : scene(s) {}
-    Object* resolveObject(const json& j) override { return scene.find(j.get<std::string>()); }
-    Component* resolveComponent(const json& j, const KindInfo& kind) override {
-        Object* o = resolveObject(j);
-        return o ? o->getComponent(kind) : nullptr;
-    }
-    void error(const std::string& problem) override { ADD_FAILURE() << problem; }
-    void push(const std::string&) override {}
-    void pop() override {}
-
-    // field: [[target, kind, op], ...]
-    void wire(Component& c, const char* field, std::initializer_list<std::array<const char*, 3>> listeners) {
-        json list = json::array();
-        for (auto& l : listeners) list.push_back({{"target", l[0]}, {"kind", l[1]}, {"op", l[2]}});
-        ASSERT_TRUE(c.kind().findField(field)->fromJson(c, list, *this)) << field;
-    }
-    void set(Component& c, const char* field, const json& value) {
-        ASSERT_TRUE(c.kind().findField(field)->fromJson(c, value, *this)) << field;
-    }
-    Scene& scene;
-};
+using Wiring = testing_support::PathWiring;
 
 // A player as its template builds it, on open ground with water one row ahead at z = 2, a
 // camera behind, a game system controller that allows touch, and a catalogue with the sounds.

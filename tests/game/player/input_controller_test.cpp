@@ -1,3 +1,4 @@
+#include "PathWiring.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/player/InputController.h"
 #include "game/player/MiniGestureRecognizer.h"
@@ -30,21 +31,6 @@ public:
     std::vector<std::string> seen;
 };
 
-// Resolves listener targets by object path, as the scene loader does.
-class WiringContext : public LoadContext {
-public:
-    explicit WiringContext(Scene& s) : scene(s) {}
-    Object* resolveObject(const json& j) override { return scene.find(j.get<std::string>()); }
-    Component* resolveComponent(const json& j, const KindInfo& kind) override {
-        Object* o = resolveObject(j);
-        return o ? o->getComponent(kind) : nullptr;
-    }
-    void error(const std::string& problem) override { errors.push_back(problem); }
-    void push(const std::string&) override {}
-    void pop() override {}
-    Scene& scene;
-    std::vector<std::string> errors;
-};
 
 struct InputControllerTest : ::testing::Test {
     testing_support::GameScene game;
@@ -59,7 +45,7 @@ struct InputControllerTest : ::testing::Test {
     void SetUp() override {
         system.CheckLifeView = Ref<Object>(game.scene.createObject("CheckLifeView"));
         system.RewardCover = Ref<Object>(game.scene.createObject("RewardCover"));
-        WiringContext ctx(game.scene);
+        testing_support::PathWiring ctx(game.scene);
         for (const char* event : {"TapHandler", "UpSwipe", "DownSwipe", "LeftSwipe", "RightSwipe"}) {
             json listeners = json::array({{{"target", "Probe"}, {"kind", "GestureCommandProbe"}, {"op", "Hop"}, {"arg", event}}});
             ASSERT_TRUE(kindOf<InputController>().findField(event)->fromJson(controller, listeners, ctx));
