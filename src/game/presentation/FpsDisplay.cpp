@@ -45,7 +45,7 @@ void FpsDisplay::onGui() {
     platform::GuiStyle style;
     style.alignment = platform::TextAnchor::UpperLeft;
     style.fontSize = size;
-    style.textColor = platform::Color{0.f, 0.f, 0.f, 1.f};
+    style.textColor = platform::Color::black();
     scene().service<platform::Gui>().label({0.f, 0.f, static_cast<float>(w), static_cast<float>(size)},
                                            labelText(deltaTime), style);
 }
