@@ -120,49 +120,29 @@ BENCHMARK(BM_RunnerSpawnStart);
 // As many fields as the runner copy sets: for each of its two objects a name, a tag, a layer, an
 // active flag and four transform parts; then the runner's speed, direction and model, and the
 // trigger box's flag, centre and size.
+struct PlainObject {
+    std::string name, tag;
+    int32_t layer;
+    bool active;
+    platform::Vec3 pos, euler;
+    platform::Quat rot;
+    platform::Vec3 scale;
+};
+
 struct PlainRunner {
-    std::string name0, tag0;
-    int32_t layer0;
-    bool active0;
-    platform::Vec3 pos0, euler0;
-    platform::Quat rot0;
-    platform::Vec3 scale0;
-    std::string name1, tag1;
-    int32_t layer1;
-    bool active1;
-    platform::Vec3 pos1, euler1;
-    platform::Quat rot1;
-    platform::Vec3 scale1;
+    PlainObject core, model;
     float speed;
     bool toLeft;
-    const void* model;
+    const void* modelKind;
     bool isTrigger;
     platform::Vec3 center, size;
 };
 
 void BM_PlainCopy(benchmark::State& state) {
-    PlainRunner src{"CarCore",
-                    "Untagged",
-                    0,
-                    true,
-                    {},
-                    {},
-                    {1.f, 0.f, 0.f, 0.f},
-                    {1.f, 1.f, 1.f},
-                    "Model",
-                    "Untagged",
-                    0,
-                    true,
-                    {},
-                    {},
-                    {1.f, 0.f, 0.f, 0.f},
-                    {1.f, 1.f, 1.f},
-                    2.f,
-                    true,
-                    nullptr,
-                    true,
-                    {},
-                    {1.f, 1.f, 1.f}};
+    const PlainObject core{"CarCore", "Untagged", 0, true, {}, {}, {1.f, 0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}};
+    PlainObject model = core;
+    model.name = "Model";
+    PlainRunner src{core, model, 2.f, true, nullptr, true, {}, {1.f, 1.f, 1.f}};
     for (auto _ : state) {
         benchmark::DoNotOptimize(&src);
         PlainRunner copy = src;
