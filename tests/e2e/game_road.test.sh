@@ -28,20 +28,20 @@ SCRIPT
 expect_rc 0
 expect_values error ''
 # Launch: the check-life view is up and touch is blocked.
-jq -se '[.[] | select(has("dump"))][0].dump | .check_life_view == true and .allow_touch == false' <<<"$OUT" >/dev/null ||
-    fail "launch: $(values_of dump | head -n 1)"
+[[ $(dump_at 0 '.check_life_view == true and .allow_touch == false') == true ]] ||
+    fail "launch: $(dump_at 0 .)"
 # After the reset: four chunks from root x -7, the player at the origin.
-jq -se '[.[] | select(has("dump"))][1].dump | .chunks == [-7, 8, 23, 38] and .player.x == 0 and .player.z == 0 and .tags.Player == 1' \
-    <<<"$OUT" >/dev/null || fail "after the reset: $(values_of dump | sed -n 2p | jq -c '{chunks, player, tags}')"
+[[ $(dump_at 1 '.chunks == [-7, 8, 23, 38] and .player.x == 0 and .player.z == 0 and .tags.Player == 1') == true ]] ||
+    fail "after the reset: $(dump_at 1 '{chunks, player, tags}')"
 # The gate spent a life through the desktop host and opened touch.
-jq -se '[.[] | select(has("dump"))][2].dump | .check_life_view == false and .allow_touch == true and .lives.num == 4' \
-    <<<"$OUT" >/dev/null || fail "after the gate: $(values_of dump | sed -n 3p | jq -c '{check_life_view, allow_touch, lives}')"
-jq -se '[.[] | select(has("dump"))][3].dump | .game_state' <<<"$OUT" | grep -q PlayerStatus ||
-    fail "the title did not start the run: $(values_of dump | sed -n 4p | jq -c '{game_state}')"
+[[ $(dump_at 2 '.check_life_view == false and .allow_touch == true and .lives.num == 4') == true ]] ||
+    fail "after the gate: $(dump_at 2 '{check_life_view, allow_touch, lives}')"
+dump_at 3 .game_state | grep -q PlayerStatus ||
+    fail "the title did not start the run: $(dump_at 3 '{game_state}')"
 # One hop forward moves the far record; sideways and back keep it.
 expect_dump '[.player.x, .player.z, .how_far]' '[0,0,1]'
-jq -se '[.[] | select(has("dump"))][4].dump | [.player.x, .how_far]' <<<"$OUT" | jq -c . | grep -qx '\[1,1\]' ||
-    fail "the forward hop: $(values_of dump | sed -n 5p | jq -c '{player, how_far}')"
+[[ $(dump_at 4 '[.player.x, .how_far]') == '[1,1]' ]] ||
+    fail "the forward hop: $(dump_at 4 '{player, how_far}')"
 
 # Same seed, same script: the same output, byte for byte.
 script='frames 60

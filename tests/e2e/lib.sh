@@ -62,6 +62,11 @@ expect_dump() {
     [[ "$got" == "$2" ]] || fail "dump $1 is $got, expected $2"
 }
 
+# dump_at N FILTER: jq FILTER applied to the Nth dump (from 0), printed compactly.
+dump_at() {
+    jq -sc "[.[] | select(has(\"dump\"))][$1].dump | $2" <<<"$OUT"
+}
+
 # expect_stderr TEXT: standard error contains TEXT.
 expect_stderr() {
     grep -Fq -- "$1" <<<"$ERR" || fail "stderr lacks '$1': $ERR"
