@@ -21,15 +21,6 @@ namespace {
 // The lateral band a player can hop in, as the screen shows it: four cells either side.
 constexpr float kBand = 4.f;
 
-template <class T>
-T* first(platform::Scene& scene) {
-    T* found = nullptr;
-    scene.forEachObject([&](Object& o) {
-        if (!found) found = o.getComponent<T>();
-    });
-    return found;
-}
-
 Vec3 offsetCell(Vec3 at, int dx, int dz) { return {at.x + static_cast<float>(dx), at.y, at.z + static_cast<float>(dz)}; }
 
 }  // namespace
@@ -57,7 +48,7 @@ Autopilot::Autopilot(Simulator& sim) : sim_(sim) {
 
 std::string Autopilot::currentState() const {
     // The machine and the player are looked up again only once they are gone.
-    if (!machine_) machine_ = platform::Ref<game::GameStatusManager>(first<game::GameStatusManager>(sim_.scene()));
+    if (!machine_) machine_ = platform::Ref<game::GameStatusManager>(firstInScene<game::GameStatusManager>(sim_.scene()));
     game::GameStatusManager* m = machine_.get();
     game::EventableStatus* s = m ? m->CurrentState() : nullptr;
     return s ? s->kind().name() : std::string();
@@ -240,7 +231,7 @@ void Autopilot::step() {
 }
 
 int Autopilot::livesShown() const {
-    auto* lives = first<game::LifeManager>(sim_.scene());
+    auto* lives = firstInScene<game::LifeManager>(sim_.scene());
     return lives ? lives->numHp : 0;
 }
 
@@ -253,7 +244,7 @@ bool Autopilot::passLifeGate() {
             continue;
         }
         sim_.runFrames(12);
-        auto* dialogs = first<game::DialogManager>(sim_.scene());
+        auto* dialogs = firstInScene<game::DialogManager>(sim_.scene());
         if (!dialogs || dialogs->currentDialog < 0) return true;
         // No lives. With a video on offer, watch it for a refill; else close the dialog and wait
         // for the lives panel to show a life again, as a player would.
@@ -319,7 +310,7 @@ bool Autopilot::playRun(int k, RunResult& out) {
             out.death = "runner";
         }
     }
-    auto* vars = first<game::VarDataBase>(sim_.scene());
+    auto* vars = firstInScene<game::VarDataBase>(sim_.scene());
     out.rows = vars ? vars->HowFar : 0;
     // Coins are credited by the host shortly after each award.
     waitFor(1.5);

@@ -29,15 +29,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-template <class T>
-T* first(platform::Scene& scene) {
-    T* found = nullptr;
-    scene.forEachObject([&](platform::Object& o) {
-        if (!found) found = o.getComponent<T>();
-    });
-    return found;
-}
-
 // Values rounded to millionths, so dumps stay short and identical from run to run.
 double num(double v) { return std::round(v * 1e6) / 1e6; }
 
@@ -77,7 +68,7 @@ ordered_json playerHopping(const platform::Object& p) {
 ordered_json playerHasControls(const platform::Object& p) { return inTree<game::MiniGestureRecognizer>(p) != nullptr; }
 
 ordered_json livesState(platform::Scene& scene) {
-    auto* lives = first<game::LifeManager>(scene);
+    auto* lives = firstInScene<game::LifeManager>(scene);
     if (!lives) return nullptr;
     ordered_json l;
     l["num"] = lives->numHp;
@@ -88,7 +79,7 @@ ordered_json livesState(platform::Scene& scene) {
 }
 
 ordered_json coinsState(platform::Scene& scene) {
-    auto* coins = first<game::CoinManager>(scene);
+    auto* coins = firstInScene<game::CoinManager>(scene);
     if (!coins) return nullptr;
     return {{"num", coins->numCoin}, {"panel", coins->txNumCoin ? ordered_json(coins->txNumCoin->text) : nullptr}};
 }
@@ -106,10 +97,10 @@ int flyInCount(platform::Scene& scene) {
 ordered_json Simulator::dumpState() const {
     platform::Scene& scene = *scene_;
     ordered_json d;
-    d["game_state"] = stateName(first<game::GameStatusManager>(scene));
-    d["canvas_state"] = stateName(first<game::CanvasStatusManager>(scene));
+    d["game_state"] = stateName(firstInScene<game::GameStatusManager>(scene));
+    d["canvas_state"] = stateName(firstInScene<game::CanvasStatusManager>(scene));
 
-    auto* gse = first<game::GameSystemExample>(scene);
+    auto* gse = firstInScene<game::GameSystemExample>(scene);
     d["allow_touch"] = gse ? ordered_json(gse->AllowTouch) : ordered_json(nullptr);
     d["game_pause"] = gse ? ordered_json(gse->IsGamePause) : ordered_json(nullptr);
     if (gse && gse->CheckLifeView) d["check_life_view"] = gse->CheckLifeView->activeInHierarchy();
@@ -120,10 +111,10 @@ ordered_json Simulator::dumpState() const {
     } else {
         d["reward_cover"] = nullptr;
     }
-    auto* dialogs = first<game::DialogManager>(scene);
+    auto* dialogs = firstInScene<game::DialogManager>(scene);
     d["dialog"] = dialogs ? ordered_json(dialogs->currentDialog) : ordered_json(nullptr);
 
-    auto* vars = first<game::VarDataBase>(scene);
+    auto* vars = firstInScene<game::VarDataBase>(scene);
     platform::Object* player = vars && vars->Player ? vars->Player.get() : nullptr;
     if (!player) {
         auto tagged = scene.findWithTag("Player");
@@ -140,8 +131,8 @@ ordered_json Simulator::dumpState() const {
     }
     d["how_far"] = vars ? ordered_json(vars->HowFar) : ordered_json(nullptr);
 
-    auto* level = first<game::GameLevelManager>(scene);
-    auto* maps = first<game::MapManager>(scene);
+    auto* level = firstInScene<game::GameLevelManager>(scene);
+    auto* maps = firstInScene<game::MapManager>(scene);
     d["level"] = level ? ordered_json(level->CurLevel) : ordered_json(nullptr);
     d["level_warp"] = maps ? ordered_json(maps->LevelWarp) : ordered_json(nullptr);
     if (maps) {
@@ -160,7 +151,7 @@ ordered_json Simulator::dumpState() const {
     d["coins"] = coinsState(scene);
     d["fly_ins"] = flyInCount(scene);
 
-    auto* marquees = first<game::MarqueeManager>(scene);
+    auto* marquees = firstInScene<game::MarqueeManager>(scene);
     platform::Object* m = marquees ? marquees->marquee.get() : nullptr;
     if (m && m->activeInHierarchy()) {
         const std::string* t = textOf(m);
@@ -172,14 +163,14 @@ ordered_json Simulator::dumpState() const {
         d["marquee"] = nullptr;
     }
 
-    auto* signals = first<game::Signals>(scene);
+    auto* signals = firstInScene<game::Signals>(scene);
     if (signals)
         d["signals"] = {{"pause", signals->pause},
                         {"rewarded_video", signals->rewardedVideo},
                         {"double_reward", signals->doubleReward}};
     else d["signals"] = nullptr;
 
-    auto* loc = first<game::Localization>(scene);
+    auto* loc = firstInScene<game::Localization>(scene);
     d["language"] = loc ? ordered_json(loc->language) : ordered_json(nullptr);
     if (loc) {
         ordered_json texts = ordered_json::array();
@@ -192,7 +183,7 @@ ordered_json Simulator::dumpState() const {
                                                         : gse && gse->btStartGame ? textOf(gse->btStartGame.get())
                                                                                   : nullptr;
     d["start_label"] = start ? ordered_json(*start) : ordered_json(nullptr);
-    auto* global = first<game::GlobalVar>(scene);
+    auto* global = firstInScene<game::GlobalVar>(scene);
     d["is_restart"] = global ? ordered_json(global->IsRestart) : ordered_json(nullptr);
 
     d["tags"] = {{"Car", scene.countWithTag("Car")},

@@ -99,4 +99,14 @@ private:
     std::function<void(double)> frameObserver_;
 };
 
+// The first component of kind T met in a walk of the scene, or null.
+template <class T>
+T* firstInScene(platform::Scene& scene) {
+    T* found = nullptr;
+    scene.forEachObject([&](platform::Object& o) {
+        if (!found) found = o.getComponent<T>();
+    });
+    return found;
+}
+
 }  // namespace frontend
