@@ -40,7 +40,7 @@ const Curve& squash() {
 }
 
 class Counter : public Component {
-public:
+  public:
     static void bind(KindBuilder<Counter>& k) {
         k.name("BenchStepCounter");
         k.op<&Counter::Step>("Step");
@@ -51,7 +51,7 @@ public:
 
 // The floor: the same pose computed by hand in a frame step.
 class HandPose : public Component {
-public:
+  public:
     HandPose() { useFrameStep(); }
     static void bind(KindBuilder<HandPose>& k) { k.name("BenchHandPose"); }
     void onFrame() override {
@@ -126,9 +126,15 @@ void run(benchmark::State& state, Mode mode) {
     reportAllocs(state, allocs);
 }
 
-void BM_HandWritten(benchmark::State& state) { run(state, Mode::HandWritten); }
-void BM_Animator(benchmark::State& state) { run(state, Mode::Animator); }
-void BM_Triggered(benchmark::State& state) { run(state, Mode::Triggered); }
+void BM_HandWritten(benchmark::State& state) {
+    run(state, Mode::HandWritten);
+}
+void BM_Animator(benchmark::State& state) {
+    run(state, Mode::Animator);
+}
+void BM_Triggered(benchmark::State& state) {
+    run(state, Mode::Triggered);
+}
 
 BENCHMARK(BM_HandWritten)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Animator)->Arg(100)->Arg(1000);
@@ -165,8 +171,12 @@ void gestures(benchmark::State& state, bool withRecognizer) {
     bench_support::reportAllocs(state, allocs);
 }
 
-void BM_FrameWithoutRecognizer(benchmark::State& state) { gestures(state, false); }
-void BM_FrameWithRecognizer(benchmark::State& state) { gestures(state, true); }
+void BM_FrameWithoutRecognizer(benchmark::State& state) {
+    gestures(state, false);
+}
+void BM_FrameWithRecognizer(benchmark::State& state) {
+    gestures(state, true);
+}
 BENCHMARK(BM_FrameWithoutRecognizer);
 BENCHMARK(BM_FrameWithRecognizer);
 

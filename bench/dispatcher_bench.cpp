@@ -102,7 +102,7 @@ BENCHMARK(BM_StdFunction)->Arg(10)->Arg(1000)->Arg(100000);
 
 // A component that moves its object along z, registered with the dispatcher like the game's own.
 class MoveZ : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<MoveZ>& k) { k.name("BenchMoveZ"); }
     void onFirstActive() override { globalUpdateManager::registerUpdate<&MoveZ::ToUpdate>(this); }
     void onDestroy() override { globalUpdateManager::unregisterUpdate<&MoveZ::ToUpdate>(this); }

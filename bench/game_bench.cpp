@@ -55,7 +55,7 @@ size_t dispatcherBindings(platform::Scene& scene) {
 // A component with a per-frame step that does nothing, registered with the dispatcher: the
 // baseline is what the dispatcher costs for that many bindings and nothing else.
 class IdleUpdate : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<IdleUpdate>& k) { k.name("BenchIdleUpdate"); }
     void onFirstActive() override { game::globalUpdateManager::registerUpdate<&IdleUpdate::ToUpdate>(this); }
     void onDestroy() override { game::globalUpdateManager::unregisterUpdate<&IdleUpdate::ToUpdate>(this); }
@@ -155,7 +155,8 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
     state.counters["dispatcher_bindings"] = static_cast<double>(bindings);
     state.counters["bare_dispatcher_frame_us"] = bare * 1e6;
     state.counters["median_vs_bare"] = bare > 0 ? median / bare : 0;
-    state.counters["allocs_per_quiet_frame"] = quietFrames ? static_cast<double>(quietAllocs) / quietFrames : 0;
+    state.counters["allocs_per_quiet_frame"] =
+        quietFrames ? static_cast<double>(quietAllocs) / quietFrames : 0;
     state.counters["quiet_frames"] = static_cast<double>(quietFrames);
     // The check: heap allocations of the steady frame loop, all 0 when it allocates nothing.
     state.counters["allocs_per_steady_frame"] =
@@ -164,7 +165,8 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
     state.counters["max_allocs_steady_frame"] = static_cast<double>(maxSteadyAllocs);
     // With the autopilot's looking and the script work, and the frames alone.
     state.counters["sim_frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0;
-    state.counters["frame_only_per_s"] = inFrames > 0 ? static_cast<double>(frameSeconds.size()) / inFrames : 0;
+    state.counters["frame_only_per_s"] =
+        inFrames > 0 ? static_cast<double>(frameSeconds.size()) / inFrames : 0;
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 BENCHMARK(BM_GameFramesWhileBotPlays)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -106,8 +106,8 @@ void BM_WalkOverNewGround(benchmark::State& state) {
         ++step;
         player.setLocalPosition({x, 0, 0});
         for (size_t i = 0; i < runners.size(); ++i)
-            runners[i]->setLocalPosition(
-                {x - 2.f - float(i / 9) * 1.5f, 0, float(i % 9) - 4.f + 3.f * std::sin(0.05f * float(step + int(i)))});
+            runners[i]->setLocalPosition({x - 2.f - float(i / 9) * 1.5f, 0,
+                                          float(i % 9) - 4.f + 3.f * std::sin(0.05f * float(step + int(i)))});
         f.world.stepContacts();
         f.world.raycast({x, 0.f, 0.f}, {-1.f, 0.f, 0.f}, 1.f, hit);
         f.world.raycast({x, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, hit);

@@ -21,7 +21,7 @@ using Sound = SoundManager::SoundEnum;
 namespace {
 
 class NullBackend : public platform::AudioBackend {
-public:
+  public:
     SourceId createSource() override { return ++next_; }
     void destroySource(SourceId) override {}
     void play(SourceId, const platform::AudioClip&, const platform::SourceSettings&) override {}
@@ -31,7 +31,7 @@ public:
     void setListener(platform::Vec3, const platform::Quat&) override {}
     bool wantsUpdates() const override { return false; }
 
-private:
+  private:
     SourceId next_ = 0;
 };
 
@@ -65,7 +65,8 @@ void run(benchmark::State& state, Request request) {
         world.scene.frame(World::kDt);
         allocs += scope.count();
     }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
     state.counters["objects"] = static_cast<double>(world.scene.objectCount());
 }
 

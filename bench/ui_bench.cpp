@@ -21,18 +21,20 @@
 namespace {
 
 class Plain : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Plain>& k) { k.name("BenchPlain"); }
 };
 
 class Labeller : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Labeller>& k) { k.name("BenchLabeller"); }
-    void onGui() override { scene().service<platform::Gui>().label({0.f, 0.f, 300.f, 40.f}, "FPS : 16.7 ms (60 fps)"); }
+    void onGui() override {
+        scene().service<platform::Gui>().label({0.f, 0.f, 300.f, 40.f}, "FPS : 16.7 ms (60 fps)");
+    }
 };
 
 class Idle : public platform::Component {
-public:
+  public:
     Idle() { useFrameStep(); }
     static void bind(platform::KindBuilder<Idle>& k) { k.name("BenchIdle"); }
     void onFrame() override { benchmark::DoNotOptimize(this); }

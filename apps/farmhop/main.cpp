@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         std::printf("usage: farmhop play|sim|version [OPTIONS]\n%s", frontend::simUsage());
         return 0;
     }
-    std::fprintf(stderr, "farmhop: unknown command '%.*s' (play, sim, version)\n", static_cast<int>(cmd.size()),
-                 cmd.data());
+    std::fprintf(stderr, "farmhop: unknown command '%.*s' (play, sim, version)\n",
+                 static_cast<int>(cmd.size()), cmd.data());
     return 2;
 }

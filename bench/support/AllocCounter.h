@@ -11,11 +11,11 @@ uint64_t allocationCount();
 
 // Allocations made while it lived.
 class AllocScope {
-public:
+  public:
     AllocScope() : start_(allocationCount()) {}
     uint64_t count() const { return allocationCount() - start_; }
 
-private:
+  private:
     uint64_t start_;
 };
 

@@ -12,7 +12,8 @@ namespace bench_support {
 
 // Reports `allocs`, counted over the whole measured loop, as an average per iteration.
 inline void reportAllocs(benchmark::State& state, uint64_t allocs, const char* name = "allocs_per_frame") {
-    state.counters[name] = benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    state.counters[name] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
 }
 
 // One unmeasured frame (first-active steps, warm lists), then one scene frame per iteration;

@@ -21,7 +21,9 @@ namespace {
 // The lateral band a player can hop in, as the screen shows it: four cells either side.
 constexpr float kBand = 4.f;
 
-Vec3 offsetCell(Vec3 at, int dx, int dz) { return {at.x + static_cast<float>(dx), at.y, at.z + static_cast<float>(dz)}; }
+Vec3 offsetCell(Vec3 at, int dx, int dz) {
+    return {at.x + static_cast<float>(dx), at.y, at.z + static_cast<float>(dz)};
+}
 
 }  // namespace
 
@@ -29,32 +31,38 @@ Autopilot::Autopilot(Simulator& sim) : sim_(sim) {
     // Coins of a run: what the game asked the host to credit, or, with the stand-alone emulator
     // (which is no host to call), how far the entries total it reports has moved.
     sim_.scene().service<platform::HostBridge>().observeCalls([this](const platform::HostCallRecord& r) {
-        if (r.kind != platform::HostCallRecord::Kind::Instance || r.method != "earnEntryFromReward" || r.args.empty())
+        if (r.kind != platform::HostCallRecord::Kind::Instance || r.method != "earnEntryFromReward" ||
+            r.args.empty())
             return;
         int v = 0;
         std::from_chars(r.args[0].data(), r.args[0].data() + r.args[0].size(), v);
         awarded_ += v;
         ++awards_;
     });
-    sim_.scene().service<platform::HostBridge>().observeMessages([this](const platform::HostMessageRecord& r) {
-        if (r.method != "setEntries") return;
-        int v = 0;
-        std::string_view a = r.arg;
-        while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
-        std::from_chars(a.data(), a.data() + a.size(), v);
-        lastEntries_ = v;
-    });
+    sim_.scene().service<platform::HostBridge>().observeMessages(
+        [this](const platform::HostMessageRecord& r) {
+            if (r.method != "setEntries") return;
+            int v = 0;
+            std::string_view a = r.arg;
+            while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+            std::from_chars(a.data(), a.data() + a.size(), v);
+            lastEntries_ = v;
+        });
 }
 
 std::string Autopilot::currentState() const {
     // The machine and the player are looked up again only once they are gone.
-    if (!machine_) machine_ = platform::Ref<game::GameStatusManager>(firstInScene<game::GameStatusManager>(sim_.scene()));
+    if (!machine_)
+        machine_ =
+            platform::Ref<game::GameStatusManager>(firstInScene<game::GameStatusManager>(sim_.scene()));
     game::GameStatusManager* m = machine_.get();
     game::EventableStatus* s = m ? m->CurrentState() : nullptr;
     return s ? s->kind().name() : std::string();
 }
 
-void Autopilot::waitFor(double seconds) { sim_.wait(seconds); }
+void Autopilot::waitFor(double seconds) {
+    sim_.wait(seconds);
+}
 
 Object* Autopilot::player() const {
     if (Object* p = player_.get(); p && p->compareTag("Player")) return p;
@@ -94,7 +102,8 @@ Autopilot::Cell Autopilot::look(Vec3 from, Move m) const {
 
 void Autopilot::observeRunners() {
     chestRows_.clear();
-    for (Object* chest : sim_.scene().findWithTag("Treasure")) chestRows_.push_back(chest->transform().position().x);
+    for (Object* chest : sim_.scene().findWithTag("Treasure"))
+        chestRows_.push_back(chest->transform().position().x);
     std::map<const Object*, Seen> now;
     double t = sim_.scene().time();
     double elapsed = t - lastLook_;
@@ -147,7 +156,10 @@ bool Autopilot::chestOpensAt(float x) const {
 }
 
 void Autopilot::swipe(Move m) {
-    const char* dir = m == Move::Forward ? "up" : m == Move::Back ? "down" : m == Move::Left ? "left" : "right";
+    const char* dir = m == Move::Forward ? "up"
+                      : m == Move::Back  ? "down"
+                      : m == Move::Left  ? "left"
+                                         : "right";
     sim_.swipe(dir);
 }
 
@@ -217,8 +229,10 @@ void Autopilot::step() {
                 bestTime = when;
             }
         }
-        if (bestTime > here && bestTime > kHopLatency) swipe(best);
-        else sim_.runFrames(1);
+        if (bestTime > here && bestTime > kHopLatency)
+            swipe(best);
+        else
+            sim_.runFrames(1);
     } else if (safe(Move::Forward)) {
         swipe(Move::Forward);
     } else if (blocked(Move::Forward) && safe(sideFirst)) {

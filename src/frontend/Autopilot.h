@@ -25,7 +25,7 @@ namespace frontend {
 class Simulator;
 
 class Autopilot {
-public:
+  public:
     struct RunResult {
         int run = 0;
         int rows = 0;
@@ -52,7 +52,7 @@ public:
     // One run, from the check-life view to the end; false when it could not start.
     bool playRun(int k, RunResult& out);
 
-private:
+  private:
     enum class Move { Forward, Back, Left, Right };
     enum class Cell { Free, Obstacle, Water, Runner };
 
@@ -92,7 +92,7 @@ private:
     mutable platform::Ref<game::GameStatusManager> machine_;
     mutable platform::Ref<platform::Object> player_;
     std::map<const platform::Object*, Seen> runners_;
-    std::vector<float> chestRows_;  // x of every chest, as of the last look
+    std::vector<float> chestRows_;                      // x of every chest, as of the last look
     static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
     double lastClaimLook_ = -1;
     bool reckless_ = false;

@@ -58,7 +58,8 @@ std::string DesktopHost::countryFromLocale(std::string_view locale) {
     if (language == "ja") return "JP";
     auto underscore = name.find('_');
     if (underscore == std::string::npos) return "US";
-    std::string territory = name.substr(underscore + 1, name.find_first_of(".@", underscore) - underscore - 1);
+    std::string territory =
+        name.substr(underscore + 1, name.find_first_of(".@", underscore) - underscore - 1);
     if (territory.empty()) return "US";
     for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return territory;
@@ -87,8 +88,10 @@ void DesktopHost::save() {
     auto& s = platform::settings();
     s.setInt(kEntriesKey, entries_);
     s.setInt(kLivesKey, lives_);
-    if (refillAt_ == platform::TimePoint::max()) s.deleteKey(kRefillAtKey);
-    else s.setInt(kRefillAtKey, static_cast<int32_t>((refillAt_ - kEpoch).totalSeconds()));
+    if (refillAt_ == platform::TimePoint::max())
+        s.deleteKey(kRefillAtKey);
+    else
+        s.setInt(kRefillAtKey, static_cast<int32_t>((refillAt_ - kEpoch).totalSeconds()));
     s.flush();
 }
 
@@ -101,8 +104,9 @@ void DesktopHost::refill() {
     while (lives_ < config_.maxLives && now >= refillAt_) {
         ++lives_;
         changed = true;
-        refillAt_ = config_.refillPeriod > 0 ? refillAt_ + platform::Duration::fromSeconds(config_.refillPeriod)
-                                             : now;
+        refillAt_ = config_.refillPeriod > 0
+                        ? refillAt_ + platform::Duration::fromSeconds(config_.refillPeriod)
+                        : now;
     }
     if (lives_ >= config_.maxLives) refillAt_ = platform::TimePoint::max();
     if (changed) {

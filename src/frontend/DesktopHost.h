@@ -18,7 +18,7 @@ class HostBridge;
 namespace frontend {
 
 class DesktopHost final : public platform::HostActivity {
-public:
+  public:
     // Keys of the settings store that belong to this host.
     static constexpr const char* kEntriesKey = "HOST_ENTRIES";
     static constexpr const char* kLivesKey = "HOST_LIVES";
@@ -26,7 +26,7 @@ public:
     static constexpr const char* kRefillAtKey = "HOST_REFILL_AT";
 
     // Delays of the answers, in seconds of game time.
-    static constexpr float kEntryDelay = 0.5f;   // the contract allows up to about 1.3 s
+    static constexpr float kEntryDelay = 0.5f;  // the contract allows up to about 1.3 s
     static constexpr float kAdvertLength = 1.0f;
     static constexpr float kVideoLength = 1.0f;
 
@@ -64,7 +64,7 @@ public:
     // Seconds to the next refill, or -1 when the lives are full.
     int secondsToRefill() const;
 
-private:
+  private:
     struct Pending {
         float remaining;
         std::string method;

@@ -30,9 +30,13 @@ using nlohmann::ordered_json;
 namespace {
 
 // Values rounded to millionths, so dumps stay short and identical from run to run.
-double num(double v) { return std::round(v * 1e6) / 1e6; }
+double num(double v) {
+    return std::round(v * 1e6) / 1e6;
+}
 
-ordered_json vec3(platform::Vec3 v) { return {{"x", num(v.x)}, {"y", num(v.y)}, {"z", num(v.z)}}; }
+ordered_json vec3(platform::Vec3 v) {
+    return {{"x", num(v.x)}, {"y", num(v.y)}, {"z", num(v.z)}};
+}
 
 ordered_json stateName(game::StatusManager* m) {
     if (!m) return nullptr;
@@ -65,7 +69,9 @@ ordered_json playerHopping(const platform::Object& p) {
     auto* m = inTree<game::PlayerMovement>(p);
     return m && m->MoveLerp ? ordered_json(m->MoveLerp->isLerping()) : ordered_json(false);
 }
-ordered_json playerHasControls(const platform::Object& p) { return inTree<game::MiniGestureRecognizer>(p) != nullptr; }
+ordered_json playerHasControls(const platform::Object& p) {
+    return inTree<game::MiniGestureRecognizer>(p) != nullptr;
+}
 
 ordered_json livesState(platform::Scene& scene) {
     auto* lives = firstInScene<game::LifeManager>(scene);
@@ -81,7 +87,8 @@ ordered_json livesState(platform::Scene& scene) {
 ordered_json coinsState(platform::Scene& scene) {
     auto* coins = firstInScene<game::CoinManager>(scene);
     if (!coins) return nullptr;
-    return {{"num", coins->numCoin}, {"panel", coins->txNumCoin ? ordered_json(coins->txNumCoin->text) : nullptr}};
+    return {{"num", coins->numCoin},
+            {"panel", coins->txNumCoin ? ordered_json(coins->txNumCoin->text) : nullptr}};
 }
 
 int flyInCount(platform::Scene& scene) {
@@ -103,8 +110,10 @@ ordered_json Simulator::dumpState() const {
     auto* gse = firstInScene<game::GameSystemExample>(scene);
     d["allow_touch"] = gse ? ordered_json(gse->AllowTouch) : ordered_json(nullptr);
     d["game_pause"] = gse ? ordered_json(gse->IsGamePause) : ordered_json(nullptr);
-    if (gse && gse->CheckLifeView) d["check_life_view"] = gse->CheckLifeView->activeInHierarchy();
-    else d["check_life_view"] = nullptr;
+    if (gse && gse->CheckLifeView)
+        d["check_life_view"] = gse->CheckLifeView->activeInHierarchy();
+    else
+        d["check_life_view"] = nullptr;
     if (gse && gse->RewardCover && gse->RewardCover->activeInHierarchy()) {
         const platform::Text* t = gse->RewardEntriedNumTxt.get();
         d["reward_cover"] = {{"text", t ? t->text : std::string()}};
@@ -137,7 +146,8 @@ ordered_json Simulator::dumpState() const {
     d["level_warp"] = maps ? ordered_json(maps->LevelWarp) : ordered_json(nullptr);
     if (maps) {
         ordered_json xs = ordered_json::array();
-        for (const auto& m : maps->CurMaps) xs.push_back(m ? ordered_json(num(m->transform().position().x)) : nullptr);
+        for (const auto& m : maps->CurMaps)
+            xs.push_back(m ? ordered_json(num(m->transform().position().x)) : nullptr);
         d["chunks"] = xs;
         d["chunk_indices"] = maps->CurMapIndex;
     } else {
@@ -156,8 +166,10 @@ ordered_json Simulator::dumpState() const {
     if (m && m->activeInHierarchy()) {
         const std::string* t = textOf(m);
         float x = 0.f;
-        if (auto* rt = m->getComponent<platform::RectTransform>()) x = rt->anchoredPosition().x;
-        else x = m->transform().localPosition().x;
+        if (auto* rt = m->getComponent<platform::RectTransform>())
+            x = rt->anchoredPosition().x;
+        else
+            x = m->transform().localPosition().x;
         d["marquee"] = {{"text", t ? *t : std::string()}, {"x", num(x)}};
     } else {
         d["marquee"] = nullptr;
@@ -168,7 +180,8 @@ ordered_json Simulator::dumpState() const {
         d["signals"] = {{"pause", signals->pause},
                         {"rewarded_video", signals->rewardedVideo},
                         {"double_reward", signals->doubleReward}};
-    else d["signals"] = nullptr;
+    else
+        d["signals"] = nullptr;
 
     auto* loc = firstInScene<game::Localization>(scene);
     d["language"] = loc ? ordered_json(loc->language) : ordered_json(nullptr);
@@ -179,9 +192,9 @@ ordered_json Simulator::dumpState() const {
     } else {
         d["texts"] = nullptr;
     }
-    const std::string* start = gse && gse->txStartGame ? &gse->txStartGame->text
-                                                        : gse && gse->btStartGame ? textOf(gse->btStartGame.get())
-                                                                                  : nullptr;
+    const std::string* start = gse && gse->txStartGame   ? &gse->txStartGame->text
+                               : gse && gse->btStartGame ? textOf(gse->btStartGame.get())
+                                                         : nullptr;
     d["start_label"] = start ? ordered_json(*start) : ordered_json(nullptr);
     auto* global = firstInScene<game::GlobalVar>(scene);
     d["is_restart"] = global ? ordered_json(global->IsRestart) : ordered_json(nullptr);

@@ -55,10 +55,14 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             if (!value(v) || !parseNumber(v, o.seed)) return "--seed needs a whole number";
         } else if (a == "--host") {
             if (!value(v)) return "--host needs script, desktop or standalone";
-            if (v == "script") o.host = HostMode::Script;
-            else if (v == "desktop") o.host = HostMode::Desktop;
-            else if (v == "standalone") o.host = HostMode::Standalone;
-            else return "--host needs script, desktop or standalone, not '" + v + "'";
+            if (v == "script")
+                o.host = HostMode::Script;
+            else if (v == "desktop")
+                o.host = HostMode::Desktop;
+            else if (v == "standalone")
+                o.host = HostMode::Standalone;
+            else
+                return "--host needs script, desktop or standalone, not '" + v + "'";
         } else if (a == "--settings") {
             if (!value(o.settingsPath) || o.settingsPath.empty()) return "--settings needs a file path";
         } else if (a == "--clock") {
@@ -66,7 +70,8 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             o.clock = platform::LocalDateTime::parseIso(v);
             if (!o.clock) return "--clock needs a local time like 2026-01-31T23:59:30, not '" + v + "'";
         } else if (a == "--dt") {
-            if (!value(v) || !parseFloat(v, o.dt) || o.dt <= 0.f) return "--dt needs a positive number of seconds";
+            if (!value(v) || !parseFloat(v, o.dt) || o.dt <= 0.f)
+                return "--dt needs a positive number of seconds";
         } else if (a == "--screen") {
             if (!value(v)) return "--screen needs WIDTHxHEIGHT";
             auto x = v.find('x');
@@ -76,7 +81,8 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
         } else if (a == "--bot") {
             o.bot = true;
         } else if (a == "--runs") {
-            if (!value(v) || !parseNumber(v, o.runs) || o.runs < 1) return "--runs needs a whole number of at least 1";
+            if (!value(v) || !parseNumber(v, o.runs) || o.runs < 1)
+                return "--runs needs a whole number of at least 1";
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--scene") {
@@ -87,13 +93,15 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             o.doubleReward = true;
             if (i + 1 < args.size() && parseFloat(args[i + 1], o.doubleRewardSeconds)) {
                 ++i;
-                if (o.doubleRewardSeconds < 0.f) return "--double-reward needs a length of at least 0 seconds";
+                if (o.doubleRewardSeconds < 0.f)
+                    return "--double-reward needs a length of at least 0 seconds";
             }
         } else if (a == "--max-lives") {
             if (!value(v) || !parseNumber(v, o.maxLives) || o.maxLives < 0 || o.maxLives > 1000000)
                 return "--max-lives needs a whole number from 0 to 1000000";
         } else if (a == "--refill-period") {
-            if (!value(v) || !parseNumber(v, o.refillPeriod) || o.refillPeriod < 1 || o.refillPeriod > 86400 * 365)
+            if (!value(v) || !parseNumber(v, o.refillPeriod) || o.refillPeriod < 1 ||
+                o.refillPeriod > 86400 * 365)
                 return "--refill-period needs a whole number of seconds, at least 1";
         } else if (a == "--rewarded-video") {
             o.rewardedVideo = true;

@@ -16,9 +16,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <charconv>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -35,7 +35,7 @@ namespace {
 // plays: one-shots, positional sounds (sources placed in the world), and music (a source's own
 // clip heard everywhere) with its stop.
 class SimAudioBackend final : public platform::SilentAudioBackend {
-public:
+  public:
     using Report = std::function<void(const char* kind, const std::string& name)>;
     explicit SimAudioBackend(Report report) : report_(std::move(report)) {}
 
@@ -84,7 +84,7 @@ public:
         clear();
     }
 
-private:
+  private:
     struct Music {
         bool playing = false;
         std::string name;
@@ -95,7 +95,7 @@ private:
 
 // The host of `--host script`: takes every call and answers nothing; the script plays the host.
 class ScriptHost final : public platform::HostActivity {
-public:
+  public:
     bool call(std::string_view, const std::vector<std::string>&) override { return true; }
 };
 
@@ -103,7 +103,9 @@ public:
 constexpr double kMaxFrames = 1e12;
 constexpr double kMaxCoordinate = 1e7;
 
-double roundTime(double t) { return std::round(t * 1e6) / 1e6; }
+double roundTime(double t) {
+    return std::round(t * 1e6) / 1e6;
+}
 
 std::vector<std::string> splitWords(std::string_view text) {
     std::vector<std::string> out;
@@ -159,11 +161,14 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     registerKindsOnce();
     platform::random().reseed(options_.seed);
     platform::Screen::setSize(options_.screenWidth, options_.screenHeight);
-    clockStart_ = options_.clock ? platform::TimePoint::fromLocal(*options_.clock) : platform::SystemClock().now();
+    clockStart_ =
+        options_.clock ? platform::TimePoint::fromLocal(*options_.clock) : platform::SystemClock().now();
     clock_.set(clockStart_);
     platform::setClock(&clock_);
-    if (options_.host == HostMode::Standalone) game::Parameters::setEmbeddedInJava(false);
-    else game::Parameters::setEmbeddedInJava(true);
+    if (options_.host == HostMode::Standalone)
+        game::Parameters::setEmbeddedInJava(false);
+    else
+        game::Parameters::setEmbeddedInJava(true);
 
     // With --quiet nothing of these lines is even built: the frame loop stays free of allocations.
     const bool chatty = !options_.quiet;
@@ -171,13 +176,14 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
         if (chatty) emit("log", std::string(line));
     });
     // After the log is ours: a settings file that cannot be read is reported as a log line.
-    platform::settings() = options_.settingsPath.empty() ? platform::SettingsStore()
-                                                         : platform::SettingsStore::open(options_.settingsPath);
+    platform::settings() = options_.settingsPath.empty()
+                               ? platform::SettingsStore()
+                               : platform::SettingsStore::open(options_.settingsPath);
 
     scene_ = std::make_unique<platform::Scene>();
     scene_->makeCurrent();
-    scene_->service<platform::AudioSystem>().setBackend(std::make_unique<SimAudioBackend>(
-        [this, chatty](const char* kind, const std::string& name) {
+    scene_->service<platform::AudioSystem>().setBackend(
+        std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
             if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
         }));
     auto& bridge = scene_->service<platform::HostBridge>();
@@ -242,7 +248,8 @@ bool Simulator::start(std::string* error) {
 }
 
 Vec2 Simulator::screenCentre() const {
-    return {static_cast<float>(options_.screenWidth) * 0.5f, static_cast<float>(options_.screenHeight) * 0.5f};
+    return {static_cast<float>(options_.screenWidth) * 0.5f,
+            static_cast<float>(options_.screenHeight) * 0.5f};
 }
 
 void Simulator::frame() {
@@ -266,7 +273,9 @@ int64_t Simulator::framesFor(double seconds) const {
     return static_cast<int64_t>(std::ceil(seconds / static_cast<double>(dt_) - 1e-6));
 }
 
-void Simulator::wait(double seconds) { runFrames(framesFor(seconds)); }
+void Simulator::wait(double seconds) {
+    runFrames(framesFor(seconds));
+}
 
 void Simulator::advanceClock(double seconds) {
     clockOffset_ += seconds;
@@ -278,22 +287,33 @@ void Simulator::stroke(Vec2 from, Vec2 to, int frames) {
     runFrames(span);
 }
 
-void Simulator::tap(Vec2 at) { stroke(at, at, 3); }
-void Simulator::tap() { tap(screenCentre()); }
+void Simulator::tap(Vec2 at) {
+    stroke(at, at, 3);
+}
+void Simulator::tap() {
+    tap(screenCentre());
+}
 
 bool Simulator::swipe(std::string_view direction) {
     Vec2 c = screenCentre();
     Vec2 d{0.f};
-    if (direction == "up") d = {0.f, 200.f};
-    else if (direction == "down") d = {0.f, -200.f};
-    else if (direction == "left") d = {-200.f, 0.f};
-    else if (direction == "right") d = {200.f, 0.f};
-    else return false;
+    if (direction == "up")
+        d = {0.f, 200.f};
+    else if (direction == "down")
+        d = {0.f, -200.f};
+    else if (direction == "left")
+        d = {-200.f, 0.f};
+    else if (direction == "right")
+        d = {200.f, 0.f};
+    else
+        return false;
     stroke(c, c + d, 3);
     return true;
 }
 
-void Simulator::cancel(Vec2 at) { runFrames(scene_->service<platform::Input>().scripted().cancel(at)); }
+void Simulator::cancel(Vec2 at) {
+    runFrames(scene_->service<platform::Input>().scripted().cancel(at));
+}
 
 void Simulator::key(const std::string& name) {
     scene_->service<platform::Input>().scripted().key(0, name);
@@ -343,8 +363,9 @@ std::string Simulator::call(const std::string& path, const std::string& kindName
                 break;
             }
         if (!op)
-            return kind->operations(opName).empty() ? "'" + kindName + "' has no operation '" + opName + "'"
-                                                    : "operation '" + opName + "' of '" + kindName + "' takes no argument";
+            return kind->operations(opName).empty()
+                       ? "'" + kindName + "' has no operation '" + opName + "'"
+                       : "operation '" + opName + "' of '" + kindName + "' takes no argument";
         if (op->arg == platform::ValueKind::Object) {
             platform::Object* o = scene_->find(*arg);
             if (!o) return "no object at '" + *arg + "'";
@@ -352,15 +373,16 @@ std::string Simulator::call(const std::string& path, const std::string& kindName
         } else {
             auto v = platform::valueFromText(*arg, op->arg);
             if (!v)
-                return "'" + *arg + "' does not convert to the argument kind " + platform::valueKindName(op->arg) +
-                       " of '" + opName + "'";
+                return "'" + *arg + "' does not convert to the argument kind " +
+                       platform::valueKindName(op->arg) + " of '" + opName + "'";
             value = *v;
         }
     } else {
         op = kind->findOperation(opName, platform::ValueKind::None);
         if (!op)
-            return kind->operations(opName).empty() ? "'" + kindName + "' has no operation '" + opName + "'"
-                                                    : "operation '" + opName + "' of '" + kindName + "' needs an argument";
+            return kind->operations(opName).empty()
+                       ? "'" + kindName + "' has no operation '" + opName + "'"
+                       : "operation '" + opName + "' of '" + kindName + "' needs an argument";
     }
     scene_->guard(target, opName.c_str(), [&] { op->invoke(*target, value); });
     return {};
@@ -377,9 +399,13 @@ void Simulator::emit(const char* key, ordered_json value) {
     out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-void Simulator::printError(int lineNo, const std::string& text) { emit("error", {{"line", lineNo}, {"text", text}}); }
+void Simulator::printError(int lineNo, const std::string& text) {
+    emit("error", {{"line", lineNo}, {"text", text}});
+}
 
-void Simulator::printDump() { emit("dump", dumpState()); }
+void Simulator::printDump() {
+    emit("dump", dumpState());
+}
 
 bool Simulator::runLine(const std::string& rawLine, int lineNo) {
     std::string line = rawLine.substr(0, rawLine.find('#'));
@@ -393,7 +419,8 @@ bool Simulator::runLine(const std::string& rawLine, int lineNo) {
     auto number = [&](const std::string& s, double& out) { return toDouble(s, out); };
     auto point = [&](size_t i, Vec2& out) {
         double x = 0, y = 0;
-        if (!number(w[i], x) || !number(w[i + 1], y) || std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate)
+        if (!number(w[i], x) || !number(w[i + 1], y) || std::abs(x) > kMaxCoordinate ||
+            std::abs(y) > kMaxCoordinate)
             return false;
         out = {static_cast<float>(x), static_cast<float>(y)};
         return true;
@@ -401,7 +428,8 @@ bool Simulator::runLine(const std::string& rawLine, int lineNo) {
 
     if (cmd == "frames") {
         long long n = 0;
-        if (w.size() != 2 || !toInt(w[1], n) || n < 0) return bad("frames needs a whole number of frames (frames N)");
+        if (w.size() != 2 || !toInt(w[1], n) || n < 0)
+            return bad("frames needs a whole number of frames (frames N)");
         if (static_cast<double>(n) > kMaxFrames) return bad("frames: too many frames");
         runFrames(n);
     } else if (cmd == "wait") {
@@ -416,7 +444,8 @@ bool Simulator::runLine(const std::string& rawLine, int lineNo) {
         dt_ = static_cast<float>(s);
     } else if (cmd == "clock") {
         double s = 0;
-        if (w.size() != 2 || w[1].size() < 2 || w[1][0] != '+' || !number(w[1].substr(1), s) || s < 0 || s > 1e10)
+        if (w.size() != 2 || w[1].size() < 2 || w[1][0] != '+' || !number(w[1].substr(1), s) || s < 0 ||
+            s > 1e10)
             return bad("clock needs +SECONDS (clock +S)");
         advanceClock(s);
     } else if (cmd == "stroke") {
@@ -431,8 +460,10 @@ bool Simulator::runLine(const std::string& rawLine, int lineNo) {
     } else if (cmd == "tap" || cmd == "cancel") {
         Vec2 at = screenCentre();
         if (w.size() != 1 && (w.size() != 3 || !point(1, at))) return bad(cmd + " needs nothing or X Y");
-        if (cmd == "tap") tap(at);
-        else cancel(at);
+        if (cmd == "tap")
+            tap(at);
+        else
+            cancel(at);
     } else if (cmd == "key") {
         if (w.size() != 2) return bad("key needs one key name");
         key(w[1]);

@@ -21,7 +21,7 @@ namespace frontend {
 class DesktopHost;
 
 class Simulator {
-public:
+  public:
     Simulator(const SimOptions& options, std::ostream& out);
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -58,7 +58,8 @@ public:
     // Empty when pressed, else why not.
     std::string press(const std::string& name);
     // Empty on success, else the problem.
-    std::string call(const std::string& path, const std::string& kind, const std::string& op, const std::string* arg);
+    std::string call(const std::string& path, const std::string& kind, const std::string& op,
+                     const std::string* arg);
 
     // --- output ------------------------------------------------------------------------------
     nlohmann::ordered_json dumpState() const;
@@ -79,7 +80,7 @@ public:
     platform::Vec2 screenCentre() const;
     DesktopHost* desktopHost() const { return desktopHost_.get(); }
 
-private:
+  private:
     void installHost();
     void frame();
     // The game's name of a sound (its sound enumeration name) for a clip the catalogue maps one

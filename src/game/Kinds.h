@@ -16,10 +16,10 @@ void registerAudioKinds();
 void registerEconomyKinds();
 void registerPresentationKinds();
 // Folders shared by two kinds of work have a second list each.
-void registerAssetKinds();         // world/: the asset catalogue
-void registerPlayerInputKinds();   // player/: gestures, death and feedback
-void registerCoinKinds();          // rewards/: the coin fly-in and panel
-void registerGameSystemKinds();    // economy/: the game system controller
-void registerDiagnosticsKinds();   // presentation/: the diagnostics overlays
+void registerAssetKinds();        // world/: the asset catalogue
+void registerPlayerInputKinds();  // player/: gestures, death and feedback
+void registerCoinKinds();         // rewards/: the coin fly-in and panel
+void registerGameSystemKinds();   // economy/: the game system controller
+void registerDiagnosticsKinds();  // presentation/: the diagnostics overlays
 
 }  // namespace game

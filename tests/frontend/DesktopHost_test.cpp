@@ -31,15 +31,18 @@ std::vector<Received>& inbox() {
 
 // Stands in for the game's message receiver: records every message of the host contract.
 class HostInbox : public Component {
-public:
+  public:
     template <int I>
     void take(std::string s) {
         inbox().push_back({kNames[I], std::move(s), scene().time()});
     }
-    static constexpr const char* kNames[] = {"setEntries", "updateEntryUI", "setCountry", "setDoubleReward",
-                                             "clearDoubleReward", "setRewardedVideo", "clearRewardedVideo",
-                                             "setMaxHp", "setRefillPeriod", "hpNumSync", "hpTimeSync",
-                                             "gamePause", "gameResume", "onRewardedVideoCompleted"};
+    static constexpr const char* kNames[] = {"setEntries",         "updateEntryUI",
+                                             "setCountry",         "setDoubleReward",
+                                             "clearDoubleReward",  "setRewardedVideo",
+                                             "clearRewardedVideo", "setMaxHp",
+                                             "setRefillPeriod",    "hpNumSync",
+                                             "hpTimeSync",         "gamePause",
+                                             "gameResume",         "onRewardedVideoCompleted"};
     static void bind(KindBuilder<HostInbox>& k) {
         k.name("DesktopHostTestInbox");
         bindAll(k, std::make_integer_sequence<int, 14>());
@@ -104,9 +107,9 @@ TEST_F(DesktopHostTest, AnnouncesEverythingAtStartInOrder) {
     c.country = "JP";
     launch(c);
     runFrames(*scene, 1);
-    std::vector<Received> expected = {{"setCountry", "JP", 0},   {"setMaxHp", "5", 0},   {"setRefillPeriod", "180", 0},
-                                      {"hpNumSync", "5", 0},     {"hpTimeSync", "-1", 0}, {"setEntries", "0", 0},
-                                      {"updateEntryUI", "", 0}};
+    std::vector<Received> expected = {
+        {"setCountry", "JP", 0}, {"setMaxHp", "5", 0},   {"setRefillPeriod", "180", 0}, {"hpNumSync", "5", 0},
+        {"hpTimeSync", "-1", 0}, {"setEntries", "0", 0}, {"updateEntryUI", "", 0}};
     EXPECT_EQ(inbox(), expected);
 }
 
@@ -115,8 +118,14 @@ TEST_F(DesktopHostTest, CountryComesFromTheLocale) {
         const char* locale;
         const char* country;
     };
-    for (auto c : std::vector<Case>{{"ja_JP.UTF-8", "JP"}, {"ja", "JP"}, {"en_GB.UTF-8", "GB"}, {"de_DE@euro", "DE"},
-                                     {"fr_ca", "CA"}, {"C", "US"}, {"POSIX", "US"}, {"C.UTF-8", "US"}})
+    for (auto c : std::vector<Case>{{"ja_JP.UTF-8", "JP"},
+                                    {"ja", "JP"},
+                                    {"en_GB.UTF-8", "GB"},
+                                    {"de_DE@euro", "DE"},
+                                    {"fr_ca", "CA"},
+                                    {"C", "US"},
+                                    {"POSIX", "US"},
+                                    {"C.UTF-8", "US"}})
         EXPECT_EQ(DesktopHost::countryFromLocale(c.locale), c.country) << c.locale;
 }
 
@@ -193,7 +202,8 @@ TEST_F(DesktopHostTest, AdvertsAndVideosAnswerAsTheContractSays) {
     play(1.5);
     std::vector<std::string> order;
     for (auto& r : inbox()) order.push_back(r.method + " " + r.arg);
-    EXPECT_EQ(order, (std::vector<std::string>{"hpNumSync 5", "hpTimeSync -1", "onRewardedVideoCompleted 30"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"hpNumSync 5", "hpTimeSync -1", "onRewardedVideoCompleted 30"}));
 
     call("spendHP", {"1"});
     inbox().clear();

@@ -10,10 +10,31 @@ namespace {
 
 TEST(SimOptionsTest, ReadsEveryOption) {
     SimOptions o;
-    std::string err = parseSimOptions({"--seed", "42", "--host", "standalone", "--settings", "/tmp/s.json", "--clock",
-                                       "2026-01-31T23:59:30", "--dt", "0.05", "--screen", "720x1280", "--bot",
-                                       "--runs", "3", "--quiet", "--country", "JP", "--double-reward", "30",
-                                       "--max-lives", "8", "--refill-period", "60", "script.txt"},
+    std::string err = parseSimOptions({"--seed",
+                                       "42",
+                                       "--host",
+                                       "standalone",
+                                       "--settings",
+                                       "/tmp/s.json",
+                                       "--clock",
+                                       "2026-01-31T23:59:30",
+                                       "--dt",
+                                       "0.05",
+                                       "--screen",
+                                       "720x1280",
+                                       "--bot",
+                                       "--runs",
+                                       "3",
+                                       "--quiet",
+                                       "--country",
+                                       "JP",
+                                       "--double-reward",
+                                       "30",
+                                       "--max-lives",
+                                       "8",
+                                       "--refill-period",
+                                       "60",
+                                       "script.txt"},
                                       o);
     ASSERT_EQ(err, "");
     EXPECT_EQ(o.seed, 42u);

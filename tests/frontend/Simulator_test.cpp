@@ -16,7 +16,7 @@ namespace {
 
 // Two operations of one name, with and without an argument, and a host message receiver.
 class SimTestCounter : public Component {
-public:
+  public:
     static void bind(KindBuilder<SimTestCounter>& k) {
         k.name("SimTestCounter");
         k.op<&SimTestCounter::bump>("bump");

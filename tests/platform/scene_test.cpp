@@ -14,7 +14,7 @@ std::vector<std::string>& journal() {
 }
 
 class Probe : public Component {
-public:
+  public:
     Probe() { useFrameStep(); }
     static void bind(KindBuilder<Probe>& k) {
         k.name("Probe");

@@ -25,6 +25,8 @@ void BirdSoundPlayer::onFirstActive() {
     invokeRepeating("PlaySound", delay, period);
 }
 
-void BirdSoundPlayer::PlaySound() { SoundManager::PlayBirdSound(transform().position(), kVolume); }
+void BirdSoundPlayer::PlaySound() {
+    SoundManager::PlayBirdSound(transform().position(), kVolume);
+}
 
 }  // namespace game

@@ -8,7 +8,7 @@
 namespace game {
 
 class BirdSoundPlayer : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<BirdSoundPlayer>& k);
 
     void onFirstActive() override;

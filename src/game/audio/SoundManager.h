@@ -17,7 +17,7 @@
 namespace game {
 
 class SoundManager {
-public:
+  public:
     enum class SoundEnum : int32_t {
         playerMove = 0,
         HitByCar = 1,

@@ -10,6 +10,8 @@ void SoundOutput::bind(platform::KindBuilder<SoundOutput>& k) {
     k.op<&SoundOutput::PlayPlayerMove>("PlayPlayerMove");
 }
 
-void SoundOutput::PlayPlayerMove() { SoundManager::PlaySound(SoundManager::SoundEnum::playerMove); }
+void SoundOutput::PlayPlayerMove() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::playerMove);
+}
 
 }  // namespace game

@@ -6,7 +6,7 @@
 namespace game {
 
 class SoundOutput : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<SoundOutput>& k);
 
     void PlayPlayerMove();

@@ -14,7 +14,9 @@ void GenVal::bind(platform::KindBuilder<GenVal>& k) {
     k.op<&GenVal::Lost>("Lost");
 }
 
-void GenVal::Init() { ValueChangedHandler.raise(Cur); }
+void GenVal::Init() {
+    ValueChangedHandler.raise(Cur);
+}
 
 void GenVal::Recover(float Point) {
     Cur += Point;
@@ -64,10 +66,18 @@ void FullGenVal::Lost(float Point) {
     ValueChangedHandler.raise(Cur);
 }
 
-void FullGenVal::ResetVal() { Cur = Max; }
+void FullGenVal::ResetVal() {
+    Cur = Max;
+}
 
-void Coin::bind(platform::KindBuilder<Coin>& k) { k.name("Coin").base<GenVal>(); }
-void Score::bind(platform::KindBuilder<Score>& k) { k.name("Score").base<GenVal>(); }
-void PlayerHP::bind(platform::KindBuilder<PlayerHP>& k) { k.name("PlayerHP").base<FullGenVal>(); }
+void Coin::bind(platform::KindBuilder<Coin>& k) {
+    k.name("Coin").base<GenVal>();
+}
+void Score::bind(platform::KindBuilder<Score>& k) {
+    k.name("Score").base<GenVal>();
+}
+void PlayerHP::bind(platform::KindBuilder<PlayerHP>& k) {
+    k.name("PlayerHP").base<FullGenVal>();
+}
 
 }  // namespace game

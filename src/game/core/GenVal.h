@@ -10,7 +10,7 @@
 namespace game {
 
 class GenVal : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<GenVal>& k);
 
     float Cur = 0.f;
@@ -25,12 +25,12 @@ public:
     // Not virtual: FullGenVal hides it with a clamped version of its own.
     void Lost(float Point);
 
-protected:
+  protected:
     GenVal() = default;  // a base only
 };
 
 class FullGenVal : public GenVal {
-public:
+  public:
     static void bind(platform::KindBuilder<FullGenVal>& k);
 
     float Max = 0.f;
@@ -43,28 +43,28 @@ public:
     // Cur := Max without any event.
     void ResetVal();
 
-protected:
+  protected:
     FullGenVal() = default;
 
-private:
+  private:
     // Below 0 becomes 0, otherwise above Max becomes Max.
     float clamp(float v) const;
 };
 
 // Announces its starting value when it first becomes active.
 class Coin : public GenVal {
-public:
+  public:
     static void bind(platform::KindBuilder<Coin>& k);
     void onFirstActive() override { Init(); }
 };
 
 class Score : public GenVal {
-public:
+  public:
     static void bind(platform::KindBuilder<Score>& k);
 };
 
 class PlayerHP : public FullGenVal {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerHP>& k);
 };
 

@@ -7,7 +7,7 @@
 namespace game {
 
 class VarDataBase : public SingletonBehavior<VarDataBase> {
-public:
+  public:
     static void bind(platform::KindBuilder<VarDataBase>& k);
 
     // The live player of the current run; reads as absent once the player object is destroyed.
@@ -19,7 +19,7 @@ public:
 };
 
 class GlobalVar : public SingletonBehavior<GlobalVar> {
-public:
+  public:
     static void bind(platform::KindBuilder<GlobalVar>& k);
 
     bool IsRestart = false;  // true from the first recorded restart on, for the life of the process
@@ -29,7 +29,7 @@ public:
 
 // Keeps its scene object alive across scene loads. No duplicate check.
 class DontDestroy : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<DontDestroy>& k) { k.name("DontDestroy"); }
     void onCreate() override { scene().keepAcrossLoads(object()); }
 };

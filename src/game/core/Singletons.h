@@ -12,16 +12,16 @@ namespace game {
 
 template <class T>
 class SingletonBehavior : public platform::Component {
-public:
+  public:
     static platform::Ref<T> instance() { return _instance; }
 
-protected:
+  protected:
     // Creation hook; an override runs this first.
     void onCreate() override {
         if (!_instance) _instance = platform::Ref<T>(static_cast<T*>(this));
     }
 
-private:
+  private:
     static inline platform::Ref<T> _instance;
 };
 

@@ -20,16 +20,24 @@ void TimeCountDown::StartCountdown() {
     UpdateHandler->addListener<&TimeCountDown::Countdowning>(this);
 }
 
-void TimeCountDown::StopCountdown() { UpdateHandler.emplace(); }
+void TimeCountDown::StopCountdown() {
+    UpdateHandler.emplace();
+}
 
-void TimeCountDown::onFirstActive() { globalUpdateManager::registerUpdate<&TimeCountDown::ToUpdate>(this); }
+void TimeCountDown::onFirstActive() {
+    globalUpdateManager::registerUpdate<&TimeCountDown::ToUpdate>(this);
+}
 
-void TimeCountDown::onDestroy() { globalUpdateManager::unregisterUpdate<&TimeCountDown::ToUpdate>(this); }
+void TimeCountDown::onDestroy() {
+    globalUpdateManager::unregisterUpdate<&TimeCountDown::ToUpdate>(this);
+}
 
 void TimeCountDown::ToUpdate() {
     if (UpdateHandler) UpdateHandler->raise();
 }
 
-void TimeCountDown::Countdowning() { FullGenVal::Lost(globalUpdateManager::deltaTime); }
+void TimeCountDown::Countdowning() {
+    FullGenVal::Lost(globalUpdateManager::deltaTime);
+}
 
 }  // namespace game

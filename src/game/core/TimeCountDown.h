@@ -11,7 +11,7 @@
 namespace game {
 
 class TimeCountDown : public FullGenVal {
-public:
+  public:
     static void bind(platform::KindBuilder<TimeCountDown>& k);
 
     // Cur := Max, announces it, and starts counting.
@@ -25,7 +25,7 @@ public:
     void onFirstActive() override;
     void onDestroy() override;
 
-private:
+  private:
     void ToUpdate();
     void Countdowning();
 

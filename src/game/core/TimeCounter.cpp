@@ -17,11 +17,17 @@ void TimeCounter::StartCount() {
     UpdateHandler->addListener<&TimeCounter::Counting>(this);
 }
 
-void TimeCounter::StopCount() { UpdateHandler.emplace(); }
+void TimeCounter::StopCount() {
+    UpdateHandler.emplace();
+}
 
-void TimeCounter::onFirstActive() { globalUpdateManager::registerUpdate<&TimeCounter::ToUpdate>(this); }
+void TimeCounter::onFirstActive() {
+    globalUpdateManager::registerUpdate<&TimeCounter::ToUpdate>(this);
+}
 
-void TimeCounter::onDestroy() { globalUpdateManager::unregisterUpdate<&TimeCounter::ToUpdate>(this); }
+void TimeCounter::onDestroy() {
+    globalUpdateManager::unregisterUpdate<&TimeCounter::ToUpdate>(this);
+}
 
 void TimeCounter::ToUpdate() {
     if (UpdateHandler) UpdateHandler->raise();

@@ -10,10 +10,10 @@
 namespace game {
 
 class TimeCounter : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TimeCounter>& k);
 
-    float Timer = 0.f;  // seconds counted
+    float Timer = 0.f;                         // seconds counted
     platform::FloatEvent ValueChangedHandler;  // Timer, after every counted frame
 
     // Replaces the per-frame work with one counting step, so starting twice still counts once.
@@ -25,7 +25,7 @@ public:
     void onFirstActive() override;
     void onDestroy() override;
 
-private:
+  private:
     void ToUpdate();
     void Counting();
 

@@ -28,6 +28,8 @@ void UIText::AddUpdateText(float T) {
     if (auto* label = text()) label->text += formatFloat(T);
 }
 
-std::string UIText::formatFloat(float v) { return fmt::format("{:.7g}", v); }
+std::string UIText::formatFloat(float v) {
+    return fmt::format("{:.7g}", v);
+}
 
 }  // namespace game

@@ -10,7 +10,7 @@
 namespace game {
 
 class UIText : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<UIText>& k);
 
     // The label, found on first use and cached while it lives; nullptr when there is none.
@@ -24,7 +24,7 @@ public:
 
     static std::string formatFloat(float v);
 
-private:
+  private:
     platform::Ref<platform::Text> _text;
 };
 

@@ -12,21 +12,21 @@ void globalUpdateManager::bind(platform::KindBuilder<globalUpdateManager>& k) {
 void globalUpdateManager::apply(const PendingChange& c) {
     auto& list = globalUpdateDg.bindings;
     switch (c.change) {
-    case Change::Add:
-        list.push_back(c.binding);
-        return;
-    case Change::Remove: {
-        auto it = std::find(list.rbegin(), list.rend(), c.binding);
-        if (it != list.rend()) list.erase(std::next(it).base());
-        return;
-    }
-    case Change::Clear:
-        list.clear();
-        return;
-    case Change::Forget: {
-        std::erase_if(list, [&c](const updateDelegate::Binding& b) { return b.instance() == c.target; });
-        return;
-    }
+        case Change::Add:
+            list.push_back(c.binding);
+            return;
+        case Change::Remove: {
+            auto it = std::find(list.rbegin(), list.rend(), c.binding);
+            if (it != list.rend()) list.erase(std::next(it).base());
+            return;
+        }
+        case Change::Clear:
+            list.clear();
+            return;
+        case Change::Forget: {
+            std::erase_if(list, [&c](const updateDelegate::Binding& b) { return b.instance() == c.target; });
+            return;
+        }
     }
 }
 
@@ -34,23 +34,29 @@ void globalUpdateManager::registerUpdateDg(const updateDelegate& obj) {
     // Passing the dispatcher's own list would append to the vector being read.
     if (&obj == &globalUpdateDg) return registerUpdateDg(updateDelegate(obj));
     for (const auto& b : obj.bindings) {
-        if (dispatching_) pending_.push_back({b, Change::Add});
-        else apply({b, Change::Add});
+        if (dispatching_)
+            pending_.push_back({b, Change::Add});
+        else
+            apply({b, Change::Add});
     }
 }
 
 void globalUpdateManager::UnregisterUpdateDg(const updateDelegate& obj) {
     if (&obj == &globalUpdateDg) return UnregisterUpdateDg(updateDelegate(obj));
     for (const auto& b : obj.bindings) {
-        if (dispatching_) pending_.push_back({b, Change::Remove});
-        else apply({b, Change::Remove});
+        if (dispatching_)
+            pending_.push_back({b, Change::Remove});
+        else
+            apply({b, Change::Remove});
     }
 }
 
 void globalUpdateManager::forgetTarget(const void* target) {
     PendingChange c{{}, Change::Forget, target};
-    if (dispatching_) pending_.push_back(c);
-    else apply(c);
+    if (dispatching_)
+        pending_.push_back(c);
+    else
+        apply(c);
 }
 
 void globalUpdateManager::ClearDelegate(updateDelegate& list) {
@@ -63,7 +69,9 @@ void globalUpdateManager::ClearDelegate(updateDelegate& list) {
     list.bindings.clear();
 }
 
-void globalUpdateManager::updateDeltaTimeData() { deltaTime = scene().deltaTime(); }
+void globalUpdateManager::updateDeltaTimeData() {
+    deltaTime = scene().deltaTime();
+}
 
 void globalUpdateManager::onFrame() {
     updateDeltaTimeData();

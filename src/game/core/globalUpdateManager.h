@@ -16,7 +16,7 @@ namespace game {
 // An ordered list of (component, method) bindings. Two bindings are equal when both the target and
 // the method are equal, so a freshly built binding finds the one registered earlier.
 class updateDelegate {
-public:
+  public:
     using Binding = platform::Delegate<void()>;
 
     updateDelegate() = default;
@@ -33,7 +33,7 @@ public:
 };
 
 class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
-public:
+  public:
     globalUpdateManager() { useFrameStep(); }
     static void bind(platform::KindBuilder<globalUpdateManager>& k);
 
@@ -68,7 +68,7 @@ public:
     // Removes every binding whose target is `target`, whatever its method.
     void forgetTarget(const void* target);
 
-private:
+  private:
     enum class Change { Add, Remove, Clear, Forget };
     struct PendingChange {
         updateDelegate::Binding binding;

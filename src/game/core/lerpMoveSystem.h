@@ -18,10 +18,10 @@ namespace game {
 
 template <class T>
 class lerpMoveSystem {
-public:
+  public:
     // An ordered list of parameterless callbacks, run in order when invoked; empty by default.
     class lerpMoveDelegate {
-    public:
+      public:
         lerpMoveDelegate() = default;
         // Any parameterless callable makes a list of one, so callers can pass a lambda directly.
         template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, lerpMoveDelegate> &&
@@ -42,7 +42,7 @@ public:
             for (const auto& fn : callbacks_) fn();
         }
 
-    private:
+      private:
         std::vector<std::function<void()>> callbacks_;
     };
 
@@ -61,8 +61,8 @@ public:
 
     // Every start form does nothing while a run is in progress.
     // With a curve (nullptr: linear) and callbacks, which replace the earlier ones.
-    void startLerp(T start, T end, const platform::Curve* curve, float moveTime, lerpMoveDelegate onStartFunction,
-                   lerpMoveDelegate onEndFunction) {
+    void startLerp(T start, T end, const platform::Curve* curve, float moveTime,
+                   lerpMoveDelegate onStartFunction, lerpMoveDelegate onEndFunction) {
         if (_isLerping) return;
         onStartDg.clear();
         onEndDg.clear();
@@ -81,7 +81,8 @@ public:
         startExtraCode();
     }
     // With callbacks; the curve of an earlier run stays.
-    void startLerp(T start, T end, float moveTime, lerpMoveDelegate onStartFunction, lerpMoveDelegate onEndFunction) {
+    void startLerp(T start, T end, float moveTime, lerpMoveDelegate onStartFunction,
+                   lerpMoveDelegate onEndFunction) {
         if (_isLerping) return;
         onStartDg.clear();
         onEndDg.clear();
@@ -104,8 +105,10 @@ public:
         if (!_isLerping) return zeroValue();
         // A run without a positive duration ends on its first step: dividing by it would give a
         // progress that never reaches 1 (0 / 0 or a negative time) and a run that never ends.
-        if (moveNeedTime > 0.f) lerpTime += globalUpdateManager::deltaTime / moveNeedTime;
-        else if (!(lerpTime >= 1.f)) lerpTime = 1.f;
+        if (moveNeedTime > 0.f)
+            lerpTime += globalUpdateManager::deltaTime / moveNeedTime;
+        else if (!(lerpTime >= 1.f))
+            lerpTime = 1.f;
         _curvedValue = aniCurve ? aniCurve->evaluate(lerpTime) : lerpTime;
         T result = doPart(startVar, endVar, _curvedValue);
         if (lerpTime >= 1.f) {
@@ -116,20 +119,24 @@ public:
         return result;
     }
 
-protected:
+  protected:
     virtual void startExtraCode() = 0;
     virtual void endExtraCode() = 0;
     // Blends start and end by the factor; the arguments are only read.
     virtual T doPart(T& from, T& to, float& factor) = 0;
 
-private:
+  private:
     static T zeroValue() {
-        if constexpr (std::is_same_v<T, platform::Quat>) return platform::Quat(0.f, 0.f, 0.f, 0.f);
-        else return T{};
+        if constexpr (std::is_same_v<T, platform::Quat>)
+            return platform::Quat(0.f, 0.f, 0.f, 0.f);
+        else
+            return T{};
     }
     void setCurve(const platform::Curve* curve) {
-        if (curve) aniCurve = *curve;
-        else aniCurve.reset();
+        if (curve)
+            aniCurve = *curve;
+        else
+            aniCurve.reset();
     }
     void begin(T start, T end, float moveTime) {
         startVar = std::move(start);
@@ -152,30 +159,30 @@ private:
 };
 
 class FloatLerp : public lerpMoveSystem<float> {
-public:
+  public:
     float var = 0.f;  // the latest blended value
 
-protected:
+  protected:
     void startExtraCode() override {}
     void endExtraCode() override {}
     float doPart(float& from, float& to, float& factor) override;
 };
 
 class vector3Lerp : public lerpMoveSystem<platform::Vec3> {
-public:
+  public:
     platform::Vec3 var{0.f};
 
-protected:
+  protected:
     void startExtraCode() override {}
     void endExtraCode() override {}
     platform::Vec3 doPart(platform::Vec3& from, platform::Vec3& to, float& factor) override;
 };
 
 class QuaternionLerp : public lerpMoveSystem<platform::Quat> {
-public:
+  public:
     platform::Quat var{0.f, 0.f, 0.f, 0.f};
 
-protected:
+  protected:
     void startExtraCode() override {}
     void endExtraCode() override {}
     platform::Quat doPart(platform::Quat& from, platform::Quat& to, float& factor) override;

@@ -53,9 +53,13 @@ void GameSystemExample::bind(platform::KindBuilder<GameSystemExample>& k) {
     k.op<&GameSystemExample::getLocalizedTemplates>("getLocalizedTemplates");
 }
 
-void GameSystemExample::onCreate() { adoptStaticInstance(instance, *this); }
+void GameSystemExample::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
 
-void GameSystemExample::onFirstActive() { ShowCheckLifeBtn(true); }
+void GameSystemExample::onFirstActive() {
+    ShowCheckLifeBtn(true);
+}
 
 void GameSystemExample::ShowCheckLifeBtn(bool on) {
     CheckLifeView->setActive(on);
@@ -65,7 +69,9 @@ void GameSystemExample::ShowCheckLifeBtn(bool on) {
         invoke("SetAllowTouchTrue", 0.1f);
 }
 
-void GameSystemExample::SetAllowTouchTrue() { AllowTouch = true; }
+void GameSystemExample::SetAllowTouchTrue() {
+    AllowTouch = true;
+}
 
 bool GameSystemExample::beginRun() {
     // A count below zero can only come from a malformed host message; it is no life either, and
@@ -99,9 +105,10 @@ void GameSystemExample::setup() {
         // Before the first language setup (the stand-alone configuration never gets one) the
         // label keeps the text it has, from the scene or an earlier setup, instead of going blank.
         if (strStartGame.empty() && txStartGame) strStartGame = txStartGame->text;
-        platform::log(fmt::format("GameSystemExample on {}: the language setup gives no string 2 (the table has {}); "
-                                  "the start label stays \"{}\"",
-                                  object().path(), strings.size(), strStartGame));
+        platform::log(
+            fmt::format("GameSystemExample on {}: the language setup gives no string 2 (the table has {}); "
+                        "the start label stays \"{}\"",
+                        object().path(), strings.size(), strStartGame));
     }
     resetStartButton();
 }
@@ -146,7 +153,9 @@ void GameSystemExample::GiveLoseCoin() {
     GiveCoin(platform::random().range(20, 29));
 }
 
-void GameSystemExample::PlaySound() { SoundManager::PlaySound(SoundManager::SoundEnum::Coin); }
+void GameSystemExample::PlaySound() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::Coin);
+}
 
 void GameSystemExample::ShowRewardCover() {
     SoundManager::PlaySound(SoundManager::SoundEnum::Coin);
@@ -175,9 +184,13 @@ void GameSystemExample::ClaimReward() {
     invoke("ResetGamePause", 0.5f);
 }
 
-void GameSystemExample::ResetGamePause() { IsGamePause = false; }
+void GameSystemExample::ResetGamePause() {
+    IsGamePause = false;
+}
 
-void GameSystemExample::ShowAdsWhenDie() { JavaActivity::Instance()->showAdIfNecessary(); }
+void GameSystemExample::ShowAdsWhenDie() {
+    JavaActivity::Instance()->showAdIfNecessary();
+}
 
 void GameSystemExample::LoadTheGame() {
     IsGamePause = false;

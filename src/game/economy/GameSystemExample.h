@@ -13,7 +13,7 @@
 namespace game {
 
 class GameSystemExample : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<GameSystemExample>& k);
 
     static inline platform::Ref<GameSystemExample> instance;
@@ -23,8 +23,8 @@ public:
     platform::Ref<platform::Object> coinGetTemplate;     // the fly-in template of the current language
     platform::Ref<platform::Object> coinGetTemplateEn;
     platform::Ref<platform::Object> coinGetTemplateJp;
-    platform::Ref<platform::Object> gameCanvas;  // parent of the fly-ins
-    platform::Ref<platform::Object> btStartGame; // a Button; its first child has the label
+    platform::Ref<platform::Object> gameCanvas;   // parent of the fly-ins
+    platform::Ref<platform::Object> btStartGame;  // a Button; its first child has the label
     platform::Ref<platform::Text> RewardEntriedNumTxt;
     platform::Ref<platform::Object> RewardCover;
     platform::Ref<platform::Text> txStartGame;
@@ -34,7 +34,7 @@ public:
     static constexpr int32_t STATUS_IDLE = 0;
     static constexpr int32_t STATUS_PLAYING = 1;
     static constexpr float gameDuration = 3.0f;  // seconds
-    bool IsGamePause = false;  // input blocked: a reward cover or claim is in progress
+    bool IsGamePause = false;                    // input blocked: a reward cover or claim is in progress
     platform::Ref<platform::Object> CheckLifeView;
     int32_t numCoinGet = 0;  // the pending big-chest reward
     platform::Ref<platform::Object> BigTreasureBox;
@@ -65,7 +65,7 @@ public:
     void onCreate() override;
     void onFirstActive() override;
 
-private:
+  private:
     // Starts a run when there is a life to spend (spends it, status playing); otherwise asks for
     // the no-lives dialog. True when the run started.
     bool beginRun();

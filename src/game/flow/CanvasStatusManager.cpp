@@ -20,12 +20,22 @@ void CanvasStatusManager::bind(platform::KindBuilder<CanvasStatusManager>& k) {
     k.op<&CanvasStatusManager::ToPauseCanvas>("ToPauseCanvas");
 }
 
-void CanvasStatusManager::onFirstActive() { ToGameCanvas(); }
+void CanvasStatusManager::onFirstActive() {
+    ToGameCanvas();
+}
 
-void CanvasStatusManager::ToGameCanvas() { show<GameCanvasStatus>(GameCanvas); }
-void CanvasStatusManager::ToWinCanvas() { show<WinCanvasStatus>(WinCanvas); }
-void CanvasStatusManager::ToLoseCanvas() { show<LoseCanvasStatus>(LoseCanvas); }
-void CanvasStatusManager::ToPauseCanvas() { show<PauseCanvasStatus>(PauseCanvas); }
+void CanvasStatusManager::ToGameCanvas() {
+    show<GameCanvasStatus>(GameCanvas);
+}
+void CanvasStatusManager::ToWinCanvas() {
+    show<WinCanvasStatus>(WinCanvas);
+}
+void CanvasStatusManager::ToLoseCanvas() {
+    show<LoseCanvasStatus>(LoseCanvas);
+}
+void CanvasStatusManager::ToPauseCanvas() {
+    show<PauseCanvasStatus>(PauseCanvas);
+}
 
 void CanvasStatusManager::CloseAllCanvas() {
     GameCanvas->setActive(false);

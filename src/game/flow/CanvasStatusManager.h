@@ -10,7 +10,7 @@
 namespace game {
 
 class CanvasStatusManager : public StatusManager {
-public:
+  public:
     static void bind(platform::KindBuilder<CanvasStatusManager>& k);
 
     // Screen roots, set in scene data; the transitions expect all four.
@@ -24,11 +24,11 @@ public:
     void ToLoseCanvas();
     void ToPauseCanvas();
 
-protected:
+  protected:
     // Replaces the base step (no registration): only shows the in-game screen.
     void onFirstActive() override;
 
-private:
+  private:
     template <class S>
     void show(const platform::Ref<platform::Object>& root) {
         ChangeStatus(platform::Ref<EventableStatus>(getComponent<S>()));

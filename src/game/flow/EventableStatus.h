@@ -9,7 +9,7 @@
 namespace game {
 
 class EventableStatus : public platform::Component, public IStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<EventableStatus>& k);
 
     platform::Event OnCreateEvent;
@@ -20,7 +20,7 @@ public:
     void OnExecute() final;
     void OnExit() final;
 
-protected:
+  protected:
     virtual void ExtraCreate() = 0;
     virtual void ExtraExecute() = 0;
     virtual void ExtraExit() = 0;

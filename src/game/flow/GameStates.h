@@ -9,63 +9,63 @@ namespace game {
 
 // A state whose three hooks do nothing.
 class QuietStatus : public EventableStatus {
-protected:
+  protected:
     void ExtraCreate() override {}
     void ExtraExecute() override {}
     void ExtraExit() override {}
 };
 
 class ReadyStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<ReadyStatus>& k);
 };
 
 class RoundStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<RoundStatus>& k);
 };
 
 class PlayerStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerStatus>& k);
 
-protected:
+  protected:
     void ExtraCreate() override;
 };
 
 class EnemyStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<EnemyStatus>& k);
 };
 
 class WinStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<WinStatus>& k);
 };
 
 class LoseStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<LoseStatus>& k);
 };
 
 // The four states of the screen machine; their machine never executes them per frame.
 class GameCanvasStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<GameCanvasStatus>& k);
 };
 
 class WinCanvasStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<WinCanvasStatus>& k);
 };
 
 class LoseCanvasStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<LoseCanvasStatus>& k);
 };
 
 class PauseCanvasStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<PauseCanvasStatus>& k);
 };
 

@@ -27,12 +27,26 @@ void GameStatusManager::onFirstActive() {
     ToInitStatus();
 }
 
-void GameStatusManager::ToInitStatus() { changeTo<InitStatus>(); }
-void GameStatusManager::ToReadyStatus() { changeTo<ReadyStatus>(); }
-void GameStatusManager::ToRoundStatus() { changeTo<RoundStatus>(); }
-void GameStatusManager::ToPlayerStatus() { changeTo<PlayerStatus>(); }
-void GameStatusManager::ToEnemyStatus() { changeTo<EnemyStatus>(); }
-void GameStatusManager::ToWinStatus() { changeTo<WinStatus>(); }
-void GameStatusManager::ToLoseStatus() { changeTo<LoseStatus>(); }
+void GameStatusManager::ToInitStatus() {
+    changeTo<InitStatus>();
+}
+void GameStatusManager::ToReadyStatus() {
+    changeTo<ReadyStatus>();
+}
+void GameStatusManager::ToRoundStatus() {
+    changeTo<RoundStatus>();
+}
+void GameStatusManager::ToPlayerStatus() {
+    changeTo<PlayerStatus>();
+}
+void GameStatusManager::ToEnemyStatus() {
+    changeTo<EnemyStatus>();
+}
+void GameStatusManager::ToWinStatus() {
+    changeTo<WinStatus>();
+}
+void GameStatusManager::ToLoseStatus() {
+    changeTo<LoseStatus>();
+}
 
 }  // namespace game

@@ -8,7 +8,7 @@
 namespace game {
 
 class GameStatusManager : public StatusManager {
-public:
+  public:
     static void bind(platform::KindBuilder<GameStatusManager>& k);
 
     void ToInitStatus();
@@ -19,10 +19,10 @@ public:
     void ToWinStatus();
     void ToLoseStatus();
 
-protected:
+  protected:
     void onFirstActive() override;
 
-private:
+  private:
     template <class S>
     void changeTo() {
         ChangeStatus(platform::Ref<EventableStatus>(getComponent<S>()));

@@ -4,7 +4,7 @@
 namespace game {
 
 class IStatus {
-public:
+  public:
     virtual ~IStatus() = default;
     virtual void OnCreate() = 0;
     virtual void OnExecute() = 0;

@@ -24,9 +24,13 @@ void InitStatus::DestroyPlayer() {
     if (player) scene().destroy(*player);
 }
 
-void InitStatus::DestroyAllCar() { destroyAllTagged("Car"); }
+void InitStatus::DestroyAllCar() {
+    destroyAllTagged("Car");
+}
 
-void InitStatus::DestroyAllTreasure() { destroyAllTagged("Treasure"); }
+void InitStatus::DestroyAllTreasure() {
+    destroyAllTagged("Treasure");
+}
 
 void InitStatus::destroyAllTagged(std::string_view tag) {
     // The list is a copy; the memory of destroyed objects stays until the frame ends, so an

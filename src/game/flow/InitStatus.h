@@ -8,7 +8,7 @@
 namespace game {
 
 class InitStatus : public QuietStatus {
-public:
+  public:
     static void bind(platform::KindBuilder<InitStatus>& k);
 
     // Schedules ToReadyStatus of the machine on this object after 0.22 s. The call belongs to the
@@ -21,7 +21,7 @@ public:
 
     static constexpr float kReadyDelay = 0.22f;  // seconds
 
-private:
+  private:
     void destroyAllTagged(std::string_view tag);
 };
 

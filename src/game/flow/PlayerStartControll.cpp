@@ -10,6 +10,8 @@ void PlayerStartControll::bind(platform::KindBuilder<PlayerStartControll>& k) {
     k.op<&PlayerStartControll::SetPlayerControllAble>("SetPlayerControllAble");
 }
 
-void PlayerStartControll::SetPlayerControllAble() { playerPart<MiniGestureRecognizer>()->ToStart(); }
+void PlayerStartControll::SetPlayerControllAble() {
+    playerPart<MiniGestureRecognizer>()->ToStart();
+}
 
 }  // namespace game

@@ -7,7 +7,7 @@
 namespace game {
 
 class PlayerStartControll : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerStartControll>& k);
 
     void SetPlayerControllAble();

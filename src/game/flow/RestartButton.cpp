@@ -13,9 +13,13 @@ void RestartButton::bind(platform::KindBuilder<RestartButton>& k) {
     k.op<&RestartButton::Load>("Load");
 }
 
-void RestartButton::RecordRestart() { GlobalVar::instance()->IsRestart = true; }
+void RestartButton::RecordRestart() {
+    GlobalVar::instance()->IsRestart = true;
+}
 
-void RestartButton::ReScene() { invoke("Load", kReloadDelay); }
+void RestartButton::ReScene() {
+    invoke("Load", kReloadDelay);
+}
 
 void RestartButton::Load() {
     gameStatusManager->ToInitStatus();

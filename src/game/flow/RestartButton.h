@@ -9,7 +9,7 @@
 namespace game {
 
 class RestartButton : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<RestartButton>& k);
 
     static constexpr float kReloadDelay = 1.1f;  // seconds the end of a run stays on screen

@@ -22,12 +22,22 @@ void StartEventListener::TryStartGame() {
     if (GameSystemExample::Instance()->AllowTouch) OnStartGame.raise();
 }
 
-void StartEventListener::ForceCommandMoveUP() { forceMove({1, 0}); }
-void StartEventListener::ForceCommandMoveLeft() { forceMove({0, 1}); }
-void StartEventListener::ForceCommandMoveRight() { forceMove({0, -1}); }
+void StartEventListener::ForceCommandMoveUP() {
+    forceMove({1, 0});
+}
+void StartEventListener::ForceCommandMoveLeft() {
+    forceMove({0, 1});
+}
+void StartEventListener::ForceCommandMoveRight() {
+    forceMove({0, -1});
+}
 
-void StartEventListener::forceMove(platform::Vec2i dir) { playerPart<PlayerMovement>()->CommandMove(dir); }
+void StartEventListener::forceMove(platform::Vec2i dir) {
+    playerPart<PlayerMovement>()->CommandMove(dir);
+}
 
-void StartEventListener::ForceCommandCloseCross() { playerPart<PlayerAni>()->CloseCross(); }
+void StartEventListener::ForceCommandCloseCross() {
+    playerPart<PlayerAni>()->CloseCross();
+}
 
 }  // namespace game

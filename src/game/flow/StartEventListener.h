@@ -10,7 +10,7 @@
 namespace game {
 
 class StartEventListener : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<StartEventListener>& k);
 
     platform::Event OnStartGame;  // raised by an accepted start; listeners from scene data
@@ -25,7 +25,7 @@ public:
     // Removes the start marker from the player.
     void ForceCommandCloseCross();
 
-private:
+  private:
     void forceMove(platform::Vec2i dir);
 };
 

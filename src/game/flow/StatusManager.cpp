@@ -4,7 +4,9 @@
 
 namespace game {
 
-void StatusManager::bind(platform::KindBuilder<StatusManager>& k) { k.name("StatusManager"); }
+void StatusManager::bind(platform::KindBuilder<StatusManager>& k) {
+    k.name("StatusManager");
+}
 
 void StatusManager::ChangeStatus(platform::Ref<EventableStatus> newStatus) {
     if (_CurrentState) _CurrentState->OnExit();
@@ -12,9 +14,13 @@ void StatusManager::ChangeStatus(platform::Ref<EventableStatus> newStatus) {
     if (newStatus) newStatus->OnCreate();
 }
 
-void StatusManager::onFirstActive() { globalUpdateManager::registerUpdate<&StatusManager::ToUpdate>(this); }
+void StatusManager::onFirstActive() {
+    globalUpdateManager::registerUpdate<&StatusManager::ToUpdate>(this);
+}
 
-void StatusManager::onDestroy() { globalUpdateManager::unregisterUpdate<&StatusManager::ToUpdate>(this); }
+void StatusManager::onDestroy() {
+    globalUpdateManager::unregisterUpdate<&StatusManager::ToUpdate>(this);
+}
 
 void StatusManager::ToUpdate() {
     if (_CurrentState) _CurrentState->OnExecute();

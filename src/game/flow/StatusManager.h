@@ -8,7 +8,7 @@
 namespace game {
 
 class StatusManager : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<StatusManager>& k);
 
     // Leaves the current state (its exit hook, then its exit event), then enters `newStatus` (its
@@ -18,7 +18,7 @@ public:
     // Absent before the first change, or once the state's object is gone.
     EventableStatus* CurrentState() const { return _CurrentState.get(); }
 
-protected:
+  protected:
     StatusManager() = default;  // a base only: scene data cannot create a bare machine
 
     // Registers the per-frame execute with the frame dispatcher.
@@ -27,7 +27,7 @@ protected:
 
     platform::Ref<EventableStatus> _CurrentState;
 
-private:
+  private:
     void ToUpdate();
 };
 

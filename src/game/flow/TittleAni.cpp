@@ -11,9 +11,13 @@ void TittleAni::bind(platform::KindBuilder<TittleAni>& k) {
     k.op<&TittleAni::TittleOut>("TittleOut");
 }
 
-void TittleAni::onFirstActive() { animator = getComponent<platform::Animator>(); }
+void TittleAni::onFirstActive() {
+    animator = getComponent<platform::Animator>();
+}
 
-void TittleAni::DelayInitAni() { invoke("InitAni", kInitDelay); }
+void TittleAni::DelayInitAni() {
+    invoke("InitAni", kInitDelay);
+}
 
 void TittleAni::InitAni() {
     const bool restarted = GlobalVar::instance()->IsRestart;

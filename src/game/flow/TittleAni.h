@@ -8,7 +8,7 @@
 namespace game {
 
 class TittleAni : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<TittleAni>& k);
 
     static constexpr float kInitDelay = 0.01f;  // seconds
@@ -23,7 +23,7 @@ public:
 
     void onFirstActive() override;
 
-private:
+  private:
     platform::Ref<platform::Animator> animator;
 };
 

@@ -14,7 +14,9 @@ void CameraMovement::bind(platform::KindBuilder<CameraMovement>& k) {
     k.op<&CameraMovement::ResetCameraPos>("ResetCameraPos");
 }
 
-void CameraMovement::onFirstActive() { _transform = &transform(); }
+void CameraMovement::onFirstActive() {
+    _transform = &transform();
+}
 
 void CameraMovement::onDestroy() {
     // Every registration goes: the dispatcher drops all bindings of a destroyed component.

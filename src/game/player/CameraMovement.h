@@ -9,7 +9,7 @@
 namespace game {
 
 class CameraMovement : public SingletonBehavior<CameraMovement> {
-public:
+  public:
     static void bind(platform::KindBuilder<CameraMovement>& k);
 
     platform::Transform* _transform = nullptr;
@@ -23,7 +23,7 @@ public:
     void onFirstActive() override;
     void onDestroy() override;
 
-private:
+  private:
     platform::Transform& own() const { return _transform ? *_transform : transform(); }
 
     float XOffSet = 0.f;

@@ -39,13 +39,23 @@ void InputController::Tap() {
 void InputController::SwipeSwitch(SwipeDirection direction) {
     if (!touchAllowed()) return;
     switch (direction) {
-        case SwipeDirection::Right: RightSwipe.raise(); break;
-        case SwipeDirection::Down: DownSwipe.raise(); break;
-        case SwipeDirection::Up: UpSwipe.raise(); break;
-        case SwipeDirection::Left: LeftSwipe.raise(); break;
+        case SwipeDirection::Right:
+            RightSwipe.raise();
+            break;
+        case SwipeDirection::Down:
+            DownSwipe.raise();
+            break;
+        case SwipeDirection::Up:
+            UpSwipe.raise();
+            break;
+        case SwipeDirection::Left:
+            LeftSwipe.raise();
+            break;
     }
 }
 
-void InputController::TestPrint() { platform::log("TestPrint"); }
+void InputController::TestPrint() {
+    platform::log("TestPrint");
+}
 
 }  // namespace game

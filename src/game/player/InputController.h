@@ -10,7 +10,7 @@
 namespace game {
 
 class InputController : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<InputController>& k);
 
     void Tap();
@@ -20,7 +20,7 @@ public:
     // Subscribes to the recognizer on this object; it never unsubscribes.
     void onFirstActive() override;
 
-private:
+  private:
     // Listeners come from the scene data.
     platform::Event TapHandler;
     platform::Event UpSwipe;

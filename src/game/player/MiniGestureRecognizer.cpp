@@ -18,13 +18,17 @@ void MiniGestureRecognizer::bind(platform::KindBuilder<MiniGestureRecognizer>& k
 }
 
 // Each call adds one registration, so starting twice evaluates every touch twice per frame.
-void MiniGestureRecognizer::ToStart() { globalUpdateManager::registerUpdate<&MiniGestureRecognizer::ToUpdate>(this); }
+void MiniGestureRecognizer::ToStart() {
+    globalUpdateManager::registerUpdate<&MiniGestureRecognizer::ToUpdate>(this);
+}
 
 void MiniGestureRecognizer::TurnOffUpdate() {
     globalUpdateManager::unregisterUpdate<&MiniGestureRecognizer::ToUpdate>(this);
 }
 
-void MiniGestureRecognizer::onDestroy() { TurnOffUpdate(); }
+void MiniGestureRecognizer::onDestroy() {
+    TurnOffUpdate();
+}
 
 float MiniGestureRecognizer::ToAngles(Vec2 V2) {
     float u = platform::angleDegrees(Vec3(0.f, 1.f, 0.f), Vec3(V2.x, V2.y, 0.f));

@@ -13,7 +13,7 @@
 namespace game {
 
 class MiniGestureRecognizer : public platform::Component {
-public:
+  public:
     enum class SwipeDirection : int32_t {
         Up = 0,
         Down = 1,

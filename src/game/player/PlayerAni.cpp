@@ -14,7 +14,9 @@ void PlayerAni::bind(platform::KindBuilder<PlayerAni>& k) {
     k.op<&PlayerAni::CloseCross>("CloseCross");
 }
 
-void PlayerAni::Move() { PlayerAnimator->SetTrigger("Run"); }
+void PlayerAni::Move() {
+    PlayerAnimator->SetTrigger("Run");
+}
 
 void PlayerAni::Die() {
     platform::Ref<PlayerMovement> movement(getComponent<PlayerMovement>());

@@ -8,14 +8,14 @@
 namespace game {
 
 class PlayerAni : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerAni>& k);
 
     void Move();
     void Die();
     void CloseCross();
 
-private:
+  private:
     platform::Ref<platform::Animator> PlayerAnimator;  // the animal's animator (scene data)
     platform::Ref<platform::Object> PlayerCross;       // the start marker (scene data)
 };

@@ -7,7 +7,7 @@
 namespace game {
 
 class PlayerCollision : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerCollision>& k) { k.name("PlayerCollision"); }
 };
 

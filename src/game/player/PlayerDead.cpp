@@ -17,17 +17,24 @@ void PlayerDead::bind(platform::KindBuilder<PlayerDead>& k) {
     k.op<&PlayerDead::RemovePlayerScript>("RemovePlayerScript");
 }
 
-void PlayerDead::SetDead() { DeadHandler.raise(); }
+void PlayerDead::SetDead() {
+    DeadHandler.raise();
+}
 
-void PlayerDead::GetLifeInsurance() { GameSystemExample::Instance()->LoadTheGame(); }
+void PlayerDead::GetLifeInsurance() {
+    GameSystemExample::Instance()->LoadTheGame();
+}
 
 void PlayerDead::RemovePlayerScript() {
     // Gather first: destroying this component midway must not change what is removed. Memory
     // stays valid until the end of the frame, so the rest of this call is safe.
     platform::Object& self = object();
     platform::Component* doomed[] = {
-        self.getComponent<MiniGestureRecognizer>(), this, self.getComponent<PlayerAni>(),
-        self.getComponent<platform::Rigidbody>(), self.getComponent<platform::BoxCollider>(),
+        self.getComponent<MiniGestureRecognizer>(),
+        this,
+        self.getComponent<PlayerAni>(),
+        self.getComponent<platform::Rigidbody>(),
+        self.getComponent<platform::BoxCollider>(),
     };
     for (platform::Component* c : doomed)
         if (c && !c->destroyed()) self.scene().destroy(*c);

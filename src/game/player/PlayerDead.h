@@ -9,14 +9,14 @@
 namespace game {
 
 class PlayerDead : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerDead>& k);
 
     void SetDead();
     void GetLifeInsurance();
     void RemovePlayerScript();
 
-private:
+  private:
     platform::Event DeadHandler;  // listeners come from the scene data
 };
 

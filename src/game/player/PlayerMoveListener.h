@@ -7,13 +7,13 @@
 namespace game {
 
 class PlayerMoveListener : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerMoveListener>& k);
 
     // Raises the record as a float every time, changed or not.
     void RefreshFarRecord();
 
-private:
+  private:
     platform::IntEvent OnFarValueChangedHandler;
 };
 

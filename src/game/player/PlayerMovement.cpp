@@ -26,7 +26,9 @@ void PlayerMovement::onFirstActive() {
     globalUpdateManager::registerUpdate<&PlayerMovement::ToUpdate>(this);
 }
 
-void PlayerMovement::onDestroy() { globalUpdateManager::unregisterUpdate<&PlayerMovement::ToUpdate>(this); }
+void PlayerMovement::onDestroy() {
+    globalUpdateManager::unregisterUpdate<&PlayerMovement::ToUpdate>(this);
+}
 
 int32_t PlayerMovement::MoveXLimit() const {
     // A scene without a main camera cannot say where the limit is: the command stops there.
@@ -51,8 +53,10 @@ void PlayerMovement::CommandMove(platform::Vec2i Dir) {
                              std::trunc(from.z + static_cast<float>(Dir.y))};
     MoveLerp->startLerp(from, end, HOP_TIME);
     // Raised before the first step: listeners still see the player on the old cell.
-    if (InToWater) WalkToWaterHandler.raise();
-    else WalkHandler.raise();
+    if (InToWater)
+        WalkToWaterHandler.raise();
+    else
+        WalkHandler.raise();
 }
 
 bool PlayerMovement::CheckPointRaycast(platform::Vec2 Dir) {
@@ -66,7 +70,9 @@ bool PlayerMovement::CheckPointRaycast(platform::Vec2 Dir) {
     return !hit.compareTag("Treasure");
 }
 
-void PlayerMovement::ChangeRotation(float Angles) { own().setEulerAngles({0.f, Angles, 0.f}); }
+void PlayerMovement::ChangeRotation(float Angles) {
+    own().setEulerAngles({0.f, Angles, 0.f});
+}
 
 void PlayerMovement::ToUpdate() {
     if (MoveLerp->isLerping()) own().setLocalPosition(MoveLerp->update());

@@ -14,7 +14,7 @@
 namespace game {
 
 class PlayerMovement : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerMovement>& k);
 
     static constexpr float HOP_TIME = 0.1f;  // seconds per hop
@@ -44,7 +44,7 @@ public:
     void onFirstActive() override;
     void onDestroy() override;
 
-private:
+  private:
     platform::Transform& own() const { return _transform ? *_transform : transform(); }
 
     int32_t MoveZLimit = 0;  // half-width of the band in cells; scene data sets it

@@ -10,7 +10,9 @@ void PlayerSound::bind(platform::KindBuilder<PlayerSound>& k) {
     k.op<&PlayerSound::Water>("Water");
 }
 
-void PlayerSound::Move() { SoundManager::PlaySound(SoundManager::SoundEnum::playerMove); }
+void PlayerSound::Move() {
+    SoundManager::PlaySound(SoundManager::SoundEnum::playerMove);
+}
 
 void PlayerSound::Water() {
     SoundManager::PlaySound(SoundManager::SoundEnum::ToWater, transform().position(), kWaterVolume);

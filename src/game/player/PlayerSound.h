@@ -7,7 +7,7 @@
 namespace game {
 
 class PlayerSound : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PlayerSound>& k);
 
     void Move();

@@ -16,7 +16,9 @@ void PositionLimit::onFirstActive() {
     globalUpdateManager::registerUpdate<&PositionLimit::ToUpdate>(this);
 }
 
-void PositionLimit::onDestroy() { globalUpdateManager::unregisterUpdate<&PositionLimit::ToUpdate>(this); }
+void PositionLimit::onDestroy() {
+    globalUpdateManager::unregisterUpdate<&PositionLimit::ToUpdate>(this);
+}
 
 void PositionLimit::ToUpdate() {
     const float z = (_transform ? *_transform : transform()).position().z;

@@ -7,7 +7,7 @@
 namespace game {
 
 class PositionLimit : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<PositionLimit>& k);
 
     platform::Transform* _transform = nullptr;

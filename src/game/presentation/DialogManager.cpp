@@ -13,7 +13,9 @@ void DialogManager::bind(platform::KindBuilder<DialogManager>& k) {
     k.op<&DialogManager::closeDialog>("closeDialog");
 }
 
-void DialogManager::onCreate() { adoptStaticInstance(instance, *this); }
+void DialogManager::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
 
 void DialogManager::openDialog(int32_t didx) {
     if (currentDialog != -1) return;
@@ -31,7 +33,8 @@ void DialogManager::openDialog(int32_t didx) {
 
 void DialogManager::closeDialog() {
     if (currentDialog == -1) return;
-    if (platform::Object* dialog = object().child(static_cast<size_t>(currentDialog))) dialog->setActive(false);
+    if (platform::Object* dialog = object().child(static_cast<size_t>(currentDialog)))
+        dialog->setActive(false);
     currentDialog = -1;
 }
 

@@ -9,7 +9,7 @@
 namespace game {
 
 class DialogManager : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<DialogManager>& k);
 
     static inline platform::Ref<DialogManager> instance;

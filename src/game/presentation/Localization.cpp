@@ -22,7 +22,9 @@ void Localization::bind(platform::KindBuilder<Localization>& k) {
     k.op<&Localization::setupLocalizedData>("setupLocalizedData");
 }
 
-void Localization::onCreate() { adoptStaticInstance(instance, *this); }
+void Localization::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
 
 void Localization::setLanguage(int32_t l) {
     language = l;
@@ -45,16 +47,17 @@ struct TargetWords {
 };
 
 template <class Target, class V>
-void putEntry(const platform::Object& owner, const std::vector<platform::Ref<Target>>& targets, V Target::*field,
-              const std::vector<V>& table, size_t to, size_t from, const TargetWords& w) {
+void putEntry(const platform::Object& owner, const std::vector<platform::Ref<Target>>& targets,
+              V Target::*field, const std::vector<V>& table, size_t to, size_t from, const TargetWords& w) {
     if (from >= table.size()) {
-        platform::log(fmt::format("Localization on {}: no {} {} for {}[{}] (the table has {}); {} left as it was",
-                                  owner.path(), w.entry, from, w.slots, to, table.size(), w.target));
+        platform::log(
+            fmt::format("Localization on {}: no {} {} for {}[{}] (the table has {}); {} left as it was",
+                        owner.path(), w.entry, from, w.slots, to, table.size(), w.target));
         return;
     }
     if (to >= targets.size() || !targets[to]) {
-        platform::log(fmt::format("Localization on {}: {}[{}] is missing (scene data gives {} {}s)", owner.path(),
-                                  w.slots, to, targets.size(), w.target));
+        platform::log(fmt::format("Localization on {}: {}[{}] is missing (scene data gives {} {}s)",
+                                  owner.path(), w.slots, to, targets.size(), w.target));
         return;
     }
     targets[to].get()->*field = table[from];

@@ -20,7 +20,7 @@
 namespace game {
 
 class Localization : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Localization>& k);
 
     static inline platform::Ref<Localization> instance;
@@ -44,7 +44,7 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     // Puts table entry `from` on target `to`; a missing entry or target is logged and skipped,
     // so one short table does not keep the rest of the screen in the old language.
     void putString(size_t to, size_t from);

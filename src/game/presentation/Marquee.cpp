@@ -11,7 +11,9 @@ void Marquee::bind(platform::KindBuilder<Marquee>& k) {
     k.op<&Marquee::setText>("setText");
 }
 
-void Marquee::setText(const std::string& s) { platform::Ref<platform::Text>(getComponent<platform::Text>())->text = s; }
+void Marquee::setText(const std::string& s) {
+    platform::Ref<platform::Text>(getComponent<platform::Text>())->text = s;
+}
 
 void Marquee::onFrame() {
     // The banner's rectangle transform positions it through the object's own transform.

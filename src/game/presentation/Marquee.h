@@ -10,7 +10,7 @@
 namespace game {
 
 class Marquee : public platform::Component {
-public:
+  public:
     Marquee() { useFrameStep(); }
     static void bind(platform::KindBuilder<Marquee>& k);
 

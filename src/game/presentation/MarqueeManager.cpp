@@ -22,14 +22,17 @@ void MarqueeManager::bind(platform::KindBuilder<MarqueeManager>& k) {
     k.op<&MarqueeManager::cancelMarquee>("cancelMarquee");
 }
 
-void MarqueeManager::onCreate() { adoptStaticInstance(instance, *this); }
+void MarqueeManager::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
 
 void MarqueeManager::setup() {
     const auto& strings = Localization::Instance()->localizedString();
     if (strings.size() < 2) {
-        platform::log(fmt::format("MarqueeManager on {}: the language setup gives no string 1 (the table has {}); "
-                                  "the bonus text stays \"{}\"",
-                                  object().path(), strings.size(), strBonusNotification));
+        platform::log(
+            fmt::format("MarqueeManager on {}: the language setup gives no string 1 (the table has {}); "
+                        "the bonus text stays \"{}\"",
+                        object().path(), strings.size(), strBonusNotification));
         return;
     }
     strBonusNotification = strings[1];

@@ -11,7 +11,7 @@
 namespace game {
 
 class MarqueeManager : public platform::Component {
-public:
+  public:
     MarqueeManager() { useFrameStep(); }
     static void bind(platform::KindBuilder<MarqueeManager>& k);
 

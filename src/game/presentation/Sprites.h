@@ -9,7 +9,7 @@
 namespace game {
 
 class Sprites : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Sprites>& k);
 
     std::vector<platform::Sprite> EN_SPRITES;

@@ -9,7 +9,7 @@
 namespace game {
 
 class Strings : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Strings>& k);
 
     std::vector<std::string> EN_STRINGS;

@@ -7,7 +7,7 @@
 namespace game {
 
 class Values {
-public:
+  public:
     static constexpr int32_t LANGUAGE_EN = 0;
     static constexpr int32_t LANGUAGE_JP = 1;
 };

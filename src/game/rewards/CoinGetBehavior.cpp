@@ -53,7 +53,8 @@ void CoinGetBehavior::onFrame() {
             break;
         case STATUS_FLYING: {
             timer += dt;
-            Vec3 d = GameSystemExample::Instance()->coinPanelTransform->transform().position() - transform().position();
+            Vec3 d = GameSystemExample::Instance()->coinPanelTransform->transform().position() -
+                     transform().position();
             float dist = platform::length(d);
             if (dist < kLandDistance) {
                 CoinManager::Instance()->updateCoinPanel();

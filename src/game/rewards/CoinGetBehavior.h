@@ -13,7 +13,7 @@
 namespace game {
 
 class CoinGetBehavior : public platform::Component {
-public:
+  public:
     CoinGetBehavior() { useFrameStep(); }
     static void bind(platform::KindBuilder<CoinGetBehavior>& k);
 

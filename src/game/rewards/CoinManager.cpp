@@ -16,12 +16,20 @@ void CoinManager::bind(platform::KindBuilder<CoinManager>& k) {
     k.op<&CoinManager::setNumCoin>("setNumCoin");
 }
 
-void CoinManager::onCreate() { adoptStaticInstance(instance, *this); }
+void CoinManager::onCreate() {
+    adoptStaticInstance(instance, *this);
+}
 
-void CoinManager::onFirstActive() { updateCoinPanel(); }
+void CoinManager::onFirstActive() {
+    updateCoinPanel();
+}
 
-void CoinManager::askForCoinFromServer(int32_t n) { JavaActivity::Instance()->askForCoin(n); }
+void CoinManager::askForCoinFromServer(int32_t n) {
+    JavaActivity::Instance()->askForCoin(n);
+}
 
-void CoinManager::updateCoinPanel() { txNumCoin->text = std::to_string(numCoin); }
+void CoinManager::updateCoinPanel() {
+    txNumCoin->text = std::to_string(numCoin);
+}
 
 }  // namespace game

@@ -9,7 +9,7 @@
 namespace game {
 
 class CoinManager : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<CoinManager>& k);
 
     static inline platform::Ref<CoinManager> instance;

@@ -5,7 +5,6 @@
 
 namespace game {
 
-void registerAssetKinds() {
-}
+void registerAssetKinds() {}
 
 }  // namespace game

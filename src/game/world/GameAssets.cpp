@@ -29,7 +29,7 @@ constexpr const char* kParticleNames[] = {"playerMove", "PlayerAttack", "EnemyHi
 // and clips that Resources does not know are not problems of the file's shape: they are logged
 // after a successful read and leave the reference empty.
 class Reader {
-public:
+  public:
     explicit Reader(const std::string& file) : file_(file) {}
 
     bool failed() const { return error_.has_value(); }
@@ -136,7 +136,8 @@ public:
     // Reads each entry of the array `key` with `read(record, where)` after checking that it is a
     // record holding only `keys`; stops at the first entry that is not a record.
     template <class ReadRecord>
-    void records(const json& root, const char* key, std::initializer_list<const char*> keys, ReadRecord&& read) {
+    void records(const json& root, const char* key, std::initializer_list<const char*> keys,
+                 ReadRecord&& read) {
         const json* list = array(root, key);
         if (!list) return;
         for (size_t k = 0; k < list->size(); ++k) {
@@ -160,7 +161,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string file_;
     std::optional<std::string> error_;
     std::vector<std::string> notes_;
@@ -170,8 +171,8 @@ private:
 template <class Map, class Key, class Value>
 bool addOnce(Map& map, Key key, Value&& value, const char* list, const char* kindName) {
     if (map.try_emplace(key, std::forward<Value>(value)).second) return true;
-    platform::log(fmt::format("error: GameAssets.{}: a second record of {}; the records after it are not added",
-                              list, kindName));
+    platform::log(fmt::format(
+        "error: GameAssets.{}: a second record of {}; the records after it are not added", list, kindName));
     return false;
 }
 
@@ -199,7 +200,9 @@ GameAssets* GameAssets::i() {
     return _i.get();
 }
 
-void GameAssets::reset() { _i.reset(); }
+void GameAssets::reset() {
+    _i.reset();
+}
 
 GameAssets* GameAssets::adopt(std::unique_ptr<GameAssets> assets) {
     _i = std::move(assets);
@@ -223,14 +226,16 @@ std::unique_ptr<GameAssets> GameAssets::fromJson(const nlohmann::json& data, con
         return nullptr;
     }
 
-    r.records(data, "soundAudioClipArray", {"Enum", "audioClip"}, [&](const json& rec, const std::string& where) {
-        soundAudioClip s;
-        if (const json* e = r.member(rec, "Enum", where)) {
-            if (auto v = r.sound(*e, where + "/Enum")) s.Enum = *v;
-        }
-        if (const json* c = r.member(rec, "audioClip", where)) s.audioClip = r.clip(*c, where + "/audioClip");
-        out->soundAudioClipArray.push_back(std::move(s));
-    });
+    r.records(data, "soundAudioClipArray", {"Enum", "audioClip"},
+              [&](const json& rec, const std::string& where) {
+                  soundAudioClip s;
+                  if (const json* e = r.member(rec, "Enum", where)) {
+                      if (auto v = r.sound(*e, where + "/Enum")) s.Enum = *v;
+                  }
+                  if (const json* c = r.member(rec, "audioClip", where))
+                      s.audioClip = r.clip(*c, where + "/audioClip");
+                  out->soundAudioClipArray.push_back(std::move(s));
+              });
     r.records(data, "particleArray", {"Enum", "particle"}, [&](const json& rec, const std::string& where) {
         Particle p;
         if (const json* e = r.member(rec, "Enum", where)) {
@@ -279,8 +284,8 @@ const std::map<GameAssets::CharacterEnum, GameAssets::CarData>& GameAssets::CarD
     if (!_CarDictionary) {
         _CarDictionary = std::make_unique<std::map<CharacterEnum, CarData>>();
         for (const auto& c : characterArray)
-            if (!addOnce(*_CarDictionary, c.Enum, CarData(c.character, c.Speed, c.RespawnTime), "characterArray",
-                         characterName(c.Enum)))
+            if (!addOnce(*_CarDictionary, c.Enum, CarData(c.character, c.Speed, c.RespawnTime),
+                         "characterArray", characterName(c.Enum)))
                 break;
     }
     return *_CarDictionary;
@@ -301,12 +306,14 @@ const std::map<GameAssets::ParticleEnum, platform::Ref<platform::Object>>& GameA
     if (!_particleDictionary) {
         _particleDictionary = std::make_unique<std::map<ParticleEnum, Ref<Object>>>();
         for (const auto& p : particleArray)
-            if (!addOnce(*_particleDictionary, p.Enum, p.particle, "particleArray", particleName(p.Enum))) break;
+            if (!addOnce(*_particleDictionary, p.Enum, p.particle, "particleArray", particleName(p.Enum)))
+                break;
     }
     return *_particleDictionary;
 }
 
-const std::map<GameAssets::CharacterEnum, platform::Ref<platform::Object>>& GameAssets::characterDictionary() {
+const std::map<GameAssets::CharacterEnum, platform::Ref<platform::Object>>&
+GameAssets::characterDictionary() {
     if (!_characterDictionary) {
         _characterDictionary = std::make_unique<std::map<CharacterEnum, Ref<Object>>>();
         for (const auto& c : characterArray)

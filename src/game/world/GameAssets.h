@@ -35,9 +35,15 @@ class GameAssets {
     // The loaded catalogue, cached on the first access of i().
     static inline std::unique_ptr<GameAssets> _i;
 
-public:
+  public:
     enum class CharacterEnum : int32_t { Cow = 0, Pig = 1, Sheep = 2, Horse = 3, Goat = 4, Alpaca = 5 };
-    enum class ParticleEnum : int32_t { playerMove = 0, PlayerAttack = 1, EnemyHit = 2, EnemyDie = 3, Treasure = 4 };
+    enum class ParticleEnum : int32_t {
+        playerMove = 0,
+        PlayerAttack = 1,
+        EnemyHit = 2,
+        EnemyDie = 3,
+        Treasure = 4
+    };
     enum class MapEnum : int32_t { Model1 = 0, Model2 = 1 };
 
     struct soundAudioClip {
@@ -95,7 +101,7 @@ public:
     static const char* characterName(CharacterEnum kind);
     static const char* particleName(ParticleEnum kind);
 
-private:
+  private:
     std::unique_ptr<std::map<SoundManager::SoundEnum, platform::AudioClip>> _soundAudioClipDictionary;
     std::unique_ptr<std::map<ParticleEnum, platform::Ref<platform::Object>>> _particleDictionary;
     std::unique_ptr<std::map<CharacterEnum, platform::Ref<platform::Object>>> _characterDictionary;

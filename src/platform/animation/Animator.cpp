@@ -76,12 +76,16 @@ bool nonEmpty(const std::string& s, const char* key, LoadContext& ctx) {
 }
 
 bool eventArgFromJson(const nlohmann::json& a, Value& out, LoadContext& ctx) {
-    if (a.is_boolean()) out = Value(a.get<bool>());
+    if (a.is_boolean())
+        out = Value(a.get<bool>());
     else if (a.is_number_integer() && a.get<int64_t>() == static_cast<int32_t>(a.get<int64_t>()))
         out = Value(a.get<int32_t>());
-    else if (a.is_number()) out = Value(a.get<float>());
-    else if (a.is_string()) out = Value(a.get<std::string>());
-    else return ctx.error("expected a bool, number or string argument, found " + jsonTypeName(a)), false;
+    else if (a.is_number())
+        out = Value(a.get<float>());
+    else if (a.is_string())
+        out = Value(a.get<std::string>());
+    else
+        return ctx.error("expected a bool, number or string argument, found " + jsonTypeName(a)), false;
     return true;
 }
 
@@ -101,7 +105,8 @@ bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::js
     AnimationClip clip;
     bool hasLength = j.contains("length");
     if (!member(j, "name", clip.name, true, ctx) || !nonEmpty(clip.name, "name", ctx)) return false;
-    if (!member(j, "length", clip.length, false, ctx) || !member(j, "loop", clip.loop, false, ctx)) return false;
+    if (!member(j, "length", clip.length, false, ctx) || !member(j, "loop", clip.loop, false, ctx))
+        return false;
     if (clip.length < 0.f || !std::isfinite(clip.length))
         return errorAt(ctx, "length", "length must be a finite number of seconds, at least 0");
     float lastTime = 0.f;
@@ -120,8 +125,9 @@ bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::js
             std::string property;
             bool ok = t.is_object();
             if (!ok) ctx.error("expected a track object, found " + jsonTypeName(t));
-            ok = ok && onlyKeys(t, {"path", "property", "curve"}, ctx) && member(t, "path", track.path, false, ctx) &&
-                 member(t, "property", property, true, ctx) && member(t, "curve", track.curve, true, ctx);
+            ok = ok && onlyKeys(t, {"path", "property", "curve"}, ctx) &&
+                 member(t, "path", track.path, false, ctx) && member(t, "property", property, true, ctx) &&
+                 member(t, "curve", track.curve, true, ctx);
             if (ok) {
                 bool known = false;
                 for (const auto& n : kPropertyNames)
@@ -163,7 +169,8 @@ bool FieldTraits<AnimationClip>::fromJson(AnimationClip& dst, const nlohmann::js
             if (ok && (ev.time < 0.f || !std::isfinite(ev.time)))
                 ok = errorAt(ctx, "time", "time must be a finite number of seconds, at least 0");
             if (ok && hasLength && ev.time > clip.length)
-                ok = errorAt(ctx, "time", fmt::format("time {} is past the clip's length {}", ev.time, clip.length));
+                ok = errorAt(ctx, "time",
+                             fmt::format("time {} is past the clip's length {}", ev.time, clip.length));
             if (ok && e.contains("arg")) {
                 ctx.push("arg");
                 ok = eventArgFromJson(e["arg"], ev.arg, ctx);
@@ -200,7 +207,8 @@ bool FieldTraits<AnimatorState>::fromJson(AnimatorState& dst, const nlohmann::js
     return true;
 }
 
-bool FieldTraits<AnimatorTransition>::fromJson(AnimatorTransition& dst, const nlohmann::json& j, LoadContext& ctx) {
+bool FieldTraits<AnimatorTransition>::fromJson(AnimatorTransition& dst, const nlohmann::json& j,
+                                               LoadContext& ctx) {
     if (!j.is_object()) return ctx.error("expected a transition object, found " + jsonTypeName(j)), false;
     if (!onlyKeys(j, {"from", "trigger", "to"}, ctx)) return false;
     AnimatorTransition t;
@@ -225,7 +233,9 @@ void Animator::bind(KindBuilder<Animator>& k) {
     k.op<&Animator::playFromStart>("Play");
 }
 
-std::string Animator::where() const { return "Animator on '" + object().path() + "'"; }
+std::string Animator::where() const {
+    return "Animator on '" + object().path() + "'";
+}
 
 int Animator::findState(const std::string& name) const {
     for (size_t i = 0; i < states.size(); ++i)
@@ -253,18 +263,22 @@ void Animator::compile() {
         for (size_t c = 0; c < clips.size() && stateClip_[i] < 0; ++c)
             if (clips[c].name == s.clip) stateClip_[i] = static_cast<int>(c);
         if (stateClip_[i] < 0)
-            log(where() + ": state '" + s.name + "' plays clip '" + s.clip + "', which the animator does not have");
+            log(where() + ": state '" + s.name + "' plays clip '" + s.clip +
+                "', which the animator does not have");
         if (!s.next.empty() && findState(s.next) < 0)
-            log(where() + ": state '" + s.name + "' is followed by '" + s.next + "', which the animator does not have");
+            log(where() + ": state '" + s.name + "' is followed by '" + s.next +
+                "', which the animator does not have");
     }
     for (const AnimatorTransition& t : transitions) {
         int to = findState(t.to);
         int from = t.from == "*" ? -2 : findState(t.from);
         if (to < 0 || from == -1)
-            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to + "' names a state the " +
-                "animator does not have");
-        else if (from >= 0 && states[static_cast<size_t>(from)].layer != states[static_cast<size_t>(to)].layer)
-            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to + "' crosses layers");
+            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to +
+                "' names a state the " + "animator does not have");
+        else if (from >= 0 &&
+                 states[static_cast<size_t>(from)].layer != states[static_cast<size_t>(to)].layer)
+            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to +
+                "' crosses layers");
     }
     targets_.assign(clips.size(), {});
     for (size_t c = 0; c < clips.size(); ++c) targets_[c].resize(clips[c].tracks.size());
@@ -290,7 +304,9 @@ void Animator::SetTrigger(const std::string& trigger) {
     if (!isTriggerSet(trigger)) triggers_.push_back(trigger);
 }
 
-void Animator::ResetTrigger(const std::string& trigger) { std::erase(triggers_, trigger); }
+void Animator::ResetTrigger(const std::string& trigger) {
+    std::erase(triggers_, trigger);
+}
 
 bool Animator::isTriggerSet(const std::string& trigger) const {
     return std::find(triggers_.begin(), triggers_.end(), trigger) != triggers_.end();
@@ -305,8 +321,8 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
     }
     int own = states[static_cast<size_t>(s)].layer;
     if (layer >= 0 && layer != own) {
-        log(where() + ": cannot play state '" + state + "' on layer " + std::to_string(layer) + "; it is on layer " +
-            std::to_string(own));
+        log(where() + ": cannot play state '" + state + "' on layer " + std::to_string(layer) +
+            "; it is on layer " + std::to_string(own));
         return;
     }
     const AnimationClip* clip = clipOf(s);
@@ -315,7 +331,9 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
     applyPose(static_cast<size_t>(own));
 }
 
-void Animator::playFromStart(const std::string& state) { Play(state); }
+void Animator::playFromStart(const std::string& state) {
+    Play(state);
+}
 
 const std::string& Animator::currentState(int layer) const {
     if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return emptyString();
@@ -331,11 +349,17 @@ float Animator::normalizedTime(int layer) const {
     return static_cast<float>(run.time / clip->length);
 }
 
-int Animator::layerCount() const { return static_cast<int>(layers_.size()); }
+int Animator::layerCount() const {
+    return static_cast<int>(layers_.size());
+}
 
-bool Animator::hasState(const std::string& state) const { return findState(state) >= 0; }
+bool Animator::hasState(const std::string& state) const {
+    return findState(state) >= 0;
+}
 
-void Animator::onFirstActive() { compile(); }
+void Animator::onFirstActive() {
+    compile();
+}
 
 void Animator::onFrame() {
     compile();
@@ -347,7 +371,8 @@ void Animator::onFrame() {
             if (!isTriggerSet(t.trigger)) continue;
             int to = findState(t.to);
             if (to < 0 || states[static_cast<size_t>(to)].layer != static_cast<int>(l)) continue;
-            bool fromHere = t.from == "*" || (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
+            bool fromHere =
+                t.from == "*" || (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
             if (!fromHere) continue;
             ResetTrigger(t.trigger);
             enter(l, to, 0.0);
@@ -485,7 +510,8 @@ Object* Animator::trackTarget(size_t clip, size_t track) {
     }
     if (!o) {
         if (!t.reported)
-            log(where() + ": clip '" + clips[clip].name + "' animates '" + path + "', which is not under the object");
+            log(where() + ": clip '" + clips[clip].name + "' animates '" + path +
+                "', which is not under the object");
         t.reported = true;
         return nullptr;
     }
@@ -500,8 +526,10 @@ void Animator::applyPose(size_t layer) {
     const size_t ci = static_cast<size_t>(stateClip_[static_cast<size_t>(run.state)]);
     double length = clip->length;
     double local = run.time;
-    if (clip->loop && length > 0.0) local = std::fmod(local, length);
-    else local = std::clamp(local, 0.0, length);
+    if (clip->loop && length > 0.0)
+        local = std::fmod(local, length);
+    else
+        local = std::clamp(local, 0.0, length);
     const float t = static_cast<float>(local);
 
     // Consecutive tracks on one target are applied together: the target is looked up once and
@@ -561,7 +589,8 @@ void Animator::applyPose(size_t layer) {
                     group->alpha = v;
                 } else if (!targets_[ci][i].reported) {
                     targets_[ci][i].reported = true;
-                    log(where() + ": clip '" + clip->name + "' fades '" + track.path + "', which has no CanvasGroup");
+                    log(where() + ": clip '" + clip->name + "' fades '" + track.path +
+                        "', which has no CanvasGroup");
                 }
                 break;
         }

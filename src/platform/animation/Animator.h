@@ -16,10 +16,12 @@
 // start. Scene data:
 //
 //   "clips": [{"name": "Hop", "length": 0.2, "loop": false,
-//              "tracks": [{"path": "Body", "property": "position.y", "curve": [[0, 0], [0.1, 0.4], [0.2, 0]]}],
-//              "events": [{"time": 0.1, "op": "PassCoinToPlayer"}, {"time": 0.2, "op": "Add", "arg": 3}]}],
+//              "tracks": [{"path": "Body", "property": "position.y", "curve": [[0, 0], [0.1, 0.4], [0.2,
+//              0]]}], "events": [{"time": 0.1, "op": "PassCoinToPlayer"}, {"time": 0.2, "op": "Add", "arg":
+//              3}]}],
 //   "states": [{"name": "Idle"}, {"name": "Hop", "clip": "Hop", "next": "Idle", "speed": 1, "layer": 0}],
-//   "transitions": [{"from": "Idle", "trigger": "Run", "to": "Hop"}, {"from": "*", "trigger": "Die", "to": "Dead"}]
+//   "transitions": [{"from": "Idle", "trigger": "Run", "to": "Hop"}, {"from": "*", "trigger": "Die", "to":
+//   "Dead"}]
 //
 // Properties: position.x|y|z, rotation.x|y|z (local Euler degrees), scale.x|y|z, alpha.
 // "from": "*" matches any state of the target state's layer. A state without a clip lasts no
@@ -39,9 +41,15 @@
 namespace platform {
 
 enum class AnimatedProperty {
-    PositionX, PositionY, PositionZ,
-    RotationX, RotationY, RotationZ,
-    ScaleX, ScaleY, ScaleZ,
+    PositionX,
+    PositionY,
+    PositionZ,
+    RotationX,
+    RotationY,
+    RotationZ,
+    ScaleX,
+    ScaleY,
+    ScaleZ,
     Alpha,
 };
 
@@ -50,7 +58,7 @@ const char* animatedPropertyName(AnimatedProperty p);
 struct AnimationTrack {
     std::string path;  // child path from the animator's object, names joined by '/'; "" = itself
     AnimatedProperty property = AnimatedProperty::PositionX;
-    Curve curve;       // clip seconds -> value
+    Curve curve;  // clip seconds -> value
 };
 
 struct AnimationEvent {
@@ -98,7 +106,7 @@ struct FieldTraits<AnimatorTransition> : FieldTraitsBase<AnimatorTransition> {
 };
 
 class Animator : public Component {
-public:
+  public:
     Animator() { useFrameStep(); }
     static void bind(KindBuilder<Animator>& k);
 
@@ -129,11 +137,11 @@ public:
     void onFirstActive() override;
     void onFrame() override;
 
-private:
+  private:
     struct LayerRun {
-        int state = -1;      // index into states
-        double time = 0.0;   // state seconds
-        bool fresh = true;   // events at the start time are still due
+        int state = -1;        // index into states
+        double time = 0.0;     // state seconds
+        bool fresh = true;     // events at the start time are still due
         uint32_t entries = 0;  // counts the states entered, so a step sees an event's Play
         bool stepped = false;
     };

@@ -6,10 +6,11 @@ namespace platform {
 using Kind = AudioRequest::Kind;
 
 namespace {
-AudioRequest request(Kind kind, AudioBackend::SourceId source, const AudioClip* clip = nullptr, float volumeScale = 1.f,
-                     const SourceSettings* settings = nullptr) {
-    AudioRequest r{kind, source, clip ? *clip : AudioClip{}, volumeScale, settings ? *settings : SourceSettings{},
-                   Vec3(0.f)};
+AudioRequest request(Kind kind, AudioBackend::SourceId source, const AudioClip* clip = nullptr,
+                     float volumeScale = 1.f, const SourceSettings* settings = nullptr) {
+    AudioRequest r{
+        kind,     source, clip ? *clip : AudioClip{}, volumeScale, settings ? *settings : SourceSettings{},
+        Vec3(0.f)};
     return r;
 }
 }  // namespace
@@ -20,7 +21,9 @@ AudioBackend::SourceId SilentAudioBackend::createSource() {
     return id;
 }
 
-void SilentAudioBackend::destroySource(SourceId source) { requests_.push_back(request(Kind::DestroySource, source)); }
+void SilentAudioBackend::destroySource(SourceId source) {
+    requests_.push_back(request(Kind::DestroySource, source));
+}
 
 void SilentAudioBackend::play(SourceId source, const AudioClip& clip, const SourceSettings& settings) {
     requests_.push_back(request(Kind::Play, source, &clip, 1.f, &settings));
@@ -31,7 +34,9 @@ void SilentAudioBackend::playOneShot(SourceId source, const AudioClip& clip, flo
     requests_.push_back(request(Kind::PlayOneShot, source, &clip, volumeScale, &settings));
 }
 
-void SilentAudioBackend::stop(SourceId source) { requests_.push_back(request(Kind::Stop, source)); }
+void SilentAudioBackend::stop(SourceId source) {
+    requests_.push_back(request(Kind::Stop, source));
+}
 
 void SilentAudioBackend::update(SourceId source, const SourceSettings& settings) {
     requests_.push_back(request(Kind::Update, source, nullptr, 1.f, &settings));

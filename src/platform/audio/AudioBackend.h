@@ -19,19 +19,19 @@ enum class RolloffMode : int32_t { Logarithmic = 0, Linear = 1 };
 // What a source sounds like. Volume and spatial blend arrive clamped to [0, 1].
 struct SourceSettings {
     float volume = 1.f;
-    float minDistance = 1.f;     // units: full loudness inside it
-    float maxDistance = 500.f;   // units: attenuation stops here
-    float spatialBlend = 0.f;    // 0 plain stereo, 1 fully positional
+    float minDistance = 1.f;    // units: full loudness inside it
+    float maxDistance = 500.f;  // units: attenuation stops here
+    float spatialBlend = 0.f;   // 0 plain stereo, 1 fully positional
     RolloffMode rolloff = RolloffMode::Logarithmic;
-    float dopplerLevel = 1.f;    // 0: no pitch shift from motion
+    float dopplerLevel = 1.f;  // 0: no pitch shift from motion
     bool loop = false;
-    Vec3 position{0.f};          // world position of the source's object
+    Vec3 position{0.f};  // world position of the source's object
 
     bool operator==(const SourceSettings&) const = default;
 };
 
 class AudioBackend {
-public:
+  public:
     using SourceId = uint32_t;  // 0 is never a valid source
 
     virtual ~AudioBackend() = default;
@@ -57,14 +57,14 @@ struct AudioRequest {
     enum class Kind { CreateSource, DestroySource, Play, PlayOneShot, Stop, Update, Listener };
     Kind kind;
     AudioBackend::SourceId source = 0;
-    AudioClip clip;            // Play, PlayOneShot
-    float volumeScale = 1.f;   // PlayOneShot
-    SourceSettings settings;   // Play, PlayOneShot, Update
-    Vec3 position{0.f};        // Listener
+    AudioClip clip;           // Play, PlayOneShot
+    float volumeScale = 1.f;  // PlayOneShot
+    SourceSettings settings;  // Play, PlayOneShot, Update
+    Vec3 position{0.f};       // Listener
 };
 
 class SilentAudioBackend : public AudioBackend {
-public:
+  public:
     SourceId createSource() override;
     void destroySource(SourceId source) override;
     void play(SourceId source, const AudioClip& clip, const SourceSettings& settings) override;
@@ -82,7 +82,7 @@ public:
     std::vector<AudioRequest> of(AudioRequest::Kind kind) const;
     void clear() { requests_.clear(); }
 
-private:
+  private:
     std::vector<AudioRequest> requests_;
     SourceId nextId_ = 0;
 };

@@ -9,13 +9,13 @@ namespace platform {
 class AudioSystem;
 
 class AudioListener : public Component {
-public:
+  public:
     static void bind(KindBuilder<AudioListener>& k) { k.name("AudioListener"); }
 
     void onCreate() override;
     void onDestroy() override;
 
-private:
+  private:
     friend class AudioSystem;
     AudioSystem* system_ = nullptr;
 };

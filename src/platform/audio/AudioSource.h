@@ -16,7 +16,7 @@ namespace platform {
 class AudioSystem;
 
 class AudioSource : public Component {
-public:
+  public:
     static void bind(KindBuilder<AudioSource>& k);
 
     AudioClip clip;
@@ -44,7 +44,7 @@ public:
     void onCreate() override;
     void onDestroy() override;
 
-private:
+  private:
     friend class AudioSystem;
 
     AudioBackend::SourceId ensureSource();
@@ -52,8 +52,8 @@ private:
 
     AudioSystem* system_ = nullptr;
     AudioBackend::SourceId source_ = 0;
-    bool playing_ = false;        // own clip
-    double clipEnd_ = 0.0;        // game time the own clip ends (unless looping)
+    bool playing_ = false;  // own clip
+    double clipEnd_ = 0.0;  // game time the own clip ends (unless looping)
     std::vector<double> oneShotEnds_;
     SourceSettings lastSent_;
 };

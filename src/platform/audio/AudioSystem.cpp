@@ -25,7 +25,9 @@ AudioSystem::~AudioSystem() {
     for (AudioListener* l : listeners_) l->system_ = nullptr;
 }
 
-void AudioSystem::setDefaultBackendFactory(BackendFactory factory) { defaultFactory() = std::move(factory); }
+void AudioSystem::setDefaultBackendFactory(BackendFactory factory) {
+    defaultFactory() = std::move(factory);
+}
 
 void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
@@ -42,12 +44,17 @@ AudioListener* AudioSystem::listener() const {
     return nullptr;
 }
 
-void AudioSystem::remove(AudioSource& s) { std::erase(sources_, &s); }
-void AudioSystem::remove(AudioListener& l) { std::erase(listeners_, &l); }
+void AudioSystem::remove(AudioSource& s) {
+    std::erase(sources_, &s);
+}
+void AudioSystem::remove(AudioListener& l) {
+    std::erase(listeners_, &l);
+}
 
 void AudioSystem::runStage(FrameStage stage) {
     if (stage != FrameStage::Input || !backend_->wantsUpdates()) return;
-    if (AudioListener* l = listener()) backend_->setListener(l->transform().position(), l->transform().rotation());
+    if (AudioListener* l = listener())
+        backend_->setListener(l->transform().position(), l->transform().rotation());
     for (AudioSource* s : sources_) {
         if (!s->source_ || !s->isPlaying()) continue;
         SourceSettings now = s->settings();

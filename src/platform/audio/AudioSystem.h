@@ -18,7 +18,7 @@ class AudioSource;
 class AudioListener;
 
 class AudioSystem : public SceneService {
-public:
+  public:
     using BackendFactory = std::function<std::unique_ptr<AudioBackend>()>;
 
     explicit AudioSystem(Scene& scene);
@@ -40,7 +40,7 @@ public:
 
     void runStage(FrameStage stage) override;
 
-private:
+  private:
     friend class AudioSource;
     friend class AudioListener;
 

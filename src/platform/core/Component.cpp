@@ -34,13 +34,21 @@ bool Component::invokeRepeating(std::string_view operation, float delay, float p
     return true;
 }
 
-void Component::cancelInvoke() { scene().cancelCalls(*this); }
+void Component::cancelInvoke() {
+    scene().cancelCalls(*this);
+}
 
-void Component::cancelInvoke(std::string_view operation) { scene().cancelCalls(*this, operation); }
+void Component::cancelInvoke(std::string_view operation) {
+    scene().cancelCalls(*this, operation);
+}
 
-bool Component::isInvoking(std::string_view operation) const { return scene().hasCalls(*this, operation); }
+bool Component::isInvoking(std::string_view operation) const {
+    return scene().hasCalls(*this, operation);
+}
 
-bool Component::isInvoking() const { return scene().hasCalls(*this); }
+bool Component::isInvoking() const {
+    return scene().hasCalls(*this);
+}
 
 void Component::startRoutine(float seconds, std::function<void()> then) {
     if (destroyed_) return;

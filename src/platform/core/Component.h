@@ -27,7 +27,7 @@ class Collider;
 class Scene;
 
 class Component : public Tracked {
-public:
+  public:
     Component() = default;
     ~Component() override;
     Component(const Component&) = delete;
@@ -71,11 +71,11 @@ public:
     // stays proportional to its pending calls however long it reschedules itself.
     size_t scheduleEntryCount() const { return calls_.size(); }
 
-protected:
+  protected:
     // Opts into onFrame; call it from the constructor.
     void useFrameStep() { frameStep_ = true; }
 
-private:
+  private:
     friend class Object;
     friend class Scene;
     friend class KindInfo;

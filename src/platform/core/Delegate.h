@@ -12,7 +12,7 @@ class Delegate;
 
 template <class R, class... A>
 class Delegate<R(A...)> {
-public:
+  public:
     Delegate() = default;
 
     template <auto Method, class C>
@@ -34,7 +34,7 @@ public:
     void* instance() const { return instance_; }
     bool operator==(const Delegate& o) const { return thunk_ == o.thunk_ && instance_ == o.instance_; }
 
-private:
+  private:
     template <auto Method, class C>
     static R memberThunk(void* p, A... args) {
         return (static_cast<C*>(p)->*Method)(args...);

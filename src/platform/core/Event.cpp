@@ -24,10 +24,12 @@ std::string makeEventBinding(Component& target, const OperationInfo& op, std::op
             return fmt::format("'{}' takes no argument, but one is bound", op.name);
         return {};
     }
-    if (!fixedArg) return fmt::format("'{}' takes {} but no argument is bound", op.name, valueKindName(op.arg));
+    if (!fixedArg)
+        return fmt::format("'{}' takes {} but no argument is bound", op.name, valueKindName(op.arg));
     auto converted = convertValue(*fixedArg, op.arg);
     if (!converted)
-        return fmt::format("'{}' takes {} but {} is bound", op.name, valueKindName(op.arg), fixedArg->describe());
+        return fmt::format("'{}' takes {} but {} is bound", op.name, valueKindName(op.arg),
+                           fixedArg->describe());
     out.arg = std::move(*converted);
     return {};
 }

@@ -40,7 +40,7 @@ EventBinding remapEventBinding(const EventBinding& b, const Remap& remap);
 
 template <class... A>
 class BasicEvent {
-public:
+  public:
     static constexpr ValueKind kArgKind = sizeof...(A) == 0 ? ValueKind::None : ValueKind::Float;
 
     template <auto Method, class C>
@@ -70,7 +70,8 @@ public:
     std::string addBinding(Component& target, const OperationInfo& op, std::optional<Value> fixedArg = {},
                            bool passEventArg = false) {
         Listener l;
-        std::string err = makeEventBinding(target, op, std::move(fixedArg), passEventArg, kArgKind, l.binding);
+        std::string err =
+            makeEventBinding(target, op, std::move(fixedArg), passEventArg, kArgKind, l.binding);
         if (err.empty()) modify().push_back(std::move(l));
         return err;
     }
@@ -115,7 +116,7 @@ public:
             }
     }
 
-private:
+  private:
     struct Listener {
         Delegate<void(A...)> delegate;
         LiveHandle guard;
@@ -125,7 +126,8 @@ private:
     };
 
     std::vector<Listener>& modify() {
-        auto next = list_ ? std::make_shared<std::vector<Listener>>(*list_) : std::make_shared<std::vector<Listener>>();
+        auto next = list_ ? std::make_shared<std::vector<Listener>>(*list_)
+                          : std::make_shared<std::vector<Listener>>();
         list_ = next;
         return *next;
     }

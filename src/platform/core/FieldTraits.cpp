@@ -85,8 +85,10 @@ bool eventBindingFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind e
             op = kind->findOperation(opName, ValueKind::Bool);
         } else if (a.is_number_integer()) {
             op = kind->findOperation(opName, ValueKind::Int);
-            if (op) arg = Value(a.get<int32_t>());
-            else if ((op = kind->findOperation(opName, ValueKind::Float))) arg = Value(a.get<float>());
+            if (op)
+                arg = Value(a.get<int32_t>());
+            else if ((op = kind->findOperation(opName, ValueKind::Float)))
+                arg = Value(a.get<float>());
         } else if (a.is_number()) {
             arg = Value(a.get<float>());
             op = kind->findOperation(opName, ValueKind::Float);

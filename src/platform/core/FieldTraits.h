@@ -88,7 +88,8 @@ inline bool vecFromJson(float* out, int n, const nlohmann::json& j, LoadContext&
     static const char* keys[] = {"x", "y", "z"};
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number()) return ctx.error("expected a number at element " + std::to_string(i)), false;
+            if (!j[i].is_number())
+                return ctx.error("expected a number at element " + std::to_string(i)), false;
             out[i] = j[i].get<float>();
         }
         return true;
@@ -102,7 +103,8 @@ inline bool vecFromJson(float* out, int n, const nlohmann::json& j, LoadContext&
         }
         return true;
     }
-    return ctx.error("expected an array of " + std::to_string(n) + " numbers, found " + jsonTypeName(j)), false;
+    return ctx.error("expected an array of " + std::to_string(n) + " numbers, found " + jsonTypeName(j)),
+           false;
 }
 }  // namespace detail
 
@@ -199,7 +201,8 @@ struct FieldTraits<BasicEvent<A...>> {
         dst.copyBindingsFrom(src, r);
     }
     static bool fromJson(BasicEvent<A...>& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_array()) return ctx.error("expected an array of listeners, found " + jsonTypeName(j)), false;
+        if (!j.is_array())
+            return ctx.error("expected an array of listeners, found " + jsonTypeName(j)), false;
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) {
             ctx.push(std::to_string(i));

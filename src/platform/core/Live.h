@@ -15,7 +15,7 @@ struct LiveHandle {
 };
 
 class LiveTable {
-public:
+  public:
     static LiveHandle acquire();
     // The handle and every copy of it read as absent from now on; the slot stays reserved.
     static void kill(LiveHandle h);
@@ -25,14 +25,14 @@ public:
         return h.generation != 0 && h.slot < generations().size() && generations()[h.slot] == h.generation;
     }
 
-private:
+  private:
     static std::vector<uint32_t>& generations();
     static std::vector<uint32_t>& freeSlots();
 };
 
 // Base of everything a Ref can point at.
 class Tracked {
-public:
+  public:
     Tracked() : handle_(LiveTable::acquire()) {}
     Tracked(const Tracked&) : handle_(LiveTable::acquire()) {}
     Tracked& operator=(const Tracked&) { return *this; }
@@ -43,10 +43,10 @@ public:
     LiveHandle liveHandle() const { return handle_; }
     bool alive() const { return LiveTable::alive(handle_); }
 
-protected:
+  protected:
     void markDead() { LiveTable::kill(handle_); }
 
-private:
+  private:
     LiveHandle handle_;
 };
 

@@ -26,7 +26,7 @@ const KindInfo& kindOf();
 // Position, rotation (Euler angles in degrees, applied z, x, y) and scale of an object relative
 // to its parent; world values are derived through the parent chain.
 class Transform {
-public:
+  public:
     explicit Transform(Object& owner) : owner_(&owner) {}
 
     Vec3 localPosition() const { return localPosition_; }
@@ -51,7 +51,7 @@ public:
 
     Object& object() const { return *owner_; }
 
-private:
+  private:
     friend class Object;
     friend class Scene;
     Object* owner_;
@@ -62,7 +62,7 @@ private:
 };
 
 class Object : public Tracked {
-public:
+  public:
     Object(Scene& scene, std::string name);
     ~Object() override;
     Object(const Object&) = delete;
@@ -140,7 +140,7 @@ public:
         return static_cast<T&>(addComponent(kindOf<T>()));
     }
 
-private:
+  private:
     friend class Scene;
     friend class Component;
 

@@ -13,7 +13,8 @@ std::string demangledName(const char* mangled) {
                                                std::free);
     std::string name = status == 0 && out ? out.get() : mangled;
     for (const char* prefix : {"platform::", "game::"}) {
-        for (size_t at; (at = name.find(prefix)) != std::string::npos;) name.erase(at, std::char_traits<char>::length(prefix));
+        for (size_t at; (at = name.find(prefix)) != std::string::npos;)
+            name.erase(at, std::char_traits<char>::length(prefix));
     }
     return name;
 }

@@ -14,7 +14,7 @@
 namespace platform {
 
 class AbsentObject : public std::runtime_error {
-public:
+  public:
     explicit AbsentObject(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -22,7 +22,7 @@ std::string demangledName(const char* mangled);
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p), handle_(p ? static_cast<const Tracked*>(p)->liveHandle() : LiveHandle{}) {}
@@ -50,7 +50,7 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a.alive(); }
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     LiveHandle handle_;
 };

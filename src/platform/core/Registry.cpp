@@ -76,7 +76,8 @@ void Registry::add(const KindInfo& kind) {
     auto [it, inserted] = byName_.emplace(kind.name(), &kind);
     if (!inserted) {
         if (it->second != &kind)
-            log(fmt::format("registry: two component kinds are named '{}'; the first one is kept", kind.name()));
+            log(fmt::format("registry: two component kinds are named '{}'; the first one is kept",
+                            kind.name()));
         return;
     }
     order_.push_back(&kind);
@@ -87,6 +88,8 @@ const KindInfo* Registry::find(std::string_view n) const {
     return it == byName_.end() ? nullptr : it->second;
 }
 
-std::vector<const KindInfo*> Registry::all() const { return order_; }
+std::vector<const KindInfo*> Registry::all() const {
+    return order_;
+}
 
 }  // namespace platform

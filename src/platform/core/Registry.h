@@ -34,7 +34,7 @@ class Tracked;
 
 // Maps the objects and components of a copied tree to their copies; anything else maps to itself.
 class Remap {
-public:
+  public:
     void add(const Tracked* from, Tracked* to) { map_[from] = to; }
     template <class T>
     T* operator()(T* p) const {
@@ -43,14 +43,14 @@ public:
         return it == map_.end() ? p : static_cast<T*>(it->second);
     }
 
-private:
+  private:
     std::unordered_map<const Tracked*, Tracked*> map_;
 };
 
 // What a field needs from the scene-data loader: references resolved by path, errors reported
 // with the place in the file.
 class LoadContext {
-public:
+  public:
     virtual ~LoadContext() = default;
     // A reference to a scene object or template, or nullptr after reporting an error. JSON null
     // gives nullptr without an error (check j.is_null() first where absence is allowed).
@@ -79,7 +79,7 @@ struct FieldInfo {
 };
 
 class KindInfo {
-public:
+  public:
     const std::string& name() const { return name_; }
     const KindInfo* base() const { return base_; }
     bool isAbstract() const { return create_ == nullptr; }
@@ -98,7 +98,7 @@ public:
     std::unique_ptr<Component> create() const;
     bool isInstance(const Component& c) const { return isInstance_(c); }
 
-private:
+  private:
     template <class T>
     friend class KindBuilder;
 
@@ -112,14 +112,14 @@ private:
 };
 
 class Registry {
-public:
+  public:
     static Registry& global();
     // Logs an error (and keeps the first) when another kind already has the name.
     void add(const KindInfo& kind);
     const KindInfo* find(std::string_view name) const;
     std::vector<const KindInfo*> all() const;
 
-private:
+  private:
     std::unordered_map<std::string, const KindInfo*> byName_;
     std::vector<const KindInfo*> order_;
 };
@@ -188,7 +188,7 @@ struct FieldTraits;  // see FieldTraits.h
 
 template <class T>
 class KindBuilder {
-public:
+  public:
     explicit KindBuilder(KindInfo& info) : info_(info) {}
 
     KindBuilder& name(std::string n) {
@@ -241,13 +241,13 @@ public:
         Registry::global().add(info_);
     }
 
-private:
+  private:
     KindInfo& info_;
 };
 
 template <class T>
 const KindInfo& kindOf() {
-    static const KindInfo& info = [] () -> const KindInfo& {
+    static const KindInfo& info = []() -> const KindInfo& {
         static KindInfo k;
         KindBuilder<T> b(k);
         T::bind(b);

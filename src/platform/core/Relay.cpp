@@ -27,15 +27,19 @@ void EventRelay::Fire() {
         Raise();
 }
 
-void EventRelay::Raise() { fired.raise(); }
+void EventRelay::Raise() {
+    fired.raise();
+}
 
-void EventRelay::Cancel() { cancelInvoke("Raise"); }
+void EventRelay::Cancel() {
+    cancelInvoke("Raise");
+}
 
 namespace {
 // The live channel components of one scene, in creation order. The name is matched at send time,
 // so a channel renamed after creation still hears its own.
 class ChannelDirectory : public SceneService {
-public:
+  public:
     explicit ChannelDirectory(Scene&) {}
     std::vector<Ref<EventChannel>> all;
     // The receivers buffer of the last send, kept so that sending allocates nothing.
@@ -60,7 +64,9 @@ void EventChannel::onDestroy() {
         std::erase_if(dir->all, [this](const Ref<EventChannel>& r) { return !r || r.get() == this; });
 }
 
-void EventChannel::Send() { SendFloat(0.f); }
+void EventChannel::Send() {
+    SendFloat(0.f);
+}
 
 void EventChannel::SendFloat(float value) {
     auto* dir = scene().findService<ChannelDirectory>();
@@ -84,6 +90,8 @@ void ActiveSwitch::bind(KindBuilder<ActiveSwitch>& k) {
     k.op<&ActiveSwitch::Deactivate>("Deactivate");
 }
 
-void ActiveSwitch::SetActive(bool on) { object().setActive(on); }
+void ActiveSwitch::SetActive(bool on) {
+    object().setActive(on);
+}
 
 }  // namespace platform

@@ -15,7 +15,7 @@
 namespace platform {
 
 class EventRelay : public Component {
-public:
+  public:
     static void bind(KindBuilder<EventRelay>& k);
 
     float delay = 0.f;  // seconds from Fire to the raise; 0 raises at once
@@ -31,7 +31,7 @@ public:
 
     bool hasFired() const { return firedOnce_; }
 
-private:
+  private:
     bool firedOnce_ = false;
 };
 
@@ -43,7 +43,7 @@ private:
 //                {"kind": "EventChannel", "fields": {"channel": "FarRecord"}}
 //     scene:     {"kind": "EventChannel", "fields": {"channel": "FarRecord", "received": [...]}}
 class EventChannel : public Component {
-public:
+  public:
     static void bind(KindBuilder<EventChannel>& k);
 
     std::string channel;
@@ -57,7 +57,7 @@ public:
 };
 
 class ActiveSwitch : public Component {
-public:
+  public:
     static void bind(KindBuilder<ActiveSwitch>& k);
 
     void SetActive(bool on);

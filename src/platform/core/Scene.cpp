@@ -22,7 +22,9 @@ bool dueLess(const auto& a, const auto& b) {  // heap order: earliest due first,
 }
 }  // namespace
 
-Scene::Scene() { currentScene() = this; }
+Scene::Scene() {
+    currentScene() = this;
+}
 
 Scene::~Scene() {
     tearingDown_ = true;
@@ -38,8 +40,12 @@ Scene::~Scene() {
     if (currentScene() == this) currentScene() = nullptr;
 }
 
-Scene* Scene::current() { return currentScene(); }
-void Scene::makeCurrent() { currentScene() = this; }
+Scene* Scene::current() {
+    return currentScene();
+}
+void Scene::makeCurrent() {
+    currentScene() = this;
+}
 
 void Scene::reportFailure(const Component* component, const char* what, const char* problem) noexcept {
     try {
@@ -64,8 +70,10 @@ Object& Scene::adopt(std::unique_ptr<Object> o, Object* parent) {
 
 void Scene::attach(Object& o, Object* parent) {
     o.parent_ = parent;
-    if (parent) parent->children_.push_back(&o);
-    else if (!o.isTemplate_) roots_.push_back(&o);
+    if (parent)
+        parent->children_.push_back(&o);
+    else if (!o.isTemplate_)
+        roots_.push_back(&o);
     if (o.activeSelf_) startDirty_ = true;
 }
 
@@ -105,7 +113,9 @@ void Scene::runCreation(Component& c) {
     guard(&c, "onCreate", [&] { c.onCreate(); });
 }
 
-Scene::Batch::Batch(Scene& s) : scene_(s) { ++scene_.batchDepth_; }
+Scene::Batch::Batch(Scene& s) : scene_(s) {
+    ++scene_.batchDepth_;
+}
 Scene::Batch::~Batch() {
     if (--scene_.batchDepth_ == 0) scene_.endBatch();
 }
@@ -217,9 +227,12 @@ void Scene::destroy(Object& object, float delaySeconds) {
         return;
     }
     Ref<Object> target(&object);
-    schedule(nullptr, nullptr, [this, target] {
-        if (Object* o = target.get()) destroy(*o);
-    }, delaySeconds, 0.f);
+    schedule(
+        nullptr, nullptr,
+        [this, target] {
+            if (Object* o = target.get()) destroy(*o);
+        },
+        delaySeconds, 0.f);
 }
 
 void Scene::destroy(Component& c) {
@@ -307,7 +320,9 @@ Object* firstNamed(const std::vector<Object*>& level, std::string_view name) {
 }
 }  // namespace
 
-Object* Scene::findByName(std::string_view name) const { return firstNamed(roots_, name); }
+Object* Scene::findByName(std::string_view name) const {
+    return firstNamed(roots_, name);
+}
 
 Object* Scene::mainCamera() const {
     Object* found = nullptr;
@@ -442,7 +457,8 @@ void Scene::schedule(Component* owner, const OperationInfo* op, std::function<vo
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
     }
     heap_.push_back({time_ + static_cast<double>(delay), ++seq_, index, r.generation});
-    std::push_heap(heap_.begin(), heap_.end(), [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); });
+    std::push_heap(heap_.begin(), heap_.end(),
+                   [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); });
 }
 
 void Scene::freeCall(uint32_t index) {
@@ -464,8 +480,10 @@ void Scene::cancelCalls(Component& owner, std::string_view operation) {
         if (!r.active || r.owner != &owner) continue;  // stale entry
         // Routines are not named calls: only the component's end stops them.
         bool match = r.op && (operation.empty() || r.op->name == operation);
-        if (match) freeCall(idx);
-        else list[keep++] = idx;
+        if (match)
+            freeCall(idx);
+        else
+            list[keep++] = idx;
     }
     list.resize(keep);
 }
@@ -474,12 +492,15 @@ bool Scene::hasCalls(const Component& owner, std::string_view operation) const {
     for (uint32_t idx : owner.calls_) {
         if (idx >= calls_.size()) continue;
         const CallRecord& r = calls_[idx];
-        if (r.active && r.owner == &owner && r.op && (operation.empty() || r.op->name == operation)) return true;
+        if (r.active && r.owner == &owner && r.op && (operation.empty() || r.op->name == operation))
+            return true;
     }
     return false;
 }
 
-size_t Scene::pendingCallCount() const { return activeCalls_; }
+size_t Scene::pendingCallCount() const {
+    return activeCalls_;
+}
 
 void Scene::runDueCalls() {
     auto cmp = [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); };
@@ -512,8 +533,10 @@ void Scene::runDueCalls() {
             if (!op) fn = std::move(r->fn);
             freeCall(e.record);
         }
-        if (op) guard(owner, op->name.c_str(), [&] { op->invoke(*owner, Value()); });
-        else if (fn) guard(owner, "routine", [&] { fn(); });
+        if (op)
+            guard(owner, op->name.c_str(), [&] { op->invoke(*owner, Value()); });
+        else if (fn)
+            guard(owner, "routine", [&] { fn(); });
     }
     for (auto& e : deferred_) {
         heap_.push_back(e);

@@ -36,13 +36,13 @@ enum class FrameStage { Input, HostMessages, PhysicsContacts };
 // A per-scene engine service (physics world, input state, host bridge, audio...). Scene::service
 // creates it on first use; it may take part in the frame stages before the components run.
 class SceneService {
-public:
+  public:
     virtual ~SceneService() = default;
     virtual void runStage(FrameStage) {}
 };
 
 class Scene {
-public:
+  public:
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -99,13 +99,13 @@ public:
     // While a Batch lives, creation steps of new components wait; they run, in creation order,
     // when the outermost Batch ends. Loading and copying use it.
     class Batch {
-    public:
+      public:
         explicit Batch(Scene& s);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
-    private:
+      private:
         Scene& scene_;
     };
 
@@ -157,7 +157,7 @@ public:
     }
     void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
 
-private:
+  private:
     friend class Object;
     friend class Component;
 

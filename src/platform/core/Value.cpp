@@ -11,23 +11,34 @@ namespace platform {
 
 const char* valueKindName(ValueKind k) {
     switch (k) {
-        case ValueKind::None: return "none";
-        case ValueKind::Bool: return "bool";
-        case ValueKind::Int: return "int";
-        case ValueKind::Float: return "float";
-        case ValueKind::String: return "string";
-        case ValueKind::Object: return "object";
+        case ValueKind::None:
+            return "none";
+        case ValueKind::Bool:
+            return "bool";
+        case ValueKind::Int:
+            return "int";
+        case ValueKind::Float:
+            return "float";
+        case ValueKind::String:
+            return "string";
+        case ValueKind::Object:
+            return "object";
     }
     return "?";
 }
 
 std::string Value::describe() const {
     switch (kind()) {
-        case ValueKind::None: return "(none)";
-        case ValueKind::Bool: return asBool() ? "true" : "false";
-        case ValueKind::Int: return std::to_string(asInt());
-        case ValueKind::Float: return fmt::format("{}", asFloat());
-        case ValueKind::String: return fmt::format("\"{}\"", asString());
+        case ValueKind::None:
+            return "(none)";
+        case ValueKind::Bool:
+            return asBool() ? "true" : "false";
+        case ValueKind::Int:
+            return std::to_string(asInt());
+        case ValueKind::Float:
+            return fmt::format("{}", asFloat());
+        case ValueKind::String:
+            return fmt::format("\"{}\"", asString());
         case ValueKind::Object: {
             auto* o = asObject().get();
             return o ? fmt::format("object '{}'", o->name()) : "(absent object)";
@@ -38,8 +49,10 @@ std::string Value::describe() const {
 
 std::optional<Value> valueFromText(std::string_view t, ValueKind kind) {
     switch (kind) {
-        case ValueKind::None: return t.empty() ? std::optional<Value>(Value()) : std::nullopt;
-        case ValueKind::String: return Value(std::string(t));
+        case ValueKind::None:
+            return t.empty() ? std::optional<Value>(Value()) : std::nullopt;
+        case ValueKind::String:
+            return Value(std::string(t));
         case ValueKind::Bool:
             if (t == "true" || t == "1") return Value(true);
             if (t == "false" || t == "0") return Value(false);
@@ -57,7 +70,8 @@ std::optional<Value> valueFromText(std::string_view t, ValueKind kind) {
             if (s.empty() || end != s.c_str() + s.size()) return std::nullopt;
             return Value(v);
         }
-        case ValueKind::Object: return std::nullopt;
+        case ValueKind::Object:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ enum class ValueKind { None, Bool, Int, Float, String, Object };
 const char* valueKindName(ValueKind k);
 
 class Value {
-public:
+  public:
     Value() = default;
     Value(bool b) : v_(b) {}
     Value(int32_t i) : v_(i) {}
@@ -39,7 +39,7 @@ public:
 
     std::string describe() const;
 
-private:
+  private:
     std::variant<std::monostate, bool, int32_t, float, std::string, Ref<Object>> v_;
 };
 

@@ -5,7 +5,6 @@
 
 namespace platform {
 
-void registerHostKinds() {
-}
+void registerHostKinds() {}
 
 }  // namespace platform

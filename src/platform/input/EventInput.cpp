@@ -4,15 +4,25 @@
 
 namespace platform {
 
-void EventInput::pointerDown(int fingerId, Vec2 position) { events_.push_back({fingerId, Kind::Down, position}); }
+void EventInput::pointerDown(int fingerId, Vec2 position) {
+    events_.push_back({fingerId, Kind::Down, position});
+}
 
-void EventInput::pointerMove(int fingerId, Vec2 position) { events_.push_back({fingerId, Kind::Move, position}); }
+void EventInput::pointerMove(int fingerId, Vec2 position) {
+    events_.push_back({fingerId, Kind::Move, position});
+}
 
-void EventInput::pointerUp(int fingerId, Vec2 position) { events_.push_back({fingerId, Kind::Up, position}); }
+void EventInput::pointerUp(int fingerId, Vec2 position) {
+    events_.push_back({fingerId, Kind::Up, position});
+}
 
-void EventInput::pointerCancel(int fingerId) { events_.push_back({fingerId, Kind::Cancel, Vec2(0.f)}); }
+void EventInput::pointerCancel(int fingerId) {
+    events_.push_back({fingerId, Kind::Cancel, Vec2(0.f)});
+}
 
-void EventInput::keyPressed(std::string name) { keys_.push_back(std::move(name)); }
+void EventInput::keyPressed(std::string name) {
+    keys_.push_back(std::move(name));
+}
 
 EventInput::Finger* EventInput::finger(int id) {
     for (Finger& f : fingers_)
@@ -64,7 +74,8 @@ void EventInput::poll(InputFrame& frame) {
     // Oldest finger first: seen_ lists the fingers in the order they went down.
     for (const Seen& s : seen_) frame.touches.push_back({s.id, s.phase, s.position});
     for (std::string& k : keys_)
-        if (std::find(frame.keys.begin(), frame.keys.end(), k) == frame.keys.end()) frame.keys.push_back(std::move(k));
+        if (std::find(frame.keys.begin(), frame.keys.end(), k) == frame.keys.end())
+            frame.keys.push_back(std::move(k));
     keys_.clear();
 }
 

@@ -21,7 +21,7 @@
 namespace platform {
 
 class EventInput : public InputBackend {
-public:
+  public:
     void pointerDown(int fingerId, Vec2 position);
     void pointerMove(int fingerId, Vec2 position);
     void pointerUp(int fingerId, Vec2 position);
@@ -34,7 +34,7 @@ public:
 
     void poll(InputFrame& frame) override;
 
-private:
+  private:
     enum class Kind { Down, Move, Up, Cancel };
     struct RawEvent {
         int finger;
@@ -56,8 +56,8 @@ private:
     Finger* finger(int id);
     Seen* seen(int id);
 
-    std::vector<RawEvent> events_;   // arrived since the last poll, in order
-    std::vector<Finger> fingers_;    // down, in the order they went down
+    std::vector<RawEvent> events_;  // arrived since the last poll, in order
+    std::vector<Finger> fingers_;   // down, in the order they went down
     std::vector<std::string> keys_;
     // Scratch of poll, kept so that steady input allocates nothing.
     std::vector<RawEvent> carried_;

@@ -7,11 +7,16 @@ namespace platform {
 
 const char* touchPhaseName(TouchPhase phase) {
     switch (phase) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Stationary: return "stationary";
-        case TouchPhase::Ended: return "ended";
-        case TouchPhase::Cancelled: return "cancelled";
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Stationary:
+            return "stationary";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
     }
     return "unknown";
 }
@@ -69,12 +74,16 @@ void ScriptedInput::touch(int frameOffset, TouchPhase phase, Vec2 position, int 
     f.touches.push_back({fingerId, phase, position});
 }
 
-void ScriptedInput::key(int frameOffset, std::string name) { at(frameOffset).keys.push_back(std::move(name)); }
+void ScriptedInput::key(int frameOffset, std::string name) {
+    at(frameOffset).keys.push_back(std::move(name));
+}
 
 int ScriptedInput::stroke(Vec2 from, Vec2 to, int frames, int startOffset, int fingerId) {
     if (frames < 1)
-        throw std::invalid_argument("ScriptedInput: a stroke needs at least 1 frame between touch-down and "
-                                    "lift-off, got " + std::to_string(frames));
+        throw std::invalid_argument(
+            "ScriptedInput: a stroke needs at least 1 frame between touch-down and "
+            "lift-off, got " +
+            std::to_string(frames));
     touch(startOffset, TouchPhase::Began, from, fingerId);
     for (int k = 1; k < frames; ++k) {
         float f = static_cast<float>(k) / static_cast<float>(frames);
@@ -102,7 +111,7 @@ void ScriptedInput::poll(InputFrame& frame) {
     // Oldest finger first; a script names fingers in the order they went down. Finger ids are
     // unique within a frame, so a plain sort is exact (and, unlike a stable one, needs no buffer).
     std::sort(frame.touches.begin(), frame.touches.end(),
-                     [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
+              [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
 }
 
 }  // namespace platform

@@ -44,7 +44,7 @@ struct InputFrame {
 
 // Where a frame's input comes from: a window, a browser page, or a script.
 class InputBackend {
-public:
+  public:
     virtual ~InputBackend() = default;
     // Fills `frame` (which arrives empty) with the input of the frame that is starting.
     virtual void poll(InputFrame& frame) = 0;
@@ -53,7 +53,7 @@ public:
 class ScriptedInput;
 
 class Input : public SceneService {
-public:
+  public:
     explicit Input(Scene& scene);
     ~Input() override;
 
@@ -74,7 +74,7 @@ public:
 
     void runStage(FrameStage stage) override;
 
-private:
+  private:
     std::unique_ptr<InputBackend> backend_;
     ScriptedInput* scripted_ = nullptr;  // backend_ when it is the scripted one
     InputFrame frame_;
@@ -84,7 +84,7 @@ private:
 // Frame offsets count from the next frame that polls: offset 0 is the next frame, 1 the one
 // after it. A frame with nothing queued has no touch and no key.
 class ScriptedInput : public InputBackend {
-public:
+  public:
     // One touch of one finger in one frame. A finger appears at most once per frame: a second
     // entry for the same finger and frame replaces the first.
     void touch(int frameOffset, TouchPhase phase, Vec2 position, int fingerId = 0);
@@ -107,10 +107,10 @@ public:
 
     void poll(InputFrame& frame) override;
 
-private:
+  private:
     InputFrame& at(int frameOffset);
 
-    std::deque<InputFrame> queue_;   // queue_[0] is the next frame
+    std::deque<InputFrame> queue_;  // queue_[0] is the next frame
 };
 
 }  // namespace platform

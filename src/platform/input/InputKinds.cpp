@@ -5,7 +5,6 @@
 
 namespace platform {
 
-void registerInputKinds() {
-}
+void registerInputKinds() {}
 
 }  // namespace platform

@@ -20,7 +20,7 @@ LogSink setLogSink(LogSink sink);
 
 // Collects every line written while it lives, then puts the previous sink back.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -31,7 +31,7 @@ public:
     size_t count(std::string_view line) const;   // lines equal to line
     void clear() { lines_.clear(); }
 
-private:
+  private:
     std::vector<std::string> lines_;
     LogSink previous_;
 };

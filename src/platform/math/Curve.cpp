@@ -14,7 +14,9 @@ Curve Curve::linear(float t0, float v0, float t1, float v1) {
     return Curve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-Curve Curve::constant(float v) { return Curve({{0.f, v, 0.f, 0.f}}); }
+Curve Curve::constant(float v) {
+    return Curve({{0.f, v, 0.f, 0.f}});
+}
 
 float Curve::evaluate(float t) const {
     if (keys_.empty()) return 0.f;

@@ -14,7 +14,7 @@ struct Keyframe {
 };
 
 class Curve {
-public:
+  public:
     Curve() = default;
     explicit Curve(std::vector<Keyframe> keys);
     static Curve linear(float t0, float v0, float t1, float v1);
@@ -25,7 +25,7 @@ public:
     const std::vector<Keyframe>& keys() const { return keys_; }
     float duration() const { return keys_.empty() ? 0.f : keys_.back().time; }
 
-private:
+  private:
     std::vector<Keyframe> keys_;  // sorted by time
 };
 

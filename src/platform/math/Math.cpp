@@ -4,7 +4,9 @@
 
 namespace platform {
 
-Quat slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, clamp01(t)); }
+Quat slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, clamp01(t));
+}
 
 Vec3 normalized(Vec3 v) {
     float len = length(v);

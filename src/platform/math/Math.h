@@ -15,17 +15,33 @@ using Vec3 = glm::vec3;
 using Vec2i = glm::ivec2;
 using Quat = glm::quat;  // (w, x, y, z); the identity is (1, 0, 0, 0)
 
-inline float clamp01(float t) { return t < 0.f ? 0.f : (t > 1.f ? 1.f : t); }
+inline float clamp01(float t) {
+    return t < 0.f ? 0.f : (t > 1.f ? 1.f : t);
+}
 
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-inline Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * clamp01(t); }
-inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+inline Vec2 lerp(Vec2 a, Vec2 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+inline Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 Quat slerp(const Quat& a, const Quat& b, float t);
 
-inline float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-inline float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-inline float distance(Vec2 a, Vec2 b) { return length(b - a); }
-inline float distance(Vec3 a, Vec3 b) { return length(b - a); }
+inline float length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+inline float length(Vec3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+inline float distance(Vec2 a, Vec2 b) {
+    return length(b - a);
+}
+inline float distance(Vec3 a, Vec3 b) {
+    return length(b - a);
+}
 Vec3 normalized(Vec3 v);  // the zero vector stays zero
 
 // Unsigned angle between two vectors in degrees, 0 to 180; 0 when either is (nearly) zero.
@@ -37,9 +53,13 @@ Quat quatFromEuler(Vec3 degrees);
 Vec3 eulerFromQuat(const Quat& q);
 
 // Truncation toward zero, as an integer conversion does.
-inline int32_t truncToInt(float v) { return static_cast<int32_t>(v); }
+inline int32_t truncToInt(float v) {
+    return static_cast<int32_t>(v);
+}
 
 // Rounding to the nearest integer, halves to the even neighbour.
-inline float roundHalfEven(float v) { return std::nearbyint(v); }
+inline float roundHalfEven(float v) {
+    return std::nearbyint(v);
+}
 
 }  // namespace platform

@@ -23,7 +23,9 @@ Collider::~Collider() {
     if (world_) world_->remove(*this);
 }
 
-void Collider::onCreate() { scene().service<PhysicsWorld>().add(*this); }
+void Collider::onCreate() {
+    scene().service<PhysicsWorld>().add(*this);
+}
 
 void Collider::onDestroy() {
     if (world_) world_->remove(*this);
@@ -56,7 +58,9 @@ Bounds BoxCollider::worldBounds() const {
     return b;
 }
 
-bool BoxCollider::activeWorldBounds(Bounds& out) const { return compute<true>(out); }
+bool BoxCollider::activeWorldBounds(Bounds& out) const {
+    return compute<true>(out);
+}
 
 template <bool CheckActive>
 bool BoxCollider::compute(Bounds& out) const {

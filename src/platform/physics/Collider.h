@@ -36,7 +36,7 @@ struct Bounds {
 };
 
 class Collider : public Component {
-public:
+  public:
     static void bind(KindBuilder<Collider>& k);
     ~Collider() override;
 
@@ -54,16 +54,16 @@ public:
     void onCreate() override;
     void onDestroy() override;
 
-private:
+  private:
     friend class PhysicsWorld;
-    PhysicsWorld* world_ = nullptr;  // set while registered
-    uint32_t slot_ = 0;              // index of this collider's record in the world
+    PhysicsWorld* world_ = nullptr;     // set while registered
+    uint32_t slot_ = 0;                 // index of this collider's record in the world
     Collider* nextOnObject_ = nullptr;  // the next registered collider on the same object
 };
 
 // A box given by its centre and size in the object's local space (before its scale).
 class BoxCollider : public Collider {
-public:
+  public:
     static void bind(KindBuilder<BoxCollider>& k);
 
     Vec3 center{0.f};
@@ -72,7 +72,7 @@ public:
     Bounds worldBounds() const override;
     bool activeWorldBounds(Bounds& out) const override;
 
-private:
+  private:
     template <bool CheckActive>
     bool compute(Bounds& out) const;
 };

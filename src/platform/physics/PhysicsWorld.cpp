@@ -23,7 +23,9 @@ bool sameCells(const Bounds& b, int32_t x0, int32_t z0, int32_t x1, int32_t z1) 
     return in(b.min.x, x0) && in(b.max.x, x1) && in(b.min.z, z0) && in(b.max.z, z1);
 }
 
-bool layerIn(int layer, uint32_t mask) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0; }
+bool layerIn(int layer, uint32_t mask) {
+    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
+}
 
 // Entry distance of the ray into a closed box, or false when it misses or starts inside.
 bool rayBox(const Vec3& o, const Vec3& d, const Bounds& b, float& tEnter, int& axis) {
@@ -52,7 +54,9 @@ bool rayBox(const Vec3& o, const Vec3& d, const Bounds& b, float& tEnter, int& a
 }
 }  // namespace
 
-const std::string& RaycastHit::tag() const { return collider ? collider->object().tag() : kNoTag; }
+const std::string& RaycastHit::tag() const {
+    return collider ? collider->object().tag() : kNoTag;
+}
 
 PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount) : scene_(scene) {
     setBucketCount(bucketCount);
@@ -95,8 +99,10 @@ void PhysicsWorld::remove(Collider& c) {
     if (r.body) std::erase(bodied_, &c);
     if (Collider* head = byObject_.find(&c.object())) {
         if (head == &c) {
-            if (c.nextOnObject_) byObject_.slot(&c.object()) = c.nextOnObject_;
-            else byObject_.erase(&c.object());
+            if (c.nextOnObject_)
+                byObject_.slot(&c.object()) = c.nextOnObject_;
+            else
+                byObject_.erase(&c.object());
         } else {
             for (Collider* p = head; p; p = p->nextOnObject_)
                 if (p->nextOnObject_ == &c) {
@@ -117,8 +123,10 @@ void PhysicsWorld::remove(Collider& c) {
 void PhysicsWorld::findBody(Record& r) {
     Rigidbody* body = r.collider->attachedRigidbody();
     if (body == r.body) return;
-    if (!r.body) bodied_.push_back(r.collider);
-    else if (!body) std::erase(bodied_, r.collider);
+    if (!r.body)
+        bodied_.push_back(r.collider);
+    else if (!body)
+        std::erase(bodied_, r.collider);
     r.body = body;
 }
 
@@ -146,12 +154,12 @@ void PhysicsWorld::takeMoved() {
 void PhysicsWorld::visitMoved(const Object& o, bool lookUpBodies) {
     if (!byObject_.empty()) {
         for (Collider* c = byObject_.find(&o); c; c = c->nextOnObject_) {
-                Record& r = records_[c->slot_];
-                if (lookUpBodies) findBody(r);
-                if (r.refreshedAt == passes_) continue;
-                r.refreshedAt = passes_;
-                refresh(r);
-            }
+            Record& r = records_[c->slot_];
+            if (lookUpBodies) findBody(r);
+            if (r.refreshedAt == passes_) continue;
+            r.refreshedAt = passes_;
+            refresh(r);
+        }
     }
     for (const Object* child : o.children()) visitMoved(*child, lookUpBodies);
 }
@@ -341,8 +349,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     return raycast(origin, direction, maxDistance, hit, kDefaultRaycastLayers);
 }
 
-bool PhysicsWorld::testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
-                           RaycastHit& best, uint64_t& bestId) {
+bool PhysicsWorld::testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance,
+                           uint32_t layerMask, RaycastHit& best, uint64_t& bestId) {
     if (r.stamp == stamp_) return false;
     r.stamp = stamp_;
     const Collider& c = *r.collider;
@@ -361,7 +369,8 @@ bool PhysicsWorld::testRay(Record& r, const Vec3& origin, const Vec3& dir, float
     return true;
 }
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask) {
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                           uint32_t layerMask) {
     hit = RaycastHit{};
     float len = length(direction);
     if (!(len > 0.f) || !std::isfinite(len) || !(maxDistance >= 0.f) || !std::isfinite(origin.x) ||
@@ -372,7 +381,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     nextStamp();
     RaycastHit best;
     uint64_t bestId = 0;
-    for (Collider* c : oversize_) testRay(records_[c->slot_], origin, d, maxDistance, layerMask, best, bestId);
+    for (Collider* c : oversize_)
+        testRay(records_[c->slot_], origin, d, maxDistance, layerMask, best, bestId);
 
     if (!extent_.empty()) {
         // Clip the ray to the used part of the grid (on x and z), so that a ray of unlimited
@@ -475,7 +485,8 @@ void PhysicsWorld::stepContacts() {
         }
     }
     std::sort(found_.begin(), found_.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
-    found_.erase(std::unique(found_.begin(), found_.end(), [](const Entry& x, const Entry& y) { return x.key == y.key; }),
+    found_.erase(std::unique(found_.begin(), found_.end(),
+                             [](const Entry& x, const Entry& y) { return x.key == y.key; }),
                  found_.end());
 
     entries_.clear();
@@ -496,7 +507,8 @@ void PhysicsWorld::deliver(const Entry& e) {
     auto deliverTo = [&](Collider* receiverSide, Collider* other) {
         if (!receiverSide->alive() || !other->alive()) return;
         receivers_.clear();
-        for (const auto& c : receiverSide->object().components()) receivers_.push_back(Ref<Component>(c.get()));
+        for (const auto& c : receiverSide->object().components())
+            receivers_.push_back(Ref<Component>(c.get()));
         for (size_t i = 0; i < receivers_.size(); ++i) {
             Component* comp = receivers_[i].get();
             if (!comp || !other->alive()) continue;

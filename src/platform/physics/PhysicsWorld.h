@@ -5,18 +5,17 @@
 // its world box covers, so a ray cast or a contact search looks only at the cells it passes
 // through: its cost does not grow with colliders elsewhere. The grid is unbounded but its cells
 // live in a fixed table of buckets (a power of two), indexed by a hash of the cell coordinates
-// that keeps every window of some sixty cells square free of clashes (at the default size); cells far apart may share a
-// bucket, and the exact box test that every query makes tells their colliders apart. Listings
-// are nodes of one pool, reused through a free list, so once the number of listings has reached
-// its high-water mark, moving across new ground allocates nothing. World boxes are kept up to date from
-// the scene's moved-objects journal (Scene::movedObjects): before every contact step and every
-// ray cast the world takes the objects marked moved since it last looked, and refreshes the
-// boxes of the colliders on them and on their descendants; a collider is moved to other cells
-// only when its box leaves the cells it was listed in. Colliders whose objects did not move cost
-// nothing, so a step's cost follows the number of moved colliders, not the number of colliders.
-// A collider's box is also refreshed in the first step or cast after it registers, so a size or
-// centre set right after adding it counts. A later change of `center` or `size` alone (with no
-// move) is seen at the collider's next move or at syncTransforms(), which refreshes everything.
+// that keeps every window of some sixty cells square free of clashes (at the default size); cells far apart
+// may share a bucket, and the exact box test that every query makes tells their colliders apart. Listings are
+// nodes of one pool, reused through a free list, so once the number of listings has reached its high-water
+// mark, moving across new ground allocates nothing. World boxes are kept up to date from the scene's
+// moved-objects journal (Scene::movedObjects): before every contact step and every ray cast the world takes
+// the objects marked moved since it last looked, and refreshes the boxes of the colliders on them and on
+// their descendants; a collider is moved to other cells only when its box leaves the cells it was listed in.
+// Colliders whose objects did not move cost nothing, so a step's cost follows the number of moved colliders,
+// not the number of colliders. A collider's box is also refreshed in the first step or cast after it
+// registers, so a size or centre set right after adding it counts. A later change of `center` or `size` alone
+// (with no move) is seen at the collider's next move or at syncTransforms(), which refreshes everything.
 //
 // Contact step (frame stage PhysicsContacts): every pair of overlapping colliders of which at
 // least one is a trigger and at least one has a rigid body is a contact. A contact that was not
@@ -57,7 +56,7 @@ struct RaycastHit {
 };
 
 class PhysicsWorld : public SceneService {
-public:
+  public:
     // Objects on this layer are skipped by ray casts with the default mask.
     static constexpr int kIgnoreRaycastLayer = 2;
     static constexpr uint32_t kAllLayers = 0xffffffffu;
@@ -112,7 +111,7 @@ public:
     void remove(Collider& c);
     void bodiesChanged() { bodiesDirty_ = true; }
 
-private:
+  private:
     struct CellRange {
         int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
         bool operator==(const CellRange&) const = default;
@@ -133,12 +132,12 @@ private:
         Collider* collider = nullptr;
         uint64_t id = 0;  // registration order, never reused
         Bounds bounds;
-        CellRange cells;  // where it is listed; empty when unlisted
+        CellRange cells;        // where it is listed; empty when unlisted
         bool oversize = false;  // listed in oversize_ instead of cells
         bool active = false;
         bool fresh = false;  // registered since the journal was last taken
         Rigidbody* body = nullptr;
-        uint32_t stamp = 0;  // last query that looked at it
+        uint32_t stamp = 0;        // last query that looked at it
         uint64_t refreshedAt = 0;  // the journal pass that last refreshed it
     };
     struct Contact {
@@ -148,7 +147,7 @@ private:
     };
     struct Entry {
         Contact key;
-        Collider* first;   // the trigger (or the earlier of two triggers)
+        Collider* first;  // the trigger (or the earlier of two triggers)
         Collider* second;
     };
     struct MixHash {
@@ -174,8 +173,8 @@ private:
     void findBody(Record& r);
     void takeMoved();
     void visitMoved(const Object& o, bool lookUpBodies);
-    bool testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask, RaycastHit& best,
-                 uint64_t& bestId);
+    bool testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
+                 RaycastHit& best, uint64_t& bestId);
     void deliver(const Entry& e);
     void nextStamp();
     void periodicCheck();
@@ -209,13 +208,13 @@ private:
     // Object -> its first registered collider (the rest follow nextOnObject_). Looked up once per
     // moved object, so it is an open-addressed table: one probe is usually all it takes.
     class ObjectIndex {
-    public:
+      public:
         Collider* find(const Object* o) const;
         Collider*& slot(const Object* o);  // inserts a null entry when absent
         void erase(const Object* o);
         bool empty() const { return size_ == 0; }
 
-    private:
+      private:
         struct Entry {
             const Object* key = nullptr;
             Collider* value = nullptr;

@@ -10,7 +10,9 @@ void Rigidbody::bind(KindBuilder<Rigidbody>& k) {
     k.field<&Rigidbody::isKinematic>("isKinematic");
 }
 
-void Rigidbody::onCreate() { scene().service<PhysicsWorld>().bodiesChanged(); }
+void Rigidbody::onCreate() {
+    scene().service<PhysicsWorld>().bodiesChanged();
+}
 
 void Rigidbody::onDestroy() {
     if (auto* w = scene().findService<PhysicsWorld>()) w->bodiesChanged();

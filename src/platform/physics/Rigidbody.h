@@ -10,7 +10,7 @@
 namespace platform {
 
 class Rigidbody : public Component {
-public:
+  public:
     static void bind(KindBuilder<Rigidbody>& k);
 
     bool isKinematic = false;

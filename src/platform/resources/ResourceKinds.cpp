@@ -5,7 +5,6 @@
 
 namespace platform {
 
-void registerResourceKinds() {
-}
+void registerResourceKinds() {}
 
 }  // namespace platform

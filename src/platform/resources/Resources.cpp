@@ -36,8 +36,8 @@ bool allowedName(std::string_view name) {
         std::string_view seg = name.substr(start, end - start);
         if (seg.empty() || seg == "." || seg == "..") return false;
         for (char c : seg) {
-            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '.';
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '.';
             if (!ok) return false;
         }
         start = end + 1;
@@ -108,7 +108,9 @@ std::optional<nlohmann::json> Resources::loadData(std::string_view name, std::st
     }
 }
 
-void Resources::addTemplate(std::string name, Object& tmpl) { templates_[std::move(name)] = Ref<Object>(&tmpl); }
+void Resources::addTemplate(std::string name, Object& tmpl) {
+    templates_[std::move(name)] = Ref<Object>(&tmpl);
+}
 
 Object* Resources::findTemplate(std::string_view name) const {
     auto it = templates_.find(name);

@@ -25,7 +25,7 @@ namespace platform {
 class Object;
 
 class Resources {
-public:
+  public:
     // One per process.
     static Resources& global();
 
@@ -63,7 +63,7 @@ public:
     // Forgets templates and clips (tests; a front end starting over).
     void clear();
 
-private:
+  private:
     void ensureClipList() const;
 
     std::filesystem::path assetDir_;

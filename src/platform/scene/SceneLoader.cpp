@@ -49,9 +49,12 @@ using DocPtr = std::shared_ptr<const json>;
 std::string escapeToken(std::string_view token) {
     std::string out;
     for (char c : token) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
@@ -82,13 +85,13 @@ std::unordered_map<std::string, TemplateSource>& knownTemplateSources() {
 }
 
 const std::set<std::string>& objectKeys() {
-    static const std::set<std::string> keys{"name",     "tag",   "layer",      "active",  "position",
+    static const std::set<std::string> keys{"name",     "tag",   "layer",      "active",   "position",
                                             "rotation", "scale", "components", "children", "template"};
     return keys;
 }
 
 class Loader final : public LoadContext {
-public:
+  public:
     Loader(Scene& scene, const TemplateDirectory& dir) : scene_(scene), dir_(dir) {}
 
     SceneLoadResult run(DocPtr doc, const std::string& fileName) {
@@ -153,7 +156,8 @@ public:
             }
             path = &*o;
             if (auto k = j.find("kind"); k != j.end()) {
-                const KindInfo* named = k->is_string() ? Registry::global().find(k->get<std::string>()) : nullptr;
+                const KindInfo* named =
+                    k->is_string() ? Registry::global().find(k->get<std::string>()) : nullptr;
                 if (!named) {
                     push("kind");
                     error(k->is_string() ? "unknown component kind '" + k->get<std::string>() + "'"
@@ -182,7 +186,9 @@ public:
         Object* target = resolvePath(path->get<std::string>());
         if (!target) return nullptr;
         Component* c = target->getComponent(*wanted);
-        if (!c) error("object '" + path->get<std::string>() + "' has no component of kind '" + wanted->name() + "'");
+        if (!c)
+            error("object '" + path->get<std::string>() + "' has no component of kind '" + wanted->name() +
+                  "'");
         return c;
     }
 
@@ -196,7 +202,7 @@ public:
         if (!tokens_.empty()) tokens_.pop_back();
     }
 
-private:
+  private:
     struct LocalTemplate {
         std::string name;
         TemplateSource source;
@@ -240,14 +246,18 @@ private:
         }
         for (auto it = d.begin(); it != d.end(); ++it)
             if (it.key() != "include" && it.key() != "templates" && it.key() != "objects")
-                report(top.at(it.key()), "unknown key '" + it.key() + "' (expected include, templates, objects)");
+                report(top.at(it.key()),
+                       "unknown key '" + it.key() + "' (expected include, templates, objects)");
         if (auto inc = d.find("include"); inc != d.end()) {
-            if (!inc->is_array()) report(top.at("include"), "expected an array of file names, found " + jsonTypeName(*inc));
+            if (!inc->is_array())
+                report(top.at("include"), "expected an array of file names, found " + jsonTypeName(*inc));
             else
-                for (size_t i = 0; i < inc->size(); ++i) include((*inc)[i], fileName, top.at("include").at(i));
+                for (size_t i = 0; i < inc->size(); ++i)
+                    include((*inc)[i], fileName, top.at("include").at(i));
         }
         if (auto ts = d.find("templates"); ts != d.end()) {
-            if (!ts->is_array()) report(top.at("templates"), "expected an array of objects, found " + jsonTypeName(*ts));
+            if (!ts->is_array())
+                report(top.at("templates"), "expected an array of objects, found " + jsonTypeName(*ts));
             else
                 for (size_t i = 0; i < ts->size(); ++i) {
                     const json& t = (*ts)[i];
@@ -268,9 +278,11 @@ private:
                 }
         }
         if (auto os = d.find("objects"); os != d.end()) {
-            if (!os->is_array()) report(top.at("objects"), "expected an array of objects, found " + jsonTypeName(*os));
+            if (!os->is_array())
+                report(top.at("objects"), "expected an array of objects, found " + jsonTypeName(*os));
             else
-                for (size_t i = 0; i < os->size(); ++i) objects_.push_back({&(*os)[i], top.at("objects").at(i)});
+                for (size_t i = 0; i < os->size(); ++i)
+                    objects_.push_back({&(*os)[i], top.at("objects").at(i)});
         }
         includeStack_.pop_back();
     }
@@ -281,12 +293,13 @@ private:
             return;
         }
         std::filesystem::path rel(entry.get<std::string>());
-        std::string path = rel.is_absolute() ? rel.string()
-                                             : (std::filesystem::path(fromFile).parent_path() / rel).string();
+        std::string path =
+            rel.is_absolute() ? rel.string() : (std::filesystem::path(fromFile).parent_path() / rel).string();
         std::string key = normalise(path);
         if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
             std::string chain;
-            for (const auto& f : includeStack_) chain += std::filesystem::path(f).filename().string() + " -> ";
+            for (const auto& f : includeStack_)
+                chain += std::filesystem::path(f).filename().string() + " -> ";
             report(place, "include cycle: " + chain + std::filesystem::path(key).filename().string());
             return;
         }
@@ -302,7 +315,7 @@ private:
         if (doc) collect(doc, path);
     }
 
-private:
+  private:
     // --- pass 1: objects and components --------------------------------------------------
     const TemplateSource* findSource(const std::string& name) const {
         for (const auto& t : templates_)
@@ -352,9 +365,10 @@ private:
             } else if (Object* built = asTemplate ? nullptr : findTemplateObject(name)) {
                 obj = &scene_.instantiate(*built, parent);
             } else {
-                report(place.at("template"), findTemplateObject(name)
-                                                 ? "template '" + name + "' has no scene data to copy inside a template"
-                                                 : "unknown template '" + name + "'");
+                report(place.at("template"),
+                       findTemplateObject(name)
+                           ? "template '" + name + "' has no scene data to copy inside a template"
+                           : "unknown template '" + name + "'");
                 return nullptr;
             }
             if (!obj) return nullptr;
@@ -368,13 +382,15 @@ private:
         applyProperties(*obj, desc, place);
 
         if (auto cs = desc.find("components"); cs != desc.end()) {
-            if (!cs->is_array()) report(place.at("components"), "expected an array of components, found " + jsonTypeName(*cs));
+            if (!cs->is_array())
+                report(place.at("components"), "expected an array of components, found " + jsonTypeName(*cs));
             else
                 for (size_t i = 0; i < cs->size(); ++i)
                     addComponent(*obj, (*cs)[i], place.at("components").at(i), treeRoot, claimable);
         }
         if (auto ch = desc.find("children"); ch != desc.end()) {
-            if (!ch->is_array()) report(place.at("children"), "expected an array of objects, found " + jsonTypeName(*ch));
+            if (!ch->is_array())
+                report(place.at("children"), "expected an array of objects, found " + jsonTypeName(*ch));
             else
                 for (size_t i = 0; i < ch->size(); ++i)
                     build((*ch)[i], place.at("children").at(i), obj, asTemplate, treeRoot, chain);
@@ -385,19 +401,25 @@ private:
     void applyProperties(Object& obj, const json& desc, const Place& place) {
         auto stringKey = [&](const char* key, auto set) {
             if (auto v = desc.find(key); v != desc.end()) {
-                if (v->is_string()) set(v->template get<std::string>());
-                else report(place.at(key), "expected a string, found " + jsonTypeName(*v));
+                if (v->is_string())
+                    set(v->template get<std::string>());
+                else
+                    report(place.at(key), "expected a string, found " + jsonTypeName(*v));
             }
         };
         stringKey("name", [&](std::string s) { obj.setName(std::move(s)); });
         stringKey("tag", [&](std::string s) { obj.setTag(std::move(s)); });
         if (auto v = desc.find("layer"); v != desc.end()) {
-            if (v->is_number_integer()) obj.setLayer(v->get<int>());
-            else report(place.at("layer"), "expected an integer, found " + jsonTypeName(*v));
+            if (v->is_number_integer())
+                obj.setLayer(v->get<int>());
+            else
+                report(place.at("layer"), "expected an integer, found " + jsonTypeName(*v));
         }
         if (auto v = desc.find("active"); v != desc.end()) {
-            if (v->is_boolean()) obj.setActive(v->get<bool>());
-            else report(place.at("active"), "expected a bool, found " + jsonTypeName(*v));
+            if (v->is_boolean())
+                obj.setActive(v->get<bool>());
+            else
+                report(place.at("active"), "expected a bool, found " + jsonTypeName(*v));
         }
         auto vecKey = [&](const char* key, auto set) {
             if (auto v = desc.find(key); v != desc.end()) {
@@ -415,7 +437,8 @@ private:
     void addComponent(Object& obj, const json& entry, const Place& place, Object* treeRoot,
                       std::vector<Component*>& claimable) {
         if (!entry.is_object()) {
-            report(place, "expected a component ({\"kind\": ..., \"fields\": {...}}), found " + jsonTypeName(entry));
+            report(place,
+                   "expected a component ({\"kind\": ..., \"fields\": {...}}), found " + jsonTypeName(entry));
             return;
         }
         for (auto it = entry.begin(); it != entry.end(); ++it)
@@ -451,8 +474,10 @@ private:
                 if (obj.components()[i].get() != comp) claimable.push_back(obj.components()[i].get());
         }
         if (auto f = entry.find("fields"); f != entry.end()) {
-            if (!f->is_object()) report(place.at("fields"), "expected an object of field values, found " + jsonTypeName(*f));
-            else pending_.push_back({comp, &obj, treeRoot, &*f, place.at("fields")});
+            if (!f->is_object())
+                report(place.at("fields"), "expected an object of field values, found " + jsonTypeName(*f));
+            else
+                pending_.push_back({comp, &obj, treeRoot, &*f, place.at("fields")});
         }
     }
 
@@ -517,7 +542,8 @@ private:
             i = 1;
         } else {
             if (owner_ && owner_->isTemplate()) {
-                error("a template can refer only to objects in its own tree and to templates, not to '" + path + "'");
+                error("a template can refer only to objects in its own tree and to templates, not to '" +
+                      path + "'");
                 return nullptr;
             }
             for (Object* r : result_.roots)
@@ -565,8 +591,10 @@ private:
         for (const auto& t : templates_) {
             if (!t.built) continue;
             known[t.name] = t.source;
-            if (dir_.add) dir_.add(t.name, *t.built);
-            else Resources::global().addTemplate(t.name, *t.built);
+            if (dir_.add)
+                dir_.add(t.name, *t.built);
+            else
+                Resources::global().addTemplate(t.name, *t.built);
         }
         return std::move(result_);
     }

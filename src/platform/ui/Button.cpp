@@ -34,10 +34,14 @@ PressResult pressButtonNamed(Scene& scene, std::string_view name) {
 
 std::string_view pressResultText(PressResult r) {
     switch (r) {
-        case PressResult::Pressed: return "pressed";
-        case PressResult::NotFound: return "no button of that name";
-        case PressResult::NotActive: return "the button is not active in the hierarchy";
-        case PressResult::NotInteractable: return "the button is not interactable";
+        case PressResult::Pressed:
+            return "pressed";
+        case PressResult::NotFound:
+            return "no button of that name";
+        case PressResult::NotActive:
+            return "the button is not active in the hierarchy";
+        case PressResult::NotInteractable:
+            return "the button is not interactable";
     }
     return "unknown";
 }

@@ -14,7 +14,7 @@ namespace platform {
 class Scene;
 
 class Button : public Component {
-public:
+  public:
     static void bind(KindBuilder<Button>& k) {
         k.name("Button");
         k.field<&Button::interactable>("interactable");

@@ -8,7 +8,7 @@
 namespace platform {
 
 class Canvas : public Component {
-public:
+  public:
     static void bind(KindBuilder<Canvas>& k) {
         k.name("Canvas");
         k.field<&Canvas::sortingOrder>("sortingOrder");

@@ -8,7 +8,7 @@
 namespace platform {
 
 class CanvasGroup : public Component {
-public:
+  public:
     static void bind(KindBuilder<CanvasGroup>& k) {
         k.name("CanvasGroup");
         k.field<&CanvasGroup::alpha>("alpha");

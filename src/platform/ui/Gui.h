@@ -43,7 +43,7 @@ struct GuiLabel {
 };
 
 class Gui : public SceneService {
-public:
+  public:
     explicit Gui(Scene& scene) : scene_(scene) {}
 
     // One immediate-mode pass. A failing onGui is logged and the pass goes on with the next one.
@@ -55,7 +55,7 @@ public:
     // Frame count of the scene at the last pass, or -1 before the first.
     long long lastPassFrame() const { return lastPassFrame_; }
 
-private:
+  private:
     Scene& scene_;
     std::vector<GuiLabel> labels_;
     std::vector<Ref<Component>> drawList_;  // reused from pass to pass

@@ -8,7 +8,7 @@
 namespace platform {
 
 class Image : public Component {
-public:
+  public:
     static void bind(KindBuilder<Image>& k) {
         k.name("Image");
         k.field<&Image::sprite>("sprite");

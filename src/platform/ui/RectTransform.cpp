@@ -22,7 +22,8 @@ Rect RectTransform::canvasRect() const {
         if ((canvas = o->getComponent<Canvas>())) break;
     }
     float scale = canvas && canvas->scaleFactor > 0.f ? canvas->scaleFactor : 1.f;
-    Rect r{0.f, 0.f, static_cast<float>(Screen::width()) / scale, static_cast<float>(Screen::height()) / scale};
+    Rect r{0.f, 0.f, static_cast<float>(Screen::width()) / scale,
+           static_cast<float>(Screen::height()) / scale};
     Vec2 pivotAt{r.width * 0.5f, r.height * 0.5f};
     size_t top = chain.size();
     if (canvas) {

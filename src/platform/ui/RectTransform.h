@@ -22,7 +22,7 @@ struct Rect {
 };
 
 class RectTransform : public Component {
-public:
+  public:
     static void bind(KindBuilder<RectTransform>& k) {
         k.name("RectTransform");
         k.field<&RectTransform::anchorMin>("anchorMin");
@@ -33,7 +33,7 @@ public:
 
     Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent's rectangle
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};      // fraction of this rectangle that sits at the position
+    Vec2 pivot{0.5f, 0.5f};  // fraction of this rectangle that sits at the position
     Vec2 sizeDelta{100.f, 100.f};
 
     Vec3 localPosition() const { return transform().localPosition(); }
@@ -51,7 +51,9 @@ public:
     // The rectangle inside a parent rectangle `parent` whose pivot sits at parentPivot.
     Rect rectIn(const Rect& parent, Vec2 parentPivot) const;
     // The point of `r` at the fraction `pivot` of its size.
-    static Vec2 pivotPoint(const Rect& r, Vec2 pivot) { return {r.x + pivot.x * r.width, r.y + pivot.y * r.height}; }
+    static Vec2 pivotPoint(const Rect& r, Vec2 pivot) {
+        return {r.x + pivot.x * r.width, r.y + pivot.y * r.height};
+    }
     // The rectangle in canvas units, the origin at the canvas's lower-left corner: the parent chain
     // up to the nearest Canvas, whose rectangle is the screen divided by its scale factor. Without
     // a canvas above it, the screen rectangle stands in. Parents without a RectTransform pass

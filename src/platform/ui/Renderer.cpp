@@ -13,7 +13,9 @@ std::vector<SortingLayer>& layers() {
 }
 }  // namespace
 
-const std::vector<SortingLayer>& sortingLayers() { return layers(); }
+const std::vector<SortingLayer>& sortingLayers() {
+    return layers();
+}
 
 bool setSortingLayers(std::vector<SortingLayer> next) {
     if (next.empty()) {
@@ -23,9 +25,10 @@ bool setSortingLayers(std::vector<SortingLayer> next) {
     for (size_t i = 0; i < next.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             if (next[i].name == next[j].name || next[i].id == next[j].id) {
-                log(fmt::format("Renderer.cpp setSortingLayers: layer {} (\"{}\", id {}) repeats the name or id of "
-                                "layer {} (\"{}\", id {}); kept the old list",
-                                i, next[i].name, next[i].id, j, next[j].name, next[j].id));
+                log(fmt::format(
+                    "Renderer.cpp setSortingLayers: layer {} (\"{}\", id {}) repeats the name or id of "
+                    "layer {} (\"{}\", id {}); kept the old list",
+                    i, next[i].name, next[i].id, j, next[j].name, next[j].id));
                 return false;
             }
         }

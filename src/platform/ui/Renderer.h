@@ -28,7 +28,7 @@ bool setSortingLayers(std::vector<SortingLayer> layers);
 int sortingLayerIndex(std::string_view name);
 
 class Renderer : public Component {
-public:
+  public:
     static void bind(KindBuilder<Renderer>& k) {
         k.name("Renderer");
         k.field<&Renderer::sortingLayerName>("sortingLayerName");

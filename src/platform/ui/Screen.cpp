@@ -8,8 +8,9 @@ namespace platform {
 
 bool Screen::setSize(int width, int height) {
     if (width <= 0 || height <= 0) {
-        log(fmt::format("Screen.cpp setSize: {}x{} rejected, both sides must be positive; the screen stays {}x{}",
-                        width, height, width_, height_));
+        log(fmt::format(
+            "Screen.cpp setSize: {}x{} rejected, both sides must be positive; the screen stays {}x{}", width,
+            height, width_, height_));
         return false;
     }
     width_ = width;

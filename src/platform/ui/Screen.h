@@ -5,7 +5,7 @@
 namespace platform {
 
 class Screen {
-public:
+  public:
     static constexpr int kDefaultWidth = 1080;
     static constexpr int kDefaultHeight = 1920;
 
@@ -14,7 +14,7 @@ public:
     // Rejected (false, logged, nothing changes) unless both are positive.
     static bool setSize(int width, int height);
 
-private:
+  private:
     static inline int width_ = kDefaultWidth;
     static inline int height_ = kDefaultHeight;
 };

@@ -10,7 +10,7 @@
 namespace platform {
 
 class Text : public Component {
-public:
+  public:
     static void bind(KindBuilder<Text>& k) {
         k.name("Text");
         k.field<&Text::text>("text");

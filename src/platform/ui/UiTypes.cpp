@@ -6,15 +6,19 @@ namespace platform {
 
 namespace {
 constexpr std::array<std::string_view, 9> kAnchorNames = {
-    "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-    "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight",
+    "UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+    "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight",
 };
 
 bool channel(const nlohmann::json& j, const char* what, float& out, LoadContext& ctx) {
-    if (!j.is_number()) return ctx.error(std::string("colour channel '") + what + "' must be a number, found " + jsonTypeName(j)), false;
+    if (!j.is_number())
+        return ctx.error(std::string("colour channel '") + what + "' must be a number, found " +
+                         jsonTypeName(j)),
+               false;
     float v = j.get<float>();
     if (!(v >= 0.f && v <= 1.f))
-        return ctx.error(std::string("colour channel '") + what + "' must lie in [0, 1], found " + j.dump()), false;
+        return ctx.error(std::string("colour channel '") + what + "' must lie in [0, 1], found " + j.dump()),
+               false;
     out = v;
     return true;
 }
@@ -53,7 +57,8 @@ bool FieldTraits<Color>::fromJson(Color& dst, const nlohmann::json& j, LoadConte
             if (!channel(*it, keys[i], *out[i], ctx)) return false;
         }
     } else {
-        return ctx.error("expected a colour ([r, g, b, a] or {\"r\", \"g\", \"b\", \"a\"}), found " + jsonTypeName(j)),
+        return ctx.error("expected a colour ([r, g, b, a] or {\"r\", \"g\", \"b\", \"a\"}), found " +
+                         jsonTypeName(j)),
                false;
     }
     dst = c;
@@ -65,7 +70,8 @@ bool FieldTraits<Sprite>::fromJson(Sprite& dst, const nlohmann::json& j, LoadCon
         dst = Sprite{};
         return true;
     }
-    if (!j.is_string()) return ctx.error("expected a sprite name (string or null), found " + jsonTypeName(j)), false;
+    if (!j.is_string())
+        return ctx.error("expected a sprite name (string or null), found " + jsonTypeName(j)), false;
     dst = Sprite{j.get<std::string>()};
     return true;
 }
@@ -73,7 +79,8 @@ bool FieldTraits<Sprite>::fromJson(Sprite& dst, const nlohmann::json& j, LoadCon
 bool FieldTraits<TextAnchor>::fromJson(TextAnchor& dst, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_string()) return ctx.error("expected a text anchor name, found " + jsonTypeName(j)), false;
     if (!textAnchorFromName(j.get<std::string>(), dst))
-        return ctx.error("unknown text anchor '" + j.get<std::string>() + "' (UpperLeft ... LowerRight)"), false;
+        return ctx.error("unknown text anchor '" + j.get<std::string>() + "' (UpperLeft ... LowerRight)"),
+               false;
     return true;
 }
 

@@ -29,14 +29,14 @@ struct SoundManagerTest : ::testing::Test {
     void SetUp() override {
         auto& res = Resources::global();
         for (const auto& [name, length] : std::map<std::string, float>{{"sm-hop", 0.25f},
-                                                                        {"sm-hit", 1.f},
-                                                                        {"sm-horn", 0.5f},
-                                                                        {"sm-pass", 0.75f},
-                                                                        {"sm-splash", 1.25f},
-                                                                        {"sm-coin", 0.5f},
-                                                                        {"sm-song", 30.f},
-                                                                        {"sm-bird-a", 1.f},
-                                                                        {"sm-bird-b", 2.f}})
+                                                                       {"sm-hit", 1.f},
+                                                                       {"sm-horn", 0.5f},
+                                                                       {"sm-pass", 0.75f},
+                                                                       {"sm-splash", 1.25f},
+                                                                       {"sm-coin", 0.5f},
+                                                                       {"sm-song", 30.f},
+                                                                       {"sm-bird-a", 1.f},
+                                                                       {"sm-bird-b", 2.f}})
             res.addClip({name, length});
         std::string error;
         auto assets = GameAssets::fromJson(nlohmann::json::parse(R"({
@@ -58,7 +58,9 @@ struct SoundManagerTest : ::testing::Test {
         return n;
     }
     // Whether the music source is sounding now.
-    bool musicPlaying() const { return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying(); }
+    bool musicPlaying() const {
+        return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying();
+    }
 
     Scene scene;
     SilentAudioBackend& silent = *scene.service<AudioSystem>().silentBackend();
@@ -240,7 +242,8 @@ TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
     // Destroying a caller ends its calls.
     Object* caller = nullptr;
     scene.forEachObject([&](Object& o) {
-        if (!caller && o.name() == "Tree" && calls.count(static_cast<int>(o.transform().position().x))) caller = &o;
+        if (!caller && o.name() == "Tree" && calls.count(static_cast<int>(o.transform().position().x)))
+            caller = &o;
     });
     ASSERT_NE(caller, nullptr);
     const int id = static_cast<int>(caller->transform().position().x);

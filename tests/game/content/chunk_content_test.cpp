@@ -1,8 +1,8 @@
 // The shipped chunks leave a way forward: from the open start row (local x 7) of a chunk, hops
 // that the player's own obstacle probe allows (real colliders, real ray casts, trees grown by
 // their spawners) reach the chunk's last row, and the last row of any chunk laid after it. Since
-// every chunk's rows 6 to 8 are open, that covers every chain the pool can lay. Also the fixed points scripts rely on: the player spawner at local (7, 0, 0) and
-// open grass on rows 6 to 8.
+// every chunk's rows 6 to 8 are open, that covers every chain the pool can lay. Also the fixed points scripts
+// rely on: the player spawner at local (7, 0, 0) and open grass on rows 6 to 8.
 #include "game/Kinds.h"
 #include "game/world/CarFactory.h"
 #include "game/world/Map.h"
@@ -44,7 +44,8 @@ struct ChunkSet {
     std::vector<Object*> lay(const std::vector<Object*>& chunks, float z) {
         std::vector<Object*> placed;
         for (size_t i = 0; i < chunks.size(); ++i)
-            placed.push_back(&scene.instantiate(*chunks[i], Vec3{float(kRows * i), 0.f, z}, Quat{1.f, 0.f, 0.f, 0.f}));
+            placed.push_back(
+                &scene.instantiate(*chunks[i], Vec3{float(kRows * i), 0.f, z}, Quat{1.f, 0.f, 0.f, 0.f}));
         scene.frame(1.f / 60.f);
         return placed;
     }

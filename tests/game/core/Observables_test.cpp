@@ -23,7 +23,8 @@ struct ValueJournal {
         v.ZeroHandler.addListener([this] { lines.push_back("zero"); });
         v.RecoverHandler.addListener([this] { lines.push_back("recover"); });
         v.LostHandler.addListener([this] { lines.push_back("lost"); });
-        v.ValueChangedHandler.addListener([this](float x) { lines.push_back("value=" + UIText::formatFloat(x)); });
+        v.ValueChangedHandler.addListener(
+            [this](float x) { lines.push_back("value=" + UIText::formatFloat(x)); });
     }
     void watch(FullGenVal& v) {
         v.FullHandler.addListener([this] { lines.push_back("full"); });
@@ -83,13 +84,15 @@ TEST_F(ObservableTest, BoundedValueClampsAndFiresAtTheBoundEveryTime) {
         {true, 1.f, 10.f, 10.f, {"full", "recover", "value=10"}},  // already full: fires again
         {false, 5.f, 2.f, 0.f, {"zero", "lost", "value=0"}},
         {false, 1.f, 0.f, 0.f, {"zero", "lost", "value=0"}},
-        {true, -3.f, 1.f, 0.f, {"recover", "value=0"}},  // clamped up to 0, no zero test here
+        {true, -3.f, 1.f, 0.f, {"recover", "value=0"}},   // clamped up to 0, no zero test here
         {false, -30.f, 4.f, 10.f, {"lost", "value=10"}},  // clamped down to Max, no full test
     };
     for (const Step& s : steps) {
         hp.Cur = s.start;
-        if (s.recover) hp.Recover(s.point);
-        else hp.Lost(s.point);
+        if (s.recover)
+            hp.Recover(s.point);
+        else
+            hp.Lost(s.point);
         EXPECT_EQ(hp.Cur, s.after) << s.start << (s.recover ? " + " : " - ") << s.point;
         EXPECT_EQ(journal.take(), s.events) << s.start << (s.recover ? " + " : " - ") << s.point;
     }
@@ -129,8 +132,9 @@ TEST_F(ObservableTest, CountdownStartedByInitCountsDownAndHoldsAtZeroUntilStoppe
     down.Init();
     EXPECT_EQ(journal.take(), (Lines{"value=1"}));
     g.frames(6, 0.25f);
-    EXPECT_EQ(journal.take(), (Lines{"lost", "value=0.75", "lost", "value=0.5", "lost", "value=0.25", "zero", "lost",
-                                     "value=0", "zero", "lost", "value=0", "zero", "lost", "value=0"}));
+    EXPECT_EQ(journal.take(),
+              (Lines{"lost", "value=0.75", "lost", "value=0.5", "lost", "value=0.25", "zero", "lost",
+                     "value=0", "zero", "lost", "value=0", "zero", "lost", "value=0"}));
     down.StopCountdown();
     g.frames(2, 0.25f);
     EXPECT_TRUE(journal.take().empty());

@@ -13,13 +13,13 @@ using testing_support::GameScene;
 namespace {
 
 class OneOfAKind : public SingletonBehavior<OneOfAKind> {
-public:
+  public:
     static void bind(platform::KindBuilder<OneOfAKind>& k) { k.name("TestOneOfAKind"); }
 };
 
 // The static-instance pattern as the game's classes write it.
 class OnlyOne : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<OnlyOne>& k) { k.name("TestOnlyOne"); }
     static Ref<OnlyOne> Instance() { return instance; }
     void onCreate() override {
@@ -28,7 +28,7 @@ public:
     }
     bool adopted = false;
 
-private:
+  private:
     static inline Ref<OnlyOne> instance;
 };
 

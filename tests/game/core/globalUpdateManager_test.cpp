@@ -22,7 +22,7 @@ std::vector<std::string>& calls() {
 // Registers ToUpdate when first active and unregisters it when destroyed, like the game's
 // per-frame components; `step` runs inside its turn of the dispatch.
 class Ticker : public platform::Component {
-public:
+  public:
     static void bind(platform::KindBuilder<Ticker>& k) { k.name("DispatchTicker"); }
     void onFirstActive() override { globalUpdateManager::registerUpdate<&Ticker::ToUpdate>(this); }
     void onDestroy() override { globalUpdateManager::unregisterUpdate<&Ticker::ToUpdate>(this); }
@@ -127,9 +127,7 @@ TEST_F(DispatcherTest, DestroyedDuringTheDispatchStillRunsItsTurnThatFrame) {
     Ticker& a = ticker("A");
     ticker("B");
     g.frames(1);
-    a.step = once([&] {
-        g.scene.destroy(*g.scene.findByName("B"));
-    });
+    a.step = once([&] { g.scene.destroy(*g.scene.findByName("B")); });
     EXPECT_EQ(frame(), (Names{"A", "B"}));
     EXPECT_EQ(frame(), (Names{"A"}));
 }

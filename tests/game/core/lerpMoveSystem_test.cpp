@@ -6,9 +6,9 @@
 #include <vector>
 
 using game::FloatLerp;
+using game::globalUpdateManager;
 using game::QuaternionLerp;
 using game::vector3Lerp;
-using game::globalUpdateManager;
 using platform::Curve;
 using platform::Quat;
 using platform::Vec3;
@@ -17,10 +17,10 @@ namespace {
 
 // Records the order of callbacks and hooks.
 class TracedLerp : public FloatLerp {
-public:
+  public:
     std::vector<std::string>* trace = nullptr;
 
-protected:
+  protected:
     void startExtraCode() override {
         trace->push_back(isLerping() ? "startExtra(running)" : "startExtra(idle)");
     }
@@ -122,14 +122,16 @@ TEST_F(LerpTest, StartCallbacksRunBeforeTheHookAndEndCallbacksSeeTheRunOver) {
         [&] { trace.push_back(f.isLerping() ? "onEnd(running)" : "onEnd(idle)"); });
     f.update();
     f.update();
-    EXPECT_EQ(trace, (std::vector<std::string>{"onStart", "startExtra(running)", "onEnd(idle)", "endExtra(idle)"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"onStart", "startExtra(running)", "onEnd(idle)", "endExtra(idle)"}));
 }
 
 TEST_F(LerpTest, FormsWithoutCurveOrCallbacksKeepThoseOfTheEarlierRun) {
     Curve half = Curve::linear(0.f, 0.f, 1.f, 0.5f);  // half speed, ends at 0.5
     FloatLerp f;
     int starts = 0, ends = 0;
-    f.startLerp(0.f, 8.f, &half, 1.f, [&] { ++starts; }, [&] { ++ends; });
+    f.startLerp(
+        0.f, 8.f, &half, 1.f, [&] { ++starts; }, [&] { ++ends; });
     EXPECT_EQ(starts, 1);
     for (int i = 0; i < 4; ++i) f.update();
     EXPECT_EQ(ends, 1);
@@ -141,7 +143,8 @@ TEST_F(LerpTest, FormsWithoutCurveOrCallbacksKeepThoseOfTheEarlierRun) {
 
     // Without callbacks: the old end callback runs again, the old start callback does not.
     FloatLerp g;
-    g.startLerp(0.f, 1.f, 0.25f, [&] { ++starts; }, [&] { ++ends; });
+    g.startLerp(
+        0.f, 1.f, 0.25f, [&] { ++starts; }, [&] { ++ends; });
     g.update();
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(ends, 2);

@@ -17,7 +17,9 @@ constexpr float kDt = 1.f / 60.f;
 struct GameSystemTest : ::testing::Test {
     PresentationScene s;
 
-    size_t hostCalls(const std::string& call) const { return std::count(s.calls.begin(), s.calls.end(), call); }
+    size_t hostCalls(const std::string& call) const {
+        return std::count(s.calls.begin(), s.calls.end(), call);
+    }
     size_t coinRequests() const {
         return std::count_if(s.calls.begin(), s.calls.end(),
                              [](const std::string& c) { return c.rfind("earnEntryFromReward(", 0) == 0; });

@@ -34,11 +34,13 @@ struct Journal {
 
 // A state that records its own hooks, to show the hook runs before the event.
 class TracedStatus : public EventableStatus {
-public:
-    static void bind(platform::KindBuilder<TracedStatus>& k) { k.name("TracedStatus").base<EventableStatus>(); }
+  public:
+    static void bind(platform::KindBuilder<TracedStatus>& k) {
+        k.name("TracedStatus").base<EventableStatus>();
+    }
     std::vector<std::string>* out = nullptr;
 
-protected:
+  protected:
     void ExtraCreate() override { out->push_back("TracedStatus.ExtraCreate"); }
     void ExtraExecute() override { out->push_back("TracedStatus.ExtraExecute"); }
     void ExtraExit() override { out->push_back("TracedStatus.ExtraExit"); }
@@ -52,8 +54,8 @@ struct GameFlowTest : ::testing::Test {
 };
 
 TEST_F(GameFlowTest, MachineCarriesEveryStateAndStartsInInitOnce) {
-    for (const char* kind : {"InitStatus", "ReadyStatus", "RoundStatus", "PlayerStatus", "EnemyStatus", "WinStatus",
-                             "LoseStatus"})
+    for (const char* kind : {"InitStatus", "ReadyStatus", "RoundStatus", "PlayerStatus", "EnemyStatus",
+                             "WinStatus", "LoseStatus"})
         EXPECT_NE(flow.getComponent(*platform::Registry::global().find(kind)), nullptr) << kind;
     for (auto* s : flow.getComponents<EventableStatus>()) journal.watch(*s);
     EXPECT_EQ(machine.CurrentState(), nullptr);
@@ -82,12 +84,14 @@ TEST_F(GameFlowTest, TransitionLeavesThenEntersAndHooksRunBeforeEvents) {
     auto& traced = flow.addComponent<TracedStatus>();
     traced.out = &trace;
     traced.OnExitEvent.addListener([&] { trace.push_back("TracedStatus.exit"); });
-    flow.getComponent<RoundStatus>()->OnCreateEvent.addListener([&] { trace.push_back("RoundStatus.create"); });
+    flow.getComponent<RoundStatus>()->OnCreateEvent.addListener(
+        [&] { trace.push_back("RoundStatus.create"); });
     g.frames(1);
     machine.ChangeStatus(platform::Ref<EventableStatus>(&traced));
     trace.clear();
     machine.ToRoundStatus();
-    EXPECT_EQ(trace, (std::vector<std::string>{"TracedStatus.ExtraExit", "TracedStatus.exit", "RoundStatus.create"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"TracedStatus.ExtraExit", "TracedStatus.exit",
+                                               "RoundStatus.create"}));
 }
 
 TEST_F(GameFlowTest, ReenteringTheCurrentStateLeavesAndEntersItAgain) {
@@ -114,8 +118,8 @@ TEST_F(GameFlowTest, NestedChangeInACreateListenerFinishesBeforeTheOtherListener
     ready->OnCreateEvent.addListener([&] { machine.ToRoundStatus(); });
     ready->OnCreateEvent.addListener([&] { journal.lines.push_back("second listener"); });
     machine.ToReadyStatus();
-    EXPECT_EQ(journal.lines, (std::vector<std::string>{"ReadyStatus.create", "ReadyStatus.exit", "RoundStatus.create",
-                                                       "second listener"}));
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"ReadyStatus.create", "ReadyStatus.exit",
+                                                       "RoundStatus.create", "second listener"}));
     EXPECT_EQ(machine.CurrentState(), flow.getComponent<RoundStatus>());
 }
 

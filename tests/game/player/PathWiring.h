@@ -16,9 +16,11 @@
 namespace testing_support {
 
 class PathWiring : public platform::LoadContext {
-public:
+  public:
     explicit PathWiring(platform::Scene& s) : scene(s) {}
-    platform::Object* resolveObject(const nlohmann::json& j) override { return scene.find(j.get<std::string>()); }
+    platform::Object* resolveObject(const nlohmann::json& j) override {
+        return scene.find(j.get<std::string>());
+    }
     platform::Component* resolveComponent(const nlohmann::json& j, const platform::KindInfo& kind) override {
         platform::Object* o = resolveObject(j);
         return o ? o->getComponent(kind) : nullptr;

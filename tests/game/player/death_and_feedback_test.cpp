@@ -36,7 +36,7 @@ namespace {
 
 // Counts the death event.
 class DeathProbe : public Component {
-public:
+  public:
     static void bind(KindBuilder<DeathProbe>& k) {
         k.name("DeathProbe");
         k.op<&DeathProbe::Died>("Died");
@@ -97,18 +97,23 @@ struct PlayerFixture : ::testing::Test {
         system.RewardCover = Ref<Object>(scene.createObject("RewardCover"));
 
         Wiring w(scene);
-        w.set(animator, "clips", json::parse(R"([{"name": "hop", "length": 0.1}, {"name": "die", "length": 0.5},
+        w.set(animator, "clips",
+              json::parse(R"([{"name": "hop", "length": 0.1}, {"name": "die", "length": 0.5},
                                                 {"name": "sink", "length": 0.8}])"));
-        w.set(animator, "states", json::parse(R"([{"name": "Idle"}, {"name": "Hop", "clip": "hop", "next": "Idle"},
+        w.set(animator, "states",
+              json::parse(R"([{"name": "Idle"}, {"name": "Hop", "clip": "hop", "next": "Idle"},
             {"name": "PlayerDie", "clip": "die"}, {"name": "PlayerWater", "clip": "sink"}])"));
         w.set(animator, "transitions", json::parse(R"([{"from": "Idle", "trigger": "Run", "to": "Hop"}])"));
         w.set(ani, "PlayerAnimator", "Player/Model");
         w.set(ani, "PlayerCross", "Player/Cross");
         w.set(movement, "MoveZLimit", 4);
         w.wire(movement, "WalkHandler", {{"Player", "PlayerAni", "Move"}, {"Player", "PlayerSound", "Move"}});
-        w.wire(movement, "WalkToWaterHandler", {{"Player", "PlayerSound", "Water"}, {"Player", "PlayerDead", "SetDead"}});
-        w.wire(dead, "DeadHandler", {{"Probe", "DeathProbe", "Died"}, {"Player", "PlayerAni", "Die"},
-                                     {"Player", "PlayerDead", "RemovePlayerScript"}});
+        w.wire(movement, "WalkToWaterHandler",
+               {{"Player", "PlayerSound", "Water"}, {"Player", "PlayerDead", "SetDead"}});
+        w.wire(dead, "DeadHandler",
+               {{"Probe", "DeathProbe", "Died"},
+                {"Player", "PlayerAni", "Die"},
+                {"Player", "PlayerDead", "RemovePlayerScript"}});
         w.wire(controller, "UpSwipe", {{"Player", "PlayerMovement", "CommandMoveUP"}});
         w.wire(controller, "LeftSwipe", {{"Player", "PlayerMovement", "CommandMoveLeft"}});
         game.frames(1);
@@ -136,7 +141,9 @@ struct PlayerFixture : ::testing::Test {
         game.frames(3);
         return runner;
     }
-    bool musicPlaying() const { return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying(); }
+    bool musicPlaying() const {
+        return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying();
+    }
 };
 
 using PlayerDeathTest = PlayerFixture;

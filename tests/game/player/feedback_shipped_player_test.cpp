@@ -39,7 +39,8 @@ struct ShippedPlayerTest : ::testing::Test {
         testing_support::runFor(scene, 0.5f);
         player = game::VarDataBase::instance()->Player;
         ASSERT_TRUE(player);
-        animator = player->findChild("Model") ? player->findChild("Model")->getComponent<Animator>() : nullptr;
+        animator =
+            player->findChild("Model") ? player->findChild("Model")->getComponent<Animator>() : nullptr;
         ASSERT_NE(animator, nullptr) << "the player's model carries its animator";
     }
     // A component of the player, which the template must provide.
@@ -55,7 +56,9 @@ struct ShippedPlayerTest : ::testing::Test {
     }
     size_t hopSounds() {
         const AudioClip* clip = game::SoundManager::GetAudioClip(game::SoundManager::SoundEnum::playerMove);
-        return clip ? scene.service<AudioSystem>().silentBackend()->count(AudioRequest::Kind::PlayOneShot, clip->name) : 0;
+        return clip ? scene.service<AudioSystem>().silentBackend()->count(AudioRequest::Kind::PlayOneShot,
+                                                                          clip->name)
+                    : 0;
     }
 };
 
@@ -74,8 +77,7 @@ TEST_F(ShippedPlayerTest, SwipesHopOnlyOnceTouchIsAllowedWithTheHopAnimationAndS
     EXPECT_FLOAT_EQ(player->transform().position().x, 1.f);
     EXPECT_EQ(animator->currentState(0), "Idle");
     EXPECT_EQ(hopSounds(), 1u);
-    for (const auto& line : logs.lines())
-        EXPECT_EQ(line.find("Animator"), std::string::npos) << line;
+    for (const auto& line : logs.lines()) EXPECT_EQ(line.find("Animator"), std::string::npos) << line;
 }
 
 TEST_F(ShippedPlayerTest, ADryDeathPlaysPlayerDieAndStripsThePlayer) {

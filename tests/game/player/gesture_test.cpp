@@ -15,17 +15,22 @@ namespace {
 
 const char* name(Dir d) {
     switch (d) {
-        case Dir::Up: return "Up";
-        case Dir::Down: return "Down";
-        case Dir::Right: return "Right";
-        case Dir::Left: return "Left";
+        case Dir::Up:
+            return "Up";
+        case Dir::Down:
+            return "Down";
+        case Dir::Right:
+            return "Right";
+        case Dir::Left:
+            return "Left";
     }
     return "?";
 }
 
 struct GestureTest : ::testing::Test {
     testing_support::GameScene game;
-    MiniGestureRecognizer& recognizer = game.scene.createObject("Player").addComponent<MiniGestureRecognizer>();
+    MiniGestureRecognizer& recognizer =
+        game.scene.createObject("Player").addComponent<MiniGestureRecognizer>();
     ScriptedInput& script = game.scene.service<Input>().scripted();
     std::vector<std::string> gestures;
 
@@ -50,11 +55,11 @@ TEST_F(GestureTest, StrokesUnderFortyPixelsAreTapsAndTheRestSwipesByDirection) {
         const char* gesture;
     };
     const Case cases[] = {
-        {{100, 100}, {139.9f, 100}, "Tap"},  {{100, 100}, {140, 100}, "Right"},
-        {{100, 100}, {100, 100}, "Tap"},     {{100, 100}, {100, 200}, "Up"},
-        {{100, 100}, {200, 100}, "Right"},   {{100, 100}, {100, 0}, "Down"},
-        {{100, 100}, {0, 100}, "Left"},      {{0, 0}, {100, 101}, "Up"},
-        {{0, 0}, {101, 100}, "Right"},       {{500, 500}, {500, 460}, "Down"},
+        {{100, 100}, {139.9f, 100}, "Tap"}, {{100, 100}, {140, 100}, "Right"},
+        {{100, 100}, {100, 100}, "Tap"},    {{100, 100}, {100, 200}, "Up"},
+        {{100, 100}, {200, 100}, "Right"},  {{100, 100}, {100, 0}, "Down"},
+        {{100, 100}, {0, 100}, "Left"},     {{0, 0}, {100, 101}, "Up"},
+        {{0, 0}, {101, 100}, "Right"},      {{500, 500}, {500, 460}, "Down"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stroke(c.from, c.to), List{c.gesture})
@@ -75,14 +80,14 @@ TEST_F(GestureTest, OnlyTheEndMattersNotThePathOrTheSpeed) {
 
 TEST_F(GestureTest, SectorBoundsAreStrictAndFallThroughToLeft) {
     const std::pair<float, Dir> table[] = {
-        {0.f, Dir::Up},       {44.9f, Dir::Up},      {45.f, Dir::Left},   {45.1f, Dir::Right},
-        {134.9f, Dir::Right}, {135.f, Dir::Left},    {135.1f, Dir::Down}, {224.9f, Dir::Down},
-        {225.f, Dir::Left},   {270.f, Dir::Left},    {315.f, Dir::Left},  {315.1f, Dir::Up},
+        {0.f, Dir::Up},       {44.9f, Dir::Up},   {45.f, Dir::Left},   {45.1f, Dir::Right},
+        {134.9f, Dir::Right}, {135.f, Dir::Left}, {135.1f, Dir::Down}, {224.9f, Dir::Down},
+        {225.f, Dir::Left},   {270.f, Dir::Left}, {315.f, Dir::Left},  {315.1f, Dir::Up},
         {359.9f, Dir::Up},
     };
     for (auto [angle, dir] : table)
-        EXPECT_EQ(MiniGestureRecognizer::DirectionOfAngle(angle), dir) << angle << " gave "
-                                                                       << name(MiniGestureRecognizer::DirectionOfAngle(angle));
+        EXPECT_EQ(MiniGestureRecognizer::DirectionOfAngle(angle), dir)
+            << angle << " gave " << name(MiniGestureRecognizer::DirectionOfAngle(angle));
 }
 
 TEST_F(GestureTest, CompassAnglesGrowClockwiseFromUp) {

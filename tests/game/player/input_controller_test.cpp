@@ -22,7 +22,7 @@ namespace {
 
 // Stands in for the hop commands that the scene data wires to the controller's events.
 class GestureCommandProbe : public Component {
-public:
+  public:
     static void bind(KindBuilder<GestureCommandProbe>& k) {
         k.name("GestureCommandProbe");
         k.op<&GestureCommandProbe::Hop>("Hop");
@@ -30,7 +30,6 @@ public:
     void Hop(const std::string& what) { seen.push_back(what); }
     std::vector<std::string> seen;
 };
-
 
 struct InputControllerTest : ::testing::Test {
     testing_support::GameScene game;
@@ -47,7 +46,8 @@ struct InputControllerTest : ::testing::Test {
         system.RewardCover = Ref<Object>(game.scene.createObject("RewardCover"));
         testing_support::PathWiring ctx(game.scene);
         for (const char* event : {"TapHandler", "UpSwipe", "DownSwipe", "LeftSwipe", "RightSwipe"}) {
-            json listeners = json::array({{{"target", "Probe"}, {"kind", "GestureCommandProbe"}, {"op", "Hop"}, {"arg", event}}});
+            json listeners = json::array(
+                {{{"target", "Probe"}, {"kind", "GestureCommandProbe"}, {"op", "Hop"}, {"arg", event}}});
             ASSERT_TRUE(kindOf<InputController>().findField(event)->fromJson(controller, listeners, ctx));
         }
         game.frames(1);
@@ -74,13 +74,16 @@ TEST_F(InputControllerTest, GesturesAreDroppedWhileTouchIsBlockedOrTheGameIsPaus
     struct Case {
         bool allowTouch, pause, passes;
     };
-    for (Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}, Case{false, true, false}}) {
+    for (Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false},
+                   Case{false, true, false}}) {
         system.AllowTouch = c.allowTouch;
         system.IsGamePause = c.pause;
         List tap = gesture({500, 500}, {500, 500});
         List swipe = gesture({500, 500}, {500, 800});
-        EXPECT_EQ(tap.size(), c.passes ? 1u : 0u) << "AllowTouch " << c.allowTouch << ", IsGamePause " << c.pause;
-        EXPECT_EQ(swipe.size(), c.passes ? 1u : 0u) << "AllowTouch " << c.allowTouch << ", IsGamePause " << c.pause;
+        EXPECT_EQ(tap.size(), c.passes ? 1u : 0u)
+            << "AllowTouch " << c.allowTouch << ", IsGamePause " << c.pause;
+        EXPECT_EQ(swipe.size(), c.passes ? 1u : 0u)
+            << "AllowTouch " << c.allowTouch << ", IsGamePause " << c.pause;
     }
     system.AllowTouch = true;
     system.IsGamePause = false;

@@ -19,7 +19,7 @@ namespace {
 
 // Notes each hop event with where the player stood when it was raised.
 class HopProbe : public Component {
-public:
+  public:
     static void bind(KindBuilder<HopProbe>& k) {
         k.name("MovementTestProbe");
         k.op<&HopProbe::Walk>("Walk");
@@ -54,7 +54,9 @@ struct FieldSetter : LoadContext {
     }
 };
 
-nlohmann::json listener(const char* op) { return {{{"target", "probe"}, {"kind", "MovementTestProbe"}, {"op", op}}}; }
+nlohmann::json listener(const char* op) {
+    return {{{"target", "probe"}, {"kind", "MovementTestProbe"}, {"op", op}}};
+}
 
 struct MovementTest : ::testing::Test {
     testing_support::GameScene g;
@@ -105,12 +107,9 @@ TEST_F(MovementTest, TheBandIsInclusiveAtItsEdges) {
         void (PlayerMovement::*cmd)();
         float expectZ;
     } cases[] = {
-        {2, 2.f, &PlayerMovement::CommandMoveLeft, 2.f},
-        {2, 2.f, &PlayerMovement::CommandMoveRight, 1.f},
-        {2, -2.f, &PlayerMovement::CommandMoveRight, -2.f},
-        {2, -2.f, &PlayerMovement::CommandMoveLeft, -1.f},
-        {2, 1.f, &PlayerMovement::CommandMoveLeft, 2.f},
-        {0, 0.f, &PlayerMovement::CommandMoveLeft, 0.f},
+        {2, 2.f, &PlayerMovement::CommandMoveLeft, 2.f},    {2, 2.f, &PlayerMovement::CommandMoveRight, 1.f},
+        {2, -2.f, &PlayerMovement::CommandMoveRight, -2.f}, {2, -2.f, &PlayerMovement::CommandMoveLeft, -1.f},
+        {2, 1.f, &PlayerMovement::CommandMoveLeft, 2.f},    {0, 0.f, &PlayerMovement::CommandMoveLeft, 0.f},
         {0, 0.f, &PlayerMovement::CommandMoveRight, 0.f},
     };
     for (const Case& c : cases) {
@@ -129,9 +128,9 @@ TEST_F(MovementTest, BackwardHopsStopAtTheCameraPlusThree) {
         float fromX;
         float expectX;
     } cases[] = {
-        {-1.5f, 1, 2.f, 1.f},   // trunc(1.5) = 1: landing on 1 is allowed
-        {-1.5f, 1, 1.f, 1.f},   // 0 < 1: refused
-        {-4.5f, -1, 0.f, -1.f}, // trunc(-1.5) = -1
+        {-1.5f, 1, 2.f, 1.f},    // trunc(1.5) = 1: landing on 1 is allowed
+        {-1.5f, 1, 1.f, 1.f},    // 0 < 1: refused
+        {-4.5f, -1, 0.f, -1.f},  // trunc(-1.5) = -1
         {-4.5f, -1, -1.f, -1.f},
     };
     for (const Case& c : cases) {

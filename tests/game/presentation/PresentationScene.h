@@ -92,7 +92,8 @@ struct PresentationScene : EconomyScene {
         game.RewardCover = &rewardCover;
         game.CheckLifeView = &checkLifeView;
 
-        for (const char* name : {"NoLives", "NoLivesVideo"}) scene.createObject(name, &dialogRoot).setActive(false);
+        for (const char* name : {"NoLives", "NoLivesVideo"})
+            scene.createObject(name, &dialogRoot).setActive(false);
 
         bannerTemplate.addComponent<platform::RectTransform>();
         bannerTemplate.addComponent<platform::Text>().text = "template";
@@ -111,7 +112,8 @@ struct PresentationScene : EconomyScene {
             localization.texts.emplace_back(&t);
         }
         for (int i = 0; i < 5; ++i) {
-            auto& im = scene.createObject("Image" + std::to_string(i), &canvas).addComponent<platform::Image>();
+            auto& im =
+                scene.createObject("Image" + std::to_string(i), &canvas).addComponent<platform::Image>();
             im.sprite = {"scene image " + std::to_string(i)};
             localization.images.emplace_back(&im);
         }
@@ -120,7 +122,9 @@ struct PresentationScene : EconomyScene {
     ~PresentationScene() { game::GameAssets::reset(); }
 
     platform::SilentAudioBackend& audio() { return *scene.service<platform::AudioSystem>().silentBackend(); }
-    size_t played(platform::AudioRequest::Kind kind, std::string_view clip) { return audio().count(kind, clip); }
+    size_t played(platform::AudioRequest::Kind kind, std::string_view clip) {
+        return audio().count(kind, clip);
+    }
 
     std::vector<game::CoinGetBehavior*> flyIns() {
         std::vector<game::CoinGetBehavior*> out;
@@ -133,7 +137,7 @@ struct PresentationScene : EconomyScene {
     std::string label(int i) const { return localization.texts[static_cast<size_t>(i)]->text; }
     std::string picture(int i) const { return localization.images[static_cast<size_t>(i)]->sprite.name; }
 
-private:
+  private:
     // A fly-in template whose amount label is on a child; `tag` tells the languages apart.
     platform::Object& flyInTemplate(const char* name, const char* tag) {
         platform::Object& t = scene.createTemplate(name);

@@ -23,11 +23,12 @@ TEST(FpsDisplay, LabelTextShowsMillisecondsWithOneDecimalAndAWholeRate) {
         float seconds;
         const char* text;
     };
-    for (const Case& c : {Case{0.002f, "FPS : 2.0 ms (500 fps)"}, Case{1.f / 60.f, "FPS : 16.7 ms (60 fps)"},
-                          Case{0.02f, "FPS : 20.0 ms (50 fps)"}, Case{0.f, "FPS : 0.0 ms (Infinity fps)"},
-                          Case{1.f / 60.5f, "FPS : 16.5 ms (61 fps)"}, Case{0.25f, "FPS : 250.0 ms (4 fps)"},
-                          // Exact halfway milliseconds round up, like the rate.
-                          Case{0.01625f, "FPS : 16.3 ms (62 fps)"}, Case{0.00025f, "FPS : 0.3 ms (4000 fps)"}})
+    for (const Case& c :
+         {Case{0.002f, "FPS : 2.0 ms (500 fps)"}, Case{1.f / 60.f, "FPS : 16.7 ms (60 fps)"},
+          Case{0.02f, "FPS : 20.0 ms (50 fps)"}, Case{0.f, "FPS : 0.0 ms (Infinity fps)"},
+          Case{1.f / 60.5f, "FPS : 16.5 ms (61 fps)"}, Case{0.25f, "FPS : 250.0 ms (4 fps)"},
+          // Exact halfway milliseconds round up, like the rate.
+          Case{0.01625f, "FPS : 16.3 ms (62 fps)"}, Case{0.00025f, "FPS : 0.3 ms (4000 fps)"}})
         EXPECT_EQ(FpsDisplay::labelText(c.seconds), c.text) << c.seconds;
 }
 

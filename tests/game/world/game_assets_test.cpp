@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 using namespace platform;
 using game::GameAssets;
@@ -120,14 +120,16 @@ TEST_F(GameAssetsTest, AMalformedCatalogueLoadsNothingAndNamesTheFileAndField) {
         {R"({"characterArray": [{"Enum": "Llama", "Speed": 2, "RespawnTime": 4}]})",
          "/characterArray/0/Enum: unknown kind \"Llama\""},
         {R"({"characterArray": [{"Enum": 6, "Speed": 2, "RespawnTime": 4}]})", "/characterArray/0/Enum"},
-        {R"({"characterArray": [{"Enum": "Cow", "Speed": 2}]})", "/characterArray/0: missing \"RespawnTime\""},
+        {R"({"characterArray": [{"Enum": "Cow", "Speed": 2}]})",
+         "/characterArray/0: missing \"RespawnTime\""},
         {R"({"characterArray": [{"Enum": "Cow", "Speed": 2, "RespawnTime": 0}]})",
          "/characterArray/0/RespawnTime"},
         {R"({"characterArray": [{"Enum": "Cow", "Sped": 2, "Speed": 2, "RespawnTime": 1}]})",
          "/characterArray/0/Sped: unknown field"},
         {R"({"soundAudioClipArray": [{"Enum": "Moo", "audioClip": "hop"}]})",
          "/soundAudioClipArray/0/Enum: unknown sound \"Moo\""},
-        {R"({"soundAudioClipArray": [{"Enum": "Coin", "audioClip": 3}]})", "/soundAudioClipArray/0/audioClip"},
+        {R"({"soundAudioClipArray": [{"Enum": "Coin", "audioClip": 3}]})",
+         "/soundAudioClipArray/0/audioClip"},
         {R"({"CarCore": 5})", "/CarCore: expected a template name"},
         {R"({"TreasureViewArray": ["A", false]})", "/TreasureViewArray/1"},
         {R"({"BirdAudioArray": "tweet"})", "/BirdAudioArray: expected an array"},
@@ -139,7 +141,8 @@ TEST_F(GameAssetsTest, AMalformedCatalogueLoadsNothingAndNamesTheFileAndField) {
         LogCapture log;
         EXPECT_EQ(GameAssets::i(), nullptr) << c.text;
         ASSERT_EQ(log.lines().size(), 2u) << c.text;
-        EXPECT_NE(log.lines()[0].find((dir / "GameAssets.json").string()), std::string::npos) << log.lines()[0];
+        EXPECT_NE(log.lines()[0].find((dir / "GameAssets.json").string()), std::string::npos)
+            << log.lines()[0];
         EXPECT_NE(log.lines()[0].find(c.where), std::string::npos) << c.text << "\n -> " << log.lines()[0];
         EXPECT_EQ(log.lines()[1], kMissing);
     }
@@ -176,8 +179,10 @@ TEST_F(GameAssetsTest, ASecondRecordOfAKindEndsTheBuildAndThePartialMapStays) {
     ASSERT_EQ(cars->size(), 2u);
     EXPECT_FLOAT_EQ(cars->at(Char::Cow).Speed, 1.f);  // the first Cow, not the second
     EXPECT_EQ(cars->count(Char::Goat), 0u);           // after the duplicate: never added
-    EXPECT_EQ(log.count("error: GameAssets.characterArray: a second record of Cow; the records after it are not added"),
-              1u);
+    EXPECT_EQ(
+        log.count(
+            "error: GameAssets.characterArray: a second record of Cow; the records after it are not added"),
+        1u);
 
     // Later accesses return the stored partial map: no second build, no second error.
     EXPECT_EQ(&a->CarDictionary(), cars);

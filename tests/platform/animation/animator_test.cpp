@@ -1,5 +1,5 @@
-#include "platform/Kinds.h"
 #include "platform/animation/Animator.h"
+#include "platform/Kinds.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneLoader.h"
@@ -17,7 +17,7 @@ namespace {
 
 // Receives animation events.
 class Receiver : public Component {
-public:
+  public:
     static void bind(KindBuilder<Receiver>& k) {
         k.name("AnimReceiver");
         k.op<&Receiver::Ping>("Ping");
@@ -37,7 +37,7 @@ public:
 
 // Collects the loader's errors with their place.
 class Ctx : public LoadContext {
-public:
+  public:
     Object* resolveObject(const json&) override { return nullptr; }
     Component* resolveComponent(const json&, const KindInfo&) override { return nullptr; }
     void error(const std::string& problem) override {
@@ -72,15 +72,18 @@ struct AnimatorTest : ::testing::Test {
             {"name": "Walk", "length": 0.5, "loop": true, "events": [{"time": 0, "op": "Add", "arg": 1}]},
             {"name": "Flat", "tracks": [{"path": "Model", "property": "scale.y", "curve": [[0, 1], [1, 0.25]]},
                                         {"path": "Model", "property": "rotation.z", "curve": [[0, 0], [1, 90]]}]}
-        ])"), ctx));
+        ])"),
+                             ctx));
         ASSERT_TRUE(setField(anim, "states", json::parse(R"([
             {"name": "Idle"}, {"name": "Hop", "clip": "Hop", "next": "Idle"},
             {"name": "Walk", "clip": "Walk"}, {"name": "Dead", "clip": "Flat"}
-        ])"), ctx));
+        ])"),
+                             ctx));
         ASSERT_TRUE(setField(anim, "transitions", json::parse(R"([
             {"from": "Idle", "trigger": "Run", "to": "Hop"},
             {"from": "*", "trigger": "Die", "to": "Dead"}
-        ])"), ctx));
+        ])"),
+                             ctx));
         ASSERT_TRUE(ctx.errors.empty());
         scene.frame(0.f);
     }
@@ -184,7 +187,8 @@ TEST_F(AnimatorTest, EventsReachEveryComponentWithTheOperationAndReportWhenNoneH
     Ctx ctx;
     ASSERT_TRUE(setField(anim, "clips", json::parse(R"([
         {"name": "Pay", "events": [{"time": 0, "op": "Add", "arg": 5}, {"time": 0, "op": "Ping", "arg": 2},
-                                   {"time": 0, "op": "Nobody"}]}])"), ctx));
+                                   {"time": 0, "op": "Nobody"}]}])"),
+                         ctx));
     ASSERT_TRUE(setField(anim, "states", json::parse(R"([{"name": "Pay", "clip": "Pay"}])"), ctx));
     Animator& fresh = root.addComponent<Animator>();  // a second animator reads the new data
     fresh.clips = anim.clips;
@@ -194,8 +198,9 @@ TEST_F(AnimatorTest, EventsReachEveryComponentWithTheOperationAndReportWhenNoneH
     scene.frame(0.1f);
     EXPECT_EQ(receiver.total, 5);
     EXPECT_EQ(second.total, 5);
-    EXPECT_TRUE(logs.contains("clip 'Pay' event at 0 s calls 'Ping', but operation 'Ping' of 'AnimReceiver' does "
-                              "not take the argument"));
+    EXPECT_TRUE(
+        logs.contains("clip 'Pay' event at 0 s calls 'Ping', but operation 'Ping' of 'AnimReceiver' does "
+                      "not take the argument"));
     EXPECT_TRUE(logs.contains("calls 'Nobody', which no component of the object has"));
 }
 
@@ -205,7 +210,8 @@ TEST_F(AnimatorTest, AnEventThatDestroysTheObjectEndsTheStepSafely) {
     Receiver& r = doomed.addComponent<Receiver>();
     Ctx ctx;
     ASSERT_TRUE(setField(a, "clips", json::parse(R"([{"name": "Go", "length": 1, "loop": true,
-        "events": [{"time": 0.1, "op": "Ping"}, {"time": 0.2, "op": "Vanish"}, {"time": 0.3, "op": "Ping"}]}])"), ctx));
+        "events": [{"time": 0.1, "op": "Ping"}, {"time": 0.2, "op": "Vanish"}, {"time": 0.3, "op": "Ping"}]}])"),
+                         ctx));
     ASSERT_TRUE(setField(a, "states", json::parse(R"([{"name": "Go", "clip": "Go"}])"), ctx));
     Ref<Object> alive(doomed);
     scene.frame(0.f);
@@ -221,8 +227,11 @@ TEST_F(AnimatorTest, AnEventThatSwitchesStateCutsOffTheRestOfTheOldClip) {
     Ctx ctx;
     ASSERT_TRUE(setField(anim, "clips", json::parse(R"([
         {"name": "Intro", "length": 1, "events": [{"time": 0.1, "op": "Play", "arg": "Rest"}, {"time": 0.2, "op": "Ping"}]},
-        {"name": "Rest", "length": 1, "events": [{"time": 0.5, "op": "Add", "arg": 7}]}])"), ctx));
-    ASSERT_TRUE(setField(anim, "states", json::parse(R"([{"name": "Intro", "clip": "Intro"}, {"name": "Rest", "clip": "Rest"}])"), ctx));
+        {"name": "Rest", "length": 1, "events": [{"time": 0.5, "op": "Add", "arg": 7}]}])"),
+                         ctx));
+    ASSERT_TRUE(setField(
+        anim, "states",
+        json::parse(R"([{"name": "Intro", "clip": "Intro"}, {"name": "Rest", "clip": "Rest"}])"), ctx));
     Animator& a = scene.createObject("Stage").addComponent<Animator>();
     Receiver& r = a.object().addComponent<Receiver>();
     a.clips = anim.clips;
@@ -240,7 +249,8 @@ TEST_F(AnimatorTest, MissingTargetsAreReportedOnce) {
     Ctx ctx;
     ASSERT_TRUE(setField(anim, "clips", json::parse(R"([{"name": "Fade", "length": 1, "tracks": [
         {"path": "Model/Tail", "property": "position.x", "curve": [[0, 0], [1, 1]]},
-        {"path": "Model", "property": "alpha", "curve": [[0, 1], [1, 0]]}]}])"), ctx));
+        {"path": "Model", "property": "alpha", "curve": [[0, 1], [1, 0]]}]}])"),
+                         ctx));
     ASSERT_TRUE(setField(anim, "states", json::parse(R"([{"name": "Fade", "clip": "Fade"}])"), ctx));
     Animator& fade = scene.createObject("Other").addComponent<Animator>();
     fade.clips = anim.clips;
@@ -248,7 +258,9 @@ TEST_F(AnimatorTest, MissingTargetsAreReportedOnce) {
     Object& model = scene.createObject("Model", &fade.object());
     LogCapture logs;
     runFrames(scene, 3, 0.1f);
-    EXPECT_EQ(logs.count("Animator on 'Other': clip 'Fade' animates 'Model/Tail', which is not under the object"), 1u);
+    EXPECT_EQ(
+        logs.count("Animator on 'Other': clip 'Fade' animates 'Model/Tail', which is not under the object"),
+        1u);
     EXPECT_EQ(logs.count("Animator on 'Other': clip 'Fade' fades 'Model', which has no CanvasGroup"), 1u);
     auto& group = model.addComponent<CanvasGroup>();
     scene.frame(0.2f);
@@ -261,7 +273,9 @@ TEST(AnimatorData, ClipLengthDefaultsToItsLastKeyOrEventAndEventsAreSorted) {
     Ctx ctx;
     ASSERT_TRUE(setField(a, "clips", json::parse(R"([{"name": "C",
         "tracks": [{"property": "alpha", "curve": [[0, 0], [0.4, 1]]}],
-        "events": [{"time": 0.7, "op": "B"}, {"time": 0.2, "op": "A", "arg": "x"}]}])"), ctx)) << ctx.errors[0];
+        "events": [{"time": 0.7, "op": "B"}, {"time": 0.2, "op": "A", "arg": "x"}]}])"),
+                         ctx))
+        << ctx.errors[0];
     ASSERT_EQ(a.clips.size(), 1u);
     EXPECT_FLOAT_EQ(a.clips[0].length, 0.7f);
     EXPECT_EQ(a.clips[0].events[0].op, "A");
@@ -281,7 +295,8 @@ TEST(AnimatorData, MalformedDataIsRejectedWithThePlaceAndTheProblem) {
          "/0/tracks/0/property: unknown property 'colour'"},
         {"clips", R"([{"name": "C", "length": 1, "events": [{"time": 2, "op": "X"}]}])",
          "/0/events/0/time: time 2 is past the clip's length 1"},
-        {"clips", R"([{"name": "C", "events": [{"time": -1, "op": "X"}]}])", "/0/events/0/time: time must be"},
+        {"clips", R"([{"name": "C", "events": [{"time": -1, "op": "X"}]}])",
+         "/0/events/0/time: time must be"},
         {"clips", R"([{"name": "C", "events": [{"time": 0, "op": "X", "arg": [1]}]}])",
          "/0/events/0/arg: expected a bool, number or string argument"},
         {"clips", R"([{"length": 1}])", "/0: missing 'name'"},
@@ -297,7 +312,8 @@ TEST(AnimatorData, MalformedDataIsRejectedWithThePlaceAndTheProblem) {
         EXPECT_FALSE(setField(a, c.field, json::parse(c.json), ctx)) << c.json;
         ASSERT_FALSE(ctx.errors.empty()) << c.json;
         EXPECT_NE(ctx.errors[0].find(c.error), std::string::npos) << ctx.errors[0];
-        EXPECT_TRUE(a.clips.empty() && a.states.empty() && a.transitions.empty()) << "nothing half-set: " << c.json;
+        EXPECT_TRUE(a.clips.empty() && a.states.empty() && a.transitions.empty())
+            << "nothing half-set: " << c.json;
     }
 }
 
@@ -321,12 +337,14 @@ namespace {
 TEST(AnimatorSceneData, LoadsFromASceneFileAndBadDataNamesTheFileAndPointer) {
     registerAnimationKinds();
     Scene scene;
-    auto ok = loadSceneText(scene, R"({"objects": [{"name": "Chest", "components": [{"kind": "Animator", "fields": {
+    auto ok =
+        loadSceneText(scene, R"({"objects": [{"name": "Chest", "components": [{"kind": "Animator", "fields": {
         "speed": 0,
         "clips": [{"name": "open", "length": 0.5,
                    "tracks": [{"path": "Lid", "property": "rotation.x", "curve": [[0, 0], [0.5, -100]]}]}],
         "states": [{"name": "Closed"}, {"name": "Open", "clip": "open"}]}}],
-        "children": [{"name": "Lid"}]}]})", "chest.json");
+        "children": [{"name": "Lid"}]}]})",
+                      "chest.json");
     ASSERT_TRUE(ok.ok()) << ok.message();
     scene.frame(0.f);
     auto* anim = scene.find("Chest")->getComponent<Animator>();
@@ -336,13 +354,15 @@ TEST(AnimatorSceneData, LoadsFromASceneFileAndBadDataNamesTheFileAndPointer) {
     EXPECT_NEAR(scene.find("Chest/Lid")->transform().localEulerAngles().x, -50.f, 1e-3);
 
     Scene other;
-    auto bad = loadSceneText(other, R"({"objects": [{"name": "Chest", "components": [{"kind": "Animator", "fields": {
+    auto bad =
+        loadSceneText(other, R"({"objects": [{"name": "Chest", "components": [{"kind": "Animator", "fields": {
         "clips": [{"name": "open", "tracks": [{"path": "Lid", "property": "rotation.w", "curve": []}]}]}}]}]})",
-                             "chest.json");
+                      "chest.json");
     ASSERT_FALSE(bad.ok());
-    EXPECT_NE(bad.message().find("chest.json:/objects/0/components/0/fields/clips/0/tracks/0/property: unknown "
-                                 "property 'rotation.w'"),
-              std::string::npos)
+    EXPECT_NE(
+        bad.message().find("chest.json:/objects/0/components/0/fields/clips/0/tracks/0/property: unknown "
+                           "property 'rotation.w'"),
+        std::string::npos)
         << bad.message();
 }
 

@@ -110,7 +110,7 @@ TEST_F(AudioSourceTest, AnEmptyClipPlaysNothingAndDestroyingReleasesTheBackendSo
 
 // A backend that asks for per-frame updates, to see what the audio service sends it.
 class TrackingBackend : public SilentAudioBackend {
-public:
+  public:
     bool wantsUpdates() const override { return true; }
 };
 

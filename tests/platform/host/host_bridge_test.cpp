@@ -145,8 +145,9 @@ TEST(HostBridge, MessagesSentWhileDeliveringKeepTheirOrderFrameAfterFrame) {
     first = t.bridge.observeMessages([&](const platform::HostMessageRecord& m) {
         seen.push_back("first " + std::string(m.arg));
         t.bridge.removeObserver(first);
-        t.bridge.observeMessages(
-            [&](const platform::HostMessageRecord& later) { seen.push_back("second " + std::string(later.arg)); });
+        t.bridge.observeMessages([&](const platform::HostMessageRecord& later) {
+            seen.push_back("second " + std::string(later.arg));
+        });
     });
     for (int round = 0; round < 3; ++round) {
         const std::string r = std::to_string(round);

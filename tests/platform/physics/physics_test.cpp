@@ -1,7 +1,7 @@
+#include "platform/math/Random.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/math/Random.h"
 #include "support/TestScene.h"
 
 #include <fmt/format.h>
@@ -20,7 +20,7 @@ namespace {
 
 // Records every trigger entry its object receives, as "own object <- other object".
 class TriggerProbe : public Component {
-public:
+  public:
     static void bind(KindBuilder<TriggerProbe>& k) { k.name("TriggerProbe"); }
     void onTriggerEnter(Collider& other) override {
         seen.push_back(object().name() + "<-" + other.object().name());
@@ -54,7 +54,8 @@ struct PhysicsTest : ::testing::Test {
         world.raycast(from, dir, dist, hit, mask);
         return hit;
     }
-    std::string hitName(Vec3 from, Vec3 dir, float dist, uint32_t mask = PhysicsWorld::kDefaultRaycastLayers) {
+    std::string hitName(Vec3 from, Vec3 dir, float dist,
+                        uint32_t mask = PhysicsWorld::kDefaultRaycastLayers) {
         RaycastHit hit = cast(from, dir, dist, mask);
         return hit.collider ? hit.object()->name() : "-";
     }
@@ -85,8 +86,18 @@ TEST_F(PhysicsTest, RayCases) {
         uint32_t mask;
         const char* expect;
     } cases[] = {
-        {"own collider skipped, the next one hit", {0, 0, 0}, {1, 0, 0}, 1.f, PhysicsWorld::kDefaultRaycastLayers, "ahead"},
-        {"face exactly at the end of the ray", {0, 0, 0}, {0, 0, 1}, 2.5f, PhysicsWorld::kDefaultRaycastLayers, "left"},
+        {"own collider skipped, the next one hit",
+         {0, 0, 0},
+         {1, 0, 0},
+         1.f,
+         PhysicsWorld::kDefaultRaycastLayers,
+         "ahead"},
+        {"face exactly at the end of the ray",
+         {0, 0, 0},
+         {0, 0, 1},
+         2.5f,
+         PhysicsWorld::kDefaultRaycastLayers,
+         "left"},
         {"stops short of it", {0, 0, 0}, {0, 0, 1}, 2.49f, PhysicsWorld::kDefaultRaycastLayers, "-"},
         {"pointing away", {0, 0, 0}, {-1, 0, 0}, 5.f, PhysicsWorld::kDefaultRaycastLayers, "-"},
         {"layer 2 skipped by default", {0, 0, 0}, {0, 0, -1}, 5.f, PhysicsWorld::kDefaultRaycastLayers, "-"},
@@ -94,8 +105,12 @@ TEST_F(PhysicsTest, RayCases) {
         {"mask without layer 0", {0, 0, 0}, {1, 0, 0}, 5.f, 1u << 2, "-"},
         {"zero direction", {-3, 0, 0}, {0, 0, 0}, 5.f, PhysicsWorld::kAllLayers, "-"},
         {"negative length", {-3, 0, 0}, {1, 0, 0}, -1.f, PhysicsWorld::kAllLayers, "-"},
-        {"unlimited length", {-30, 0, 0}, {1, 0, 0}, std::numeric_limits<float>::infinity(),
-         PhysicsWorld::kAllLayers, "self"},
+        {"unlimited length",
+         {-30, 0, 0},
+         {1, 0, 0},
+         std::numeric_limits<float>::infinity(),
+         PhysicsWorld::kAllLayers,
+         "self"},
         {"grazing a face counts", {-3, 0.5f, 0}, {1, 0, 0}, 5.f, PhysicsWorld::kAllLayers, "self"},
         {"from above", {1, 5, 0}, {0, -1, 0}, 10.f, PhysicsWorld::kAllLayers, "ahead"},
         {"NaN origin", {std::nanf(""), 0, 0}, {1, 0, 0}, 5.f, PhysicsWorld::kAllLayers, "-"},
@@ -227,10 +242,11 @@ TEST_P(GridTest, AgreesWithTestingEveryColliderWhileThingsMove) {
         for (int i = 0; i < 6; ++i) {  // colliders leave and new ones take their places
             int k = rng.range(3, 109);
             Vec3 p = all[k]->transform().localPosition();
-            if (i % 2 == 0) scene.destroy(all[k]->object());
-            else scene.destroy(*all[k]);
-            all[k] = &box(fmt::format("n{}_{}", round, i), p, Vec3(rng.range(0.5f, 4.f)),
-                          k % 3 == 0);
+            if (i % 2 == 0)
+                scene.destroy(all[k]->object());
+            else
+                scene.destroy(*all[k]);
+            all[k] = &box(fmt::format("n{}_{}", round, i), p, Vec3(rng.range(0.5f, 4.f)), k % 3 == 0);
         }
         if (round % 2 == 1) {
             world.stepContacts();
@@ -390,13 +406,15 @@ TEST_F(TriggerTest, OnlyCollidersThatLeaveTheirCellsAreRelisted) {
 // seen the most listings at a time, the walk over new ground needs no more room.
 TEST_F(TriggerTest, ALongRunOverNewGroundNeedsNoMoreRoom) {
     std::vector<Transform*> lane;
-    for (int i = 0; i < 40; ++i) lane.push_back(&box(fmt::format("lane{}", i), {0, 0, 0}, Vec3(0.9f), true).transform());
+    for (int i = 0; i < 40; ++i)
+        lane.push_back(&box(fmt::format("lane{}", i), {0, 0, 0}, Vec3(0.9f), true).transform());
     size_t capacity = 0;
     for (int step = 0; step < 5000; ++step) {
         const float x = step * 0.5f;
         player.transform().setLocalPosition({x, 0, 0});
         for (size_t i = 0; i < lane.size(); ++i)  // rows ahead of the player, crossing back and forth
-            lane[i]->setLocalPosition({x + 2.f + float(i / 8) * 1.5f, 0, float(i % 8) - 4.f + std::sin(step * 0.1f + i)});
+            lane[i]->setLocalPosition(
+                {x + 2.f + float(i / 8) * 1.5f, 0, float(i % 8) - 4.f + std::sin(step * 0.1f + i)});
         world.stepContacts();
         if (step == 200) capacity = world.listingCapacity();
     }

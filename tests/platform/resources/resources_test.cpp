@@ -1,11 +1,11 @@
+#include "platform/resources/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
-#include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -16,9 +16,8 @@ namespace {
 struct ResourcesTest : ::testing::Test {
     void SetUp() override {
         previousDir = Resources::global().assetDir();
-        root = fs::temp_directory_path() /
-               ("farmhop-resources-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("farmhop-resources-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "assets" / "audio");
         dir = root / "assets";
@@ -98,7 +97,8 @@ TEST_F(ResourcesTest, TemplatesAreFoundByNameUntilDestroyed) {
 }
 
 TEST_F(ResourcesTest, ClipListIsReadOnFirstLookupAndAddedClipsWin) {
-    write(dir / "audio" / "clips.json", R"([{"name": "hop", "length": 0.25}, {"name": "coin", "length": 0.5}])");
+    write(dir / "audio" / "clips.json",
+          R"([{"name": "hop", "length": 0.25}, {"name": "coin", "length": 0.5}])");
     res.addClip({"coin", 2.f});
     const AudioClip* hop = res.findClip("hop");
     ASSERT_NE(hop, nullptr);

@@ -17,7 +17,7 @@ int& creations() {
 }
 
 class LoaderProbe : public Component {
-public:
+  public:
     static void bind(KindBuilder<LoaderProbe>& k) {
         k.name("LoaderProbe");
         k.field<&LoaderProbe::label>("label");
@@ -49,7 +49,7 @@ public:
 };
 
 class LoaderProbeChild : public LoaderProbe {
-public:
+  public:
     static void bind(KindBuilder<LoaderProbeChild>& k) {
         k.name("LoaderProbeChild");
         k.base<LoaderProbe>();
@@ -58,7 +58,7 @@ public:
 
 // Adding it also adds a LoaderProbe, which a later entry of that kind describes.
 class LoaderCompanionUser : public Component {
-public:
+  public:
     static void bind(KindBuilder<LoaderCompanionUser>& k) {
         k.name("LoaderCompanionUser");
         k.companion<LoaderProbe>();
@@ -73,7 +73,9 @@ struct SceneLoaderTest : ::testing::Test {
         creations() = 0;
     }
     SceneLoadResult load(const std::string& text) { return loadSceneText(scene, text, "test.json"); }
-    static std::string data(const std::string& name) { return std::string(FARMHOP_TEST_DIR) + "/platform/scene/data/" + name; }
+    static std::string data(const std::string& name) {
+        return std::string(FARMHOP_TEST_DIR) + "/platform/scene/data/" + name;
+    }
 
     Scene scene;
 };
@@ -178,7 +180,8 @@ TEST_F(SceneLoaderTest, TemplatesMadeInCodeAreCopiedIntoTheSceneButNotIntoTempla
     made.addComponent<LoaderProbe>().count = 4;
     Resources::global().addTemplate("LoaderCodeTemplate", made);
 
-    auto r = load(R"({"objects": [{"name": "Copy", "template": "LoaderCodeTemplate", "position": [1, 0, 0]}]})");
+    auto r =
+        load(R"({"objects": [{"name": "Copy", "template": "LoaderCodeTemplate", "position": [1, 0, 0]}]})");
     ASSERT_TRUE(r.ok()) << r.message();
     Object* copy = scene.find("Copy");
     ASSERT_NE(copy, nullptr);
@@ -186,7 +189,8 @@ TEST_F(SceneLoaderTest, TemplatesMadeInCodeAreCopiedIntoTheSceneButNotIntoTempla
     EXPECT_EQ(copy->getComponent<LoaderProbe>()->count, 4);
     EXPECT_EQ(copy->transform().localPosition(), Vec3(1, 0, 0));
 
-    auto nested = load(R"({"templates": [{"name": "LoaderOuter", "children": [{"template": "LoaderCodeTemplate"}]}]})");
+    auto nested =
+        load(R"({"templates": [{"name": "LoaderOuter", "children": [{"template": "LoaderCodeTemplate"}]}]})");
     EXPECT_FALSE(nested.ok());
     EXPECT_NE(nested.message().find("has no scene data to copy inside a template"), std::string::npos)
         << nested.message();
@@ -214,26 +218,39 @@ TEST_F(SceneLoaderTest, RejectsBadFilesWholeWithThePlaceAndTheProblem) {
     std::vector<Case> cases = {
         {"unknown kind", R"({"objects": [)" + good + R"(, {"name": "A", "components": [{"kind": "Nope"}]}]})",
          "test.json:/objects/1/components/0/kind: unknown component kind 'Nope'"},
-        {"unknown field", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"colour": 1}}]}]})",
-         "test.json:/objects/0/components/0/fields/colour: component kind 'LoaderProbe' has no field 'colour'"},
-        {"wrong type", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"count": "7"}}]}]})",
+        {"unknown field",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"colour": 1}}]}]})",
+         "test.json:/objects/0/components/0/fields/colour: component kind 'LoaderProbe' has no field "
+         "'colour'"},
+        {"wrong type",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"count": "7"}}]}]})",
          "/objects/0/components/0/fields/count: expected an integer, found a string"},
-        {"unknown object", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"friendObject": "A/Missing"}}]}]})",
+        {"unknown object",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"friendObject": "A/Missing"}}]}]})",
          "/fields/friendObject: object 'A' has no child 'Missing'"},
-        {"missing component", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"other": "B"}}]}, {"name": "B"}]})",
+        {"missing component",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"other": "B"}}]}, {"name": "B"}]})",
          "object 'B' has no component of kind 'LoaderProbe'"},
-        {"unknown operation", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"onPing": [{"target": "A", "kind": "LoaderProbe", "op": "Jump"}]}}]}]})",
+        {"unknown operation",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"onPing": [{"target": "A", "kind": "LoaderProbe", "op": "Jump"}]}}]}]})",
          "/fields/onPing/0/op: component kind 'LoaderProbe' has no operation 'Jump'"},
-        {"wrong argument", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"onPing": [{"target": "A", "kind": "LoaderProbe", "op": "Add", "arg": "x"}]}}]}]})",
+        {"wrong argument",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"onPing": [{"target": "A", "kind": "LoaderProbe", "op": "Add", "arg": "x"}]}}]}]})",
          "operation 'Add' of 'LoaderProbe' does not take the bound argument"},
-        {"template cycle", R"({"templates": [{"name": "LT1", "children": [{"template": "LT2"}]}, {"name": "LT2", "template": "LT1"}]})",
+        {"template cycle",
+         R"({"templates": [{"name": "LT1", "children": [{"template": "LT2"}]}, {"name": "LT2", "template": "LT1"}]})",
          "template cycle: LT1 -> LT2 -> LT1"},
-        {"unknown template", R"({"objects": [{"template": "NoSuchTemplate"}]})", "/objects/0/template: unknown template 'NoSuchTemplate'"},
-        {"scene path in a template", R"({"objects": [)" + good + R"(], "templates": [{"name": "LT3", "components": [{"kind": "LoaderProbe", "fields": {"friendObject": "Fine"}}]}]})",
+        {"unknown template", R"({"objects": [{"template": "NoSuchTemplate"}]})",
+         "/objects/0/template: unknown template 'NoSuchTemplate'"},
+        {"scene path in a template",
+         R"({"objects": [)" + good +
+             R"(], "templates": [{"name": "LT3", "components": [{"kind": "LoaderProbe", "fields": {"friendObject": "Fine"}}]}]})",
          "a template can refer only to objects in its own tree"},
-        {"value a field reader throws on", R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"curve": [{"time": 0, "value": 1, "in": "steep"}]}}]}]})",
+        {"value a field reader throws on",
+         R"({"objects": [{"name": "A", "components": [{"kind": "LoaderProbe", "fields": {"curve": [{"time": 0, "value": 1, "in": "steep"}]}}]}]})",
          "/objects/0/components/0/fields/curve: bad value:"},
-        {"typo in an object key", R"({"objects": [{"name": "A", "childs": []}]})", "/objects/0/childs: unknown key 'childs'"},
+        {"typo in an object key", R"({"objects": [{"name": "A", "childs": []}]})",
+         "/objects/0/childs: unknown key 'childs'"},
         {"malformed JSON", R"({"objects": [)", "test.json:/: malformed JSON"},
     };
     for (const auto& c : cases) {
@@ -254,13 +271,15 @@ TEST_F(SceneLoaderTest, RejectsBadFilesWholeWithThePlaceAndTheProblem) {
 TEST_F(SceneLoaderTest, IncludeCyclesAndMissingFilesAreErrors) {
     auto cycle = loadSceneFile(scene, data("cycle_a.json"));
     EXPECT_FALSE(cycle.ok());
-    EXPECT_NE(cycle.message().find("cycle_b.json:/include/0: include cycle: cycle_a.json -> cycle_b.json -> cycle_a.json"),
+    EXPECT_NE(cycle.message().find(
+                  "cycle_b.json:/include/0: include cycle: cycle_a.json -> cycle_b.json -> cycle_a.json"),
               std::string::npos)
         << cycle.message();
 
     auto missing = loadSceneFile(scene, data("absent.json"));
     EXPECT_FALSE(missing.ok());
-    EXPECT_NE(missing.message().find("absent.json:/: cannot open the file"), std::string::npos) << missing.message();
+    EXPECT_NE(missing.message().find("absent.json:/: cannot open the file"), std::string::npos)
+        << missing.message();
 }
 
 TEST_F(SceneLoaderTest, LoadingInsideABatchDefersCreationToItsEnd) {

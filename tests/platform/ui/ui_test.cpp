@@ -30,7 +30,7 @@ struct FakeLoad : LoadContext {
 };
 
 class Clicks : public Component {
-public:
+  public:
     static void bind(KindBuilder<Clicks>& k) {
         k.name("UiTestClicks");
         k.op<&Clicks::Count>("Count");
@@ -103,7 +103,7 @@ TEST_F(UiButtonTest, ACopyUnderACanvasKeepsItsBindingsAndLocalPlace) {
 }
 
 class Overlay : public Component {
-public:
+  public:
     static void bind(KindBuilder<Overlay>& k) { k.name("UiTestOverlay"); }
     void onGui() override {
         if (fail) throw AbsentObject("absent label source");
@@ -117,7 +117,7 @@ public:
 
 // Destroys another object from its overlay step, as a close button drawn in the overlay might.
 class Closer : public Component {
-public:
+  public:
     static void bind(KindBuilder<Closer>& k) { k.name("UiTestCloser"); }
     void onGui() override {
         if (victim) scene().destroy(*victim);
