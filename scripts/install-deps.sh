@@ -5,7 +5,15 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libglm-dev libfmt-dev nlohmann-json3-dev jq)
+          libglm-dev libfmt-dev nlohmann-json3-dev jq clang-format-14)
+# The window: GLFW, OpenGL ES through Mesa, stb for fonts and PNGs, the fonts themselves, and a
+# virtual screen with input injection for the window tests.
+packages+=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
+           fonts-vlgothic xvfb xauth xdotool)
+# Sound, the phone host's JVM, and the fuzzers (libFuzzer comes with clang's runtime).
+packages+=(libopenal-dev openjdk-17-jdk-headless clang-14 libclang-rt-14-dev)
+# The browser build and the real browser its tests drive.
+packages+=(emscripten chromium)
 if [ "${FARMHOP_WITH_PEERS:-0}" = 1 ]; then
   packages+=(godot3-server)
 fi
