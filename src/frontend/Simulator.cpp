@@ -2,8 +2,8 @@
 
 #include "frontend/DesktopHost.h"
 #include "game/Kinds.h"
-#include "game/economy/Parameters.h"
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
+#include "game/core/Parameters.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Registry.h"
@@ -323,7 +323,7 @@ void Simulator::key(const std::string& name) {
 std::string Simulator::soundName(const std::string& clip) const {
     if (const game::GameAssets* assets = game::GameAssets::loaded())
         for (const auto& record : assets->soundAudioClipArray)
-            if (record.audioClip.name == clip) return game::SoundManager::soundName(record.Enum);
+            if (record.audioClip.name == clip) return game::soundName(record.Enum);
     return clip;
 }
 
