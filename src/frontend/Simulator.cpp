@@ -15,6 +15,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UiInput.h"
 
 #include <charconv>
 #include <chrono>
@@ -195,6 +196,8 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
         if (chatty) emit("message", {{"method", std::string(r.method)}, {"arg", std::string(r.arg)}});
     });
     scene_->service<platform::Input>().scripted();
+    // Touches press the buttons under them, as in a window.
+    scene_->service<platform::UiInput>();
 }
 
 Simulator::~Simulator() {
