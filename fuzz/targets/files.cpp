@@ -1,7 +1,7 @@
 // Fuzz targets over the data files the game reads: scene and template files, the catalogue,
 // animator data and the settings file.
 #include "fuzz/FuzzTargets.h"
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Scene.h"
 #include "platform/resources/Resources.h"
