@@ -549,10 +549,14 @@ void renderLayer(const Layer& l, int rate, std::vector<float>& out, bool wrap) {
         uint32_t noise = l.seed | 1u;
         FilterState filter;
         filter.k = k;
-        // Pitch, cutoff and envelope change slowly: they are worked out once per block of
+        // Pitch, cutoff and envelope change slowly: they are worked out once per block of at most
         // kControlStep samples (the envelope ramps linearly across the block), the wave per sample.
-        float envNow = envelopeAt(l.env, l.gate, 0.f);
-        for (int64_t b = 0; b < count; b += kControlStep) {
+        // Blocks end at the envelope's corners (attack's end, decay's end, the gate, the release's
+        // end): a ramp across a corner would round it off, which at a loop's seam is a dip.
+        const int64_t corners[] = {
+            std::llround(l.env.attack * rate), std::llround((l.env.attack + l.env.decay) * rate),
+            std::llround(l.gate * rate), std::llround((l.gate + l.env.release) * rate), count};
+        for (int64_t b = 0, len = 0; b < count; b += len) {
             const float t = static_cast<float>(b) * dtSec;
             const float tg = std::min(t, l.gate);
             float freq = f0 * std::exp(glide * tg);
@@ -566,11 +570,13 @@ void renderLayer(const Layer& l, int rate, std::vector<float>& out, bool wrap) {
                 filter.a2 = g * filter.a1;
                 filter.a3 = g * filter.a2;
             }
-            const int64_t len = std::min<int64_t>(kControlStep, count - b);
-            const float envNext = envelopeAt(l.env, l.gate, static_cast<float>(b + len) * dtSec);
-            const float envStep = (envNext - envNow) / static_cast<float>(len);
-            float env = envNow;
-            envNow = envNext;
+            len = std::min<int64_t>(kControlStep, count - b);
+            for (int64_t c : corners)
+                if (c > b) len = std::min(len, c - b);
+            // Exact at the block's first and last samples, a straight line between.
+            const float env = envelopeAt(l.env, l.gate, t);
+            const float envLast = envelopeAt(l.env, l.gate, static_cast<float>(b + len - 1) * dtSec);
+            const float envStep = len > 1 ? (envLast - env) / static_cast<float>(len - 1) : 0.f;
             if (!renderBlock(l, out, first + b, len, wrap, env, envStep, gain, dp, phase, noise, filter))
                 return;
         }
