@@ -2,6 +2,7 @@
 
 #include "backends/gl/PngFile.h"
 #include "backends/gl/UiRenderer.h"
+#include "backends/gl/WorldRenderer.h"
 #include "backends/glfw/GlfwWindow.h"
 #include "frontend/Autopilot.h"
 #include "frontend/Simulator.h"
@@ -157,6 +158,7 @@ class App final : public glfwbackend::WindowEvents {
     bool interactive_ = true;
     std::unique_ptr<glfwbackend::GlfwWindow> window_;
     std::unique_ptr<Simulator> sim_;
+    gl::WorldRenderer world_;
     gl::UiRenderer ui_;
     platform::EventInput* events_ = nullptr;  // owned by the scene's Input service
     std::vector<KeyBinding> keys_;
@@ -182,8 +184,12 @@ void App::bindKeys() {
 void App::draw() {
     const int w = window_->framebufferWidth(), h = window_->framebufferHeight();
     glViewport(0, 0, w, h);
-    glClearColor(0.56f, 0.83f, 0.96f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (world_.ready()) {
+        world_.draw(sim_->scene(), gl::Viewport{0, 0, w, h});
+    } else {
+        glClearColor(0.56f, 0.83f, 0.96f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     ui_.draw(sim_->scene(), w, h);
 }
 
@@ -254,6 +260,8 @@ int App::run(std::string* whyNot) {
         if (whyNot) *whyNot = error;
         return -1;
     }
+    if (std::string err = world_.init(); !err.empty())
+        std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", err.c_str());
     if (std::string err = ui_.init(); !err.empty())
         std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", err.c_str());
     else if (!ui_.warning().empty())
