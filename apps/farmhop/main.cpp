@@ -1,8 +1,9 @@
-// farmhop's one executable: `play` (the game; headless autopilot until a window exists), `sim`
-// (the headless simulator, driven by a script or the autopilot) and `version`.
+// farmhop's one executable: `play` (the game in a window; headless autopilot runs where there is
+// no display), `sim` (the headless simulator, driven by a script or the autopilot) and `version`.
 #include "frontend/Autopilot.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
+#include "frontend/WindowApp.h"
 
 #include <cstdio>
 #include <fstream>
@@ -13,18 +14,7 @@
 
 namespace {
 
-int runSimulator(std::vector<std::string> args, bool play) {
-    frontend::SimOptions options;
-    if (play) {
-        // Until a window exists, playing is watching the autopilot play a few runs.
-        options.bot = true;
-        options.quiet = true;
-        options.runs = 3;
-    }
-    if (std::string err = frontend::parseSimOptions(args, options); !err.empty()) {
-        std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), frontend::simUsage());
-        return 2;
-    }
+int runSimulator(frontend::SimOptions options) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (!options.bot && options.script != "-") {
@@ -50,6 +40,32 @@ int runSimulator(std::vector<std::string> args, bool play) {
     return sim.runScript(*script);
 }
 
+int play(const std::vector<std::string>& args) {
+    frontend::WindowOptions options;
+    if (std::string err = frontend::parseWindowOptions(args, options); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), frontend::windowUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(frontend::windowUsage(), stdout);
+        return 0;
+    }
+    std::string whyNot;
+    int status = frontend::runWindow(options, &whyNot);
+    if (status != -1) return status;
+    // No window: on a server, playing is watching the autopilot play a few runs.
+    std::fprintf(stderr, "farmhop: no window (%s): playing headless autopilot runs instead\n",
+                 whyNot.c_str());
+    frontend::SimOptions headless = options.sim;
+    if (options.defaultSettings) headless.settingsPath.clear();  // watching spends no one's lives
+    if (!options.scripted) {
+        if (!options.runsGiven) headless.runs = 3;
+        headless.bot = true;
+        headless.quiet = true;
+    }
+    return runSimulator(headless);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,8 +76,15 @@ int main(int argc, char** argv) {
         std::puts("farmhop 0.1");
         return 0;
     }
-    if (cmd == "sim") return runSimulator(rest, false);
-    if (cmd == "play") return runSimulator(rest, true);
+    if (cmd == "sim") {
+        frontend::SimOptions options;
+        if (std::string err = frontend::parseSimOptions(rest, options); !err.empty()) {
+            std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), frontend::simUsage());
+            return 2;
+        }
+        return runSimulator(options);
+    }
+    if (cmd == "play") return play(rest);
     if (cmd == "help" || cmd == "--help" || cmd == "-h") {
         std::printf("usage: farmhop play|sim|version [OPTIONS]\n%s", frontend::simUsage());
         return 0;

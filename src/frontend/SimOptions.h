@@ -31,6 +31,7 @@ struct SimOptions {
     bool rewardedVideo = false;       // desktop host: a rewarded video is ready
     int maxLives = 5;                 // desktop host: the lives maximum it announces
     int refillPeriod = 180;           // desktop host: seconds per refilled life
+    bool realClock = false;           // the system's local clock, not one that follows game time (the window)
 };
 
 const char* simUsage();

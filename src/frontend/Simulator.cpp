@@ -162,7 +162,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     clockStart_ =
         options_.clock ? platform::TimePoint::fromLocal(*options_.clock) : platform::SystemClock().now();
     clock_.set(clockStart_);
-    platform::setClock(&clock_);
+    platform::setClock(options_.realClock ? static_cast<platform::Clock*>(&systemClock_) : &clock_);
     if (options_.host == HostMode::Standalone)
         game::Parameters::setEmbeddedInJava(false);
     else
@@ -258,7 +258,8 @@ void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend)
 }
 
 void Simulator::frame() {
-    clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    if (!options_.realClock)
+        clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
     if (!frameObserver_) {
         scene_->frame(dt_);
         return;

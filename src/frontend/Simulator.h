@@ -96,6 +96,7 @@ class Simulator {
     std::ostream& out_;
     std::unique_ptr<platform::Scene> scene_;
     platform::ManualClock clock_;
+    platform::SystemClock systemClock_;
     platform::TimePoint clockStart_;
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
