@@ -10,6 +10,7 @@
 #include "game/world/MapManager.h"
 #include "game/world/ObjectPoolManager.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
@@ -22,6 +23,9 @@
 namespace frontend {
 
 namespace {
+
+// The lose screen's retry button: its restart steps end a run the autopilot could not end.
+constexpr const char* kRetryButton = "Canvas/LoseCanvas/RetryButton";
 
 int64_t residentKb() {
     std::ifstream statm("/proc/self/statm");
@@ -61,23 +65,42 @@ nlohmann::ordered_json toJson(const SoakSample& s) {
             {"resident_kb", s.residentKb}};
 }
 
+struct Figure {
+    const char* name;
+    int64_t SoakSample::*field;
+    bool memory;
+};
+constexpr Figure kFigures[] = {
+    {"objects", &SoakSample::objects, false},        {"components", &SoakSample::components, false},
+    {"named_calls", &SoakSample::namedCalls, false}, {"listeners", &SoakSample::listeners, false},
+    {"pooled", &SoakSample::pooled, false},          {"resident_kb", &SoakSample::residentKb, true},
+};
+
 void raise(SoakSample& high, const SoakSample& s) {
-    high.objects = std::max(high.objects, s.objects);
-    high.components = std::max(high.components, s.components);
-    high.namedCalls = std::max(high.namedCalls, s.namedCalls);
-    high.listeners = std::max(high.listeners, s.listeners);
-    high.pooled = std::max(high.pooled, s.pooled);
-    high.residentKb = std::max(high.residentKb, s.residentKb);
+    for (const Figure& f : kFigures) high.*f.field = std::max(high.*f.field, s.*f.field);
+}
+
+double mean(const std::vector<SoakSample>& samples, size_t from, size_t to, int64_t SoakSample::*field) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i].*field);
+    return to > from ? sum / static_cast<double>(to - from) : 0.0;
 }
 
 }  // namespace
 
 int64_t soakAllowance(int64_t warmHigh, bool memory) {
     // Memory: the allocator keeps freed blocks and rounds; 4 MB or 5 % covers that, while a leak
-    // of even a few bytes a frame passes it over a million frames. Counts: 5 % or 8, whichever is
-    // more (how many runners and chests are out depends on where a run ends).
+    // of even a few bytes a frame passes it over a million frames. Counts swing with the state a
+    // sample meets (runners and chests out, timers of a chest being opened): a quarter, or 16.
     if (memory) return std::max<int64_t>(4096, warmHigh / 20);
-    return std::max<int64_t>(8, warmHigh / 20);
+    return std::max<int64_t>(16, warmHigh / 4);
+}
+
+double soakTrendAllowance(double firstMean, bool memory) {
+    // Averages over a quarter of the samples swing far less than single samples: a slow leak
+    // that stays under the ceiling still shows as a rising average.
+    if (memory) return std::max(1024.0, firstMean * 0.02);
+    return std::max(4.0, firstMean * 0.05);
 }
 
 SoakReport runSoak(const SoakOptions& o, std::ostream& out) {
@@ -89,6 +112,8 @@ SoakReport runSoak(const SoakOptions& o, std::ostream& out) {
     sim.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
     // A life back every second: the soak plays runs, not the wait for them.
     sim.refillPeriod = 1;
+    const auto warmFrames = static_cast<int64_t>(static_cast<double>(o.frames) * o.warmShare);
+    bool warmed = false;
     // The autopilot's result lines are not the soak's output.
     std::ostringstream discard;
     Simulator simulator(sim, discard);
@@ -97,13 +122,12 @@ SoakReport runSoak(const SoakOptions& o, std::ostream& out) {
         report.error = "the game could not start: " + error;
         return report;
     }
-    const auto warmFrames = static_cast<int64_t>(static_cast<double>(o.frames) * o.warmShare);
-    bool warmed = false;
+    auto frameNow = [&] { return static_cast<int64_t>(simulator.scene().frameCount()); };
     simulator.setFrameHooks({}, [&](double) {
-        platform::Scene& scene = simulator.scene();
-        auto frame = static_cast<int64_t>(scene.frameCount());
+        if (o.afterFrame) o.afterFrame(simulator);
+        int64_t frame = frameNow();
         if (frame % o.sampleEvery != 0) return;
-        SoakSample s = sample(scene);
+        SoakSample s = sample(simulator.scene());
         s.runs = report.runs;
         report.samples.push_back(s);
         out << toJson(s).dump() << '\n';
@@ -113,39 +137,64 @@ SoakReport runSoak(const SoakOptions& o, std::ostream& out) {
         }
         warmed = true;
         raise(report.peak, s);
-        struct Figure {
-            const char* name;
-            int64_t now, warm;
-            bool memory;
-        };
-        for (const Figure& f : {Figure{"objects", s.objects, report.warm.objects, false},
-                                Figure{"components", s.components, report.warm.components, false},
-                                Figure{"named_calls", s.namedCalls, report.warm.namedCalls, false},
-                                Figure{"listeners", s.listeners, report.warm.listeners, false},
-                                Figure{"pooled", s.pooled, report.warm.pooled, false},
-                                Figure{"resident_kb", s.residentKb, report.warm.residentKb, true}}) {
-            if (report.error.empty() && f.now > f.warm + soakAllowance(f.warm, f.memory))
-                report.error = std::string(f.name) + " grew to " + std::to_string(f.now) + " at frame " +
-                               std::to_string(frame) + ", above its warm-up high of " +
-                               std::to_string(f.warm) +
-                               " (allowed: " + std::to_string(soakAllowance(f.warm, f.memory)) + " more)";
+        for (const Figure& f : kFigures) {
+            if (f.memory && !o.checkMemory) continue;
+            int64_t now = s.*f.field, warm = report.warm.*f.field;
+            if (report.error.empty() && now > warm + soakAllowance(warm, f.memory))
+                report.error = std::string(f.name) + " grew to " + std::to_string(now) + " at frame " +
+                               std::to_string(frame) + ", above its warm-up high of " + std::to_string(warm) +
+                               " (allowed: " + std::to_string(soakAllowance(warm, f.memory)) + " more)";
         }
     });
     Autopilot bot(simulator);
-    report.runs = 0;
-    bot.play(INT_MAX, [&] {
-        ++report.runs;
-        return report.error.empty() && static_cast<int64_t>(simulator.scene().frameCount()) < o.frames;
-    });
-    if (report.error.empty() && static_cast<int64_t>(simulator.scene().frameCount()) < o.frames)
-        report.error = "the autopilot stopped after " + std::to_string(simulator.scene().frameCount()) +
-                       " frames (the lives ran out and none came back)";
+    while (report.error.empty() && frameNow() < o.frames) {
+        bot.play(INT_MAX, [&] {
+            ++report.runs;
+            return report.error.empty() && frameNow() < o.frames;
+        });
+        if (!report.error.empty() || frameNow() >= o.frames) break;
+        // The autopilot could not end a run (stuck until it was cut off, so no lose screen to
+        // retry from): the soak restarts the game the way the retry button does.
+        if (++report.restarts > kMaxSoakRestarts) {
+            report.error = "the autopilot got stuck " + std::to_string(report.restarts) + " times";
+            break;
+        }
+        out << nlohmann::ordered_json{{"stuck", {{"frame", frameNow()}}}}.dump() << '\n';
+        for (const char* op : {"RecordRestart", "ReScene"})
+            if (std::string err = simulator.call(kRetryButton, "RestartButton", op, nullptr); !err.empty()) {
+                report.error = "the autopilot is stuck and the game cannot restart: " + err;
+                break;
+            }
+        simulator.runFrames(1);
+    }
+    int64_t total = frameNow();
     if (report.error.empty() && !warmed) report.error = "too few frames to check anything after the warm-up";
+    // The trend: the average of the last quarter of the samples after the warm-up against that
+    // of the first quarter.
+    size_t firstAfter = 0;
+    while (firstAfter < report.samples.size() && report.samples[firstAfter].frame <= warmFrames) ++firstAfter;
+    size_t after = report.samples.size() - firstAfter, quarter = after / 4;
+    if (quarter >= 2)
+        for (const Figure& f : kFigures) {
+            if (f.memory && !o.checkMemory) continue;
+            double first = mean(report.samples, firstAfter, firstAfter + quarter, f.field);
+            double last =
+                mean(report.samples, report.samples.size() - quarter, report.samples.size(), f.field);
+            if (report.error.empty() && last > first + soakTrendAllowance(first, f.memory))
+                report.error = std::string(f.name) + " rose on average from " + fmt::format("{:.1f}", first) +
+                               " to " + fmt::format("{:.1f}", last) +
+                               " between the first and the last quarter";
+        }
+    report.warm.frame = warmFrames;
+    report.peak.frame = total;
+    report.warm.runs = report.peak.runs = report.runs;
     nlohmann::ordered_json summary;
-    summary["frames"] = simulator.scene().frameCount();
+    summary["frames"] = total;
     summary["runs"] = report.runs;
+    summary["stuck_runs"] = report.restarts;
     summary["warm_high"] = toJson(report.warm);
     summary["peak_after"] = toJson(report.peak);
+    summary["memory_checked"] = o.checkMemory;
     summary["flat"] = report.error.empty();
     out << nlohmann::ordered_json{{"soak", summary}}.dump() << '\n';
     return report;
