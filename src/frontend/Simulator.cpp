@@ -3,8 +3,8 @@
 #include "frontend/DesktopHost.h"
 #include "frontend/Recorder.h"
 #include "game/Kinds.h"
-#include "game/economy/Parameters.h"
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
+#include "game/core/Parameters.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Registry.h"
@@ -17,6 +17,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UiInput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -189,6 +190,8 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
         if (recorder_) recorder_->frame(dt_, f);
     };
     scene_->service<platform::Input>().setBackend(std::move(input));
+    // Touches press the buttons under them, as in a window.
+    scene_->service<platform::UiInput>();
 }
 
 Simulator::~Simulator() {
@@ -353,7 +356,7 @@ std::string Simulator::touch(platform::TouchPhase phase, Vec2 at, int fingerId) 
 std::string Simulator::soundName(const std::string& clip) const {
     if (const game::GameAssets* assets = game::GameAssets::loaded())
         for (const auto& record : assets->soundAudioClipArray)
-            if (record.audioClip.name == clip) return game::SoundManager::soundName(record.Enum);
+            if (record.audioClip.name == clip) return game::soundName(record.Enum);
     return clip;
 }
 
