@@ -12,7 +12,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <map>
