@@ -1,13 +1,14 @@
-// farmhop's one executable: `play` (the game; headless autopilot until a window exists), `sim`
-// (the headless simulator, driven by a script or the autopilot), `soak` (the autopilot for a
-// million frames, checking that nothing grows), `version` and `help`. Each command is one entry
-// of the table in main(): its usage text and its function.
+// farmhop's one executable: `play` (the game in a window; headless autopilot runs where there is
+// no display), `sim` (the headless simulator, driven by a script or the autopilot), `soak` (the
+// autopilot for a million frames, checking that nothing grows), `version` and `help`. Each command is one
+// entry of the table in main(): its usage text and its function.
 #include "frontend/Autopilot.h"
 #include "frontend/DesktopHost.h"
 #include "frontend/Recorder.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
 #include "frontend/Soak.h"
+#include "frontend/WindowApp.h"
 
 #include <charconv>
 #include <cstdio>
@@ -24,27 +25,6 @@ namespace {
 using Args = std::vector<std::string>;
 
 constexpr const char* kVersion = "farmhop 0.1";
-
-const char* playUsage() {
-    return "usage: farmhop play [OPTIONS]\n"
-           "Until the game has a window, the autopilot plays it headless and prints one line per run.\n"
-           "  --runs N                          runs to play, 1 to 10000 (3)\n"
-           "  --seed N                          seed of the run's random source (1)\n"
-           "  --host desktop|standalone         who answers the game's host calls (desktop)\n"
-           "  --settings PATH                   settings file (none: a fresh store, not written)\n"
-           "  --clock YYYY-MM-DDTHH:MM:SS       local wall clock at the first frame (real time)\n"
-           "  --dt S                            frame time, 0.0001 to 0.1 (1/60)\n"
-           "  --screen WxH                      screen size in pixels (1080x1920)\n"
-           "  --record FILE                     write the run as a script that farmhop sim replays\n"
-           "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
-           "  --country CODE                    desktop host: country to announce (the locale's)\n"
-           "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n"
-           "  --rewarded-video                  desktop host: announce a rewarded video as ready\n"
-           "  --max-lives N                     desktop host: the lives maximum, 1 to 1000000 (5)\n"
-           "  --refill-period S                 desktop host: whole seconds per refilled life (180)\n"
-           "  --verbose                         print every event as JSON lines (as farmhop sim does)\n"
-           "  --help                            print this text\n";
-}
 
 void printSimUsage(std::FILE* to) {
     std::fprintf(
@@ -190,34 +170,55 @@ int runSim(const Args& args) {
     return runGame(options, script, firstLine, linesRead);
 }
 
+// Play options that cannot make a game a person (or the autopilot) can play: no host to give
+// lives, or no lives to give. A script may still want them.
+std::string checkPlayOptions(const frontend::WindowOptions& o) {
+    if (o.scripted) return {};
+    if (o.sim.host == frontend::HostMode::Script)
+        return "play needs a host that answers (the desktop host, or --standalone); --host script only with "
+               "--script";
+    if (o.sim.host == frontend::HostMode::Desktop && o.sim.maxLives < 1)
+        return "play cannot start a run with --max-lives 0 (it needs at least 1)";
+    return {};
+}
+
 int runPlay(const Args& args) {
-    frontend::SimOptions options;
-    // Until a window exists, playing is watching the autopilot play a few runs.
-    options.bot = true;
-    options.quiet = true;
-    options.runs = 3;
-    bool verbose = false;
-    Args rest;
-    for (const std::string& a : args) {
-        if (a == "--verbose")
-            verbose = true;
-        else
-            rest.push_back(a);
-    }
-    if (std::string err = frontend::parseSimOptions(rest, options); !err.empty())
-        return usageError(err, playUsage());
+    frontend::WindowOptions options;
+    if (std::string err = frontend::parseWindowOptions(args, options); !err.empty())
+        return usageError(err, frontend::windowUsage());
     if (options.help) {
-        std::fputs(playUsage(), stdout);
+        std::fputs(frontend::windowUsage(), stdout);
         return 0;
     }
-    if (verbose) options.quiet = false;
-    if (options.scriptGiven)
-        return usageError(
-            "play takes no script ('" + options.script + "'); run it with: farmhop sim " + options.script,
-            playUsage());
-    if (std::string err = frontend::checkSimOptions(options); !err.empty())
-        return usageError(err, playUsage());
-    return runGame(options, nullptr, std::nullopt, 0);
+    if (std::string err = checkPlayOptions(options); !err.empty())
+        return usageError(err, frontend::windowUsage());
+    std::string whyNot;
+    int status = frontend::runWindow(options, &whyNot);
+    if (status != -1) return status;
+    // No window: on a server, playing is watching the autopilot play a few runs.
+    std::fprintf(stderr, "farmhop: no window (%s): playing headless autopilot runs instead\n",
+                 whyNot.c_str());
+    frontend::SimOptions headless = options.sim;
+    if (options.defaultSettings) headless.settingsPath.clear();  // watching spends no one's lives
+    if (options.scripted) {
+        std::ifstream file;
+        std::istream* script = &std::cin;
+        if (headless.script != "-") {
+            file.open(headless.script);
+            if (!file) {
+                std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", headless.script.c_str());
+                return 2;
+            }
+            script = &file;
+        }
+        return runGame(headless, script, std::nullopt, 0);
+    }
+    if (!options.runsGiven) headless.runs = 3;
+    headless.bot = true;
+    headless.quiet = true;
+    if (std::string err = frontend::checkSimOptions(headless); !err.empty())
+        return usageError(err, frontend::windowUsage());
+    return runGame(headless, nullptr, std::nullopt, 0);
 }
 
 int runSoak(const Args& args) {

@@ -39,6 +39,7 @@ struct SimOptions {
     int refillPeriod = 180;           // desktop host: seconds per refilled life
     std::string record;               // write the run as a replayable script to this file
     bool help = false;                // --help: print the usage and do nothing else
+    bool realClock = false;           // the system's local clock, not one that follows game time (the window)
 };
 
 // The longest frame the autopilot plays with (seconds): at longer frames a runner crosses a

@@ -33,19 +33,23 @@ using platform::Vec2;
 
 namespace {
 
-// Plays nothing, like the silent backend it is, and tells the simulator of each sound that
-// plays: one-shots, positional sounds (sources placed in the world), and music (a source's own
-// clip heard everywhere) with its stop.
-class SimAudioBackend final : public platform::SilentAudioBackend {
+// Tells the simulator of each sound that plays: one-shots, positional sounds (sources placed in
+// the world), and music (a source's own clip heard everywhere) with its stop; and hands every
+// request on to the backend that makes the sound: by default a silent one that keeps no record
+// (a long soak run would otherwise grow it without end), or a real one a caller installs.
+class SimAudioBackend final : public platform::AudioBackend {
   public:
     using Report = std::function<void(const char* kind, const std::string& name)>;
-    explicit SimAudioBackend(Report report) : report_(std::move(report)) {}
+    explicit SimAudioBackend(Report report)
+        : report_(std::move(report)), inner_(std::make_unique<platform::SilentAudioBackend>(false)) {}
 
-    // The silent backend's record of requests is dropped as it goes: nothing reads it here, and
-    // a long soak run would otherwise grow it without end.
+    void setInner(std::unique_ptr<platform::AudioBackend> inner) {
+        inner_ = inner ? std::move(inner) : std::make_unique<platform::SilentAudioBackend>(false);
+        music_.clear();
+    }
+
     void play(SourceId source, const platform::AudioClip& clip, const platform::SourceSettings& s) override {
-        SilentAudioBackend::play(source, clip, s);
-        clear();
+        inner_->play(source, clip, s);
         if (clip.empty()) return;
         bool music = s.spatialBlend <= 0.f;
         music_[source] = {music, clip.name};
@@ -53,14 +57,12 @@ class SimAudioBackend final : public platform::SilentAudioBackend {
     }
     void playOneShot(SourceId source, const platform::AudioClip& clip, float volumeScale,
                      const platform::SourceSettings& s) override {
-        SilentAudioBackend::playOneShot(source, clip, volumeScale, s);
-        clear();
+        inner_->playOneShot(source, clip, volumeScale, s);
         if (clip.empty()) return;
         report_(s.spatialBlend > 0.f ? "positional" : "oneshot", clip.name);
     }
     void stop(SourceId source) override {
-        SilentAudioBackend::stop(source);
-        clear();
+        inner_->stop(source);
         auto it = music_.find(source);
         if (it != music_.end() && it->second.playing) {
             it->second.playing = false;
@@ -68,23 +70,17 @@ class SimAudioBackend final : public platform::SilentAudioBackend {
         }
     }
     void destroySource(SourceId source) override {
-        SilentAudioBackend::destroySource(source);
-        clear();
+        inner_->destroySource(source);
         music_.erase(source);
     }
-    SourceId createSource() override {
-        SourceId id = SilentAudioBackend::createSource();
-        clear();
-        return id;
-    }
-    void update(SourceId source, const platform::SourceSettings& s) override {
-        SilentAudioBackend::update(source, s);
-        clear();
-    }
+    SourceId createSource() override { return inner_->createSource(); }
+    void update(SourceId source, const platform::SourceSettings& s) override { inner_->update(source, s); }
     void setListener(platform::Vec3 position, const platform::Quat& rotation) override {
-        SilentAudioBackend::setListener(position, rotation);
-        clear();
+        inner_->setListener(position, rotation);
     }
+    bool wantsUpdates() const override { return inner_->wantsUpdates(); }
+    void setMasterVolume(float volume) override { inner_->setMasterVolume(volume); }
+    void setPaused(bool paused) override { inner_->setPaused(paused); }
 
   private:
     struct Music {
@@ -92,6 +88,7 @@ class SimAudioBackend final : public platform::SilentAudioBackend {
         std::string name;
     };
     Report report_;
+    std::unique_ptr<platform::AudioBackend> inner_;
     std::unordered_map<SourceId, Music> music_;
 };
 
@@ -150,7 +147,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     clockStart_ = platform::TimePoint::fromLocal(options_.clock ? *options_.clock
                                                                 : platform::SystemClock().now().toLocal());
     clock_.set(clockStart_);
-    platform::setClock(&clock_);
+    platform::setClock(options_.realClock ? static_cast<platform::Clock*>(&systemClock_) : &clock_);
     if (options_.host == HostMode::Standalone)
         game::Parameters::setEmbeddedInJava(false);
     else
@@ -172,10 +169,11 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 
     scene_ = std::make_unique<platform::Scene>();
     scene_->makeCurrent();
-    scene_->service<platform::AudioSystem>().setBackend(
-        std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
-            if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
-        }));
+    auto audio = std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
+        if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
+    });
+    audio_ = audio.get();
+    scene_->service<platform::AudioSystem>().setBackend(std::move(audio));
     auto& bridge = scene_->service<platform::HostBridge>();
     bridge.observeCalls([this, chatty](const platform::HostCallRecord& r) {
         if (!chatty || r.kind != platform::HostCallRecord::Kind::Instance) return;
@@ -184,12 +182,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     bridge.observeMessages([this, chatty](const platform::HostMessageRecord& r) {
         if (chatty) emit("message", {{"method", std::string(r.method)}, {"arg", std::string(r.arg)}});
     });
-    auto input = std::make_unique<SimInput>();
-    input_ = input.get();
-    input_->observe = [this](const platform::InputFrame& f) {
-        if (recorder_) recorder_->frame(dt_, f);
-    };
-    scene_->service<platform::Input>().setBackend(std::move(input));
+    simInput();
     // Touches press the buttons under them, as in a window.
     scene_->service<platform::UiInput>();
 }
@@ -249,8 +242,13 @@ Vec2 Simulator::screenCentre() const {
             static_cast<float>(options_.screenHeight) * 0.5f};
 }
 
+void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
+    static_cast<SimAudioBackend*>(audio_)->setInner(std::move(backend));
+}
+
 void Simulator::frame() {
-    clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    if (!options_.realClock)
+        clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
     if (!frameObserver_) {
         scene_->frame(dt_);
         return;
@@ -281,7 +279,7 @@ void Simulator::advanceClock(double seconds) {
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {
-    int span = scene_->service<platform::Input>().scripted().stroke(from, to, frames);
+    int span = simInput().stroke(from, to, frames);
     runFrames(span);
 }
 
@@ -310,44 +308,64 @@ bool Simulator::swipe(std::string_view direction) {
 }
 
 void Simulator::cancel(Vec2 at) {
-    runFrames(scene_->service<platform::Input>().scripted().cancel(at));
+    runFrames(simInput().cancel(at));
 }
 
 void Simulator::key(const std::string& name) {
     keys({name});
 }
 
+SimInput& Simulator::simInput() {
+    // A front end may have put a backend of its own in place (a window's event input); the
+    // script's input then takes its place again, as the scripted backend always has.
+    auto& service = scene_->service<platform::Input>();
+    if (auto* mine = dynamic_cast<SimInput*>(service.backend())) return *mine;
+    auto input = std::make_unique<SimInput>();
+    SimInput& ref = *input;
+    ref.observe = [this](const platform::InputFrame& f) {
+        if (recorder_) recorder_->frame(dt_, f);
+    };
+    service.setBackend(std::move(input));
+    return ref;
+}
+
+platform::EventInput& Simulator::eventInput() {
+    return simInput().events;
+}
+
 void Simulator::keys(const std::vector<std::string>& names) {
-    for (const std::string& name : names) input_->key(0, name);
+    SimInput& input = simInput();
+    for (const std::string& name : names) input.key(0, name);
     runFrames(1);
 }
 
 std::string Simulator::touch(platform::TouchPhase phase, Vec2 at, int fingerId) {
-    auto held = std::find(input_->down.begin(), input_->down.end(), fingerId);
-    bool isDown = held != input_->down.end();
+    SimInput& input = simInput();
+    auto held = std::find(input.down.begin(), input.down.end(), fingerId);
+    bool isDown = held != input.down.end();
     std::string finger = "finger " + std::to_string(fingerId);
     switch (phase) {
         case platform::TouchPhase::Began:
             if (isDown) return finger + " is already down";
-            input_->down.push_back(fingerId);
-            input_->events.pointerDown(fingerId, at);
+            input.down.push_back(fingerId);
+            input.events.pointerDown(fingerId, at);
             break;
         case platform::TouchPhase::Moved:
             if (!isDown) return finger + " is not down";
-            input_->events.pointerMove(fingerId, at);
+            input.events.pointerMove(fingerId, at);
             break;
         case platform::TouchPhase::Stationary:
             if (!isDown) return finger + " is not down";
             break;  // what a finger that is down and not mentioned does anyway
         case platform::TouchPhase::Ended:
             if (!isDown) return finger + " is not down";
-            input_->down.erase(held);
-            input_->events.pointerUp(fingerId, at);
+            input.down.erase(held);
+            input.events.pointerUp(fingerId, at);
             break;
         case platform::TouchPhase::Cancelled:
             if (!isDown) return finger + " is not down";
-            input_->down.erase(held);
-            input_->events.pointerCancel(fingerId);
+            input.down.erase(held);
+            input.events.pointerCancel(fingerId);
             break;
     }
     return {};

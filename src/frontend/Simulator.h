@@ -1,5 +1,5 @@
-// The headless simulator: the real game scene and components on the silent audio backend,
-// scripted input, one seed, a fixed frame time, a manual wall clock and a chosen host, printing
+// The headless simulator: the real game scene and components on the silent audio backend (or one a caller
+// installs), scripted input, one seed, a fixed frame time, a manual wall clock and a chosen host, printing
 // what happens as JSON lines (one object per line: "t", "frame" and one key). Runs a script
 // line by line (runLine, the command table in SimScript.cpp) or is driven by the autopilot
 // through the same inputs. A RunRecorder, when set, is told every frame's input and whatever
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "frontend/SimOptions.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
@@ -26,6 +27,11 @@ namespace frontend {
 class DesktopHost;
 class RunRecorder;
 class SimInput;
+}  // namespace frontend
+namespace platform {
+class EventInput;
+}
+namespace frontend {
 
 class Simulator {
   public:
@@ -105,11 +111,17 @@ class Simulator {
         frameObserver_ = std::move(after);
     }
 
+    // The engine's event input behind `touch`: a window can feed its pointer and key events here
+    // (instead of a backend of its own) so that scripts, the recorder and the window share one input.
+    platform::EventInput& eventInput();
     // Every frame's input, host message, press, call and clock move from now on goes to the
     // recorder (nullptr: none). The recorder must outlive the simulator or be unset first.
     void setRecorder(RunRecorder* recorder) { recorder_ = recorder; }
     // The local wall clock at the first frame.
     platform::LocalDateTime clockAtStart() const { return clockStart_.toLocal(); }
+    // The backend that makes the sound (the simulator's own silent one by default); sound lines
+    // are printed either way. Call before start().
+    void setAudioBackend(std::unique_ptr<platform::AudioBackend> backend);
 
     platform::Scene& scene() { return *scene_; }
     const SimOptions& options() const { return options_; }
@@ -118,6 +130,9 @@ class Simulator {
 
   private:
     void installHost();
+    // The input backend of the script (owned by the scene's Input service), put back in place
+    // when another backend replaced it.
+    SimInput& simInput();
     void frame();
     // The game's name of a sound (its sound enumeration name) for a clip the catalogue maps one
     // to; other clips (bird calls, a scene's own music) by their clip name.
@@ -127,14 +142,15 @@ class Simulator {
     std::ostream& out_;
     std::unique_ptr<platform::Scene> scene_;
     platform::ManualClock clock_;
+    platform::SystemClock systemClock_;
     platform::TimePoint clockStart_;
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
     platform::LogSink previousSink_;
     std::shared_ptr<DesktopHost> desktopHost_;
+    platform::AudioBackend* audio_ = nullptr;  // the reporting backend the scene owns
     std::function<void()> beforeFrame_;
     std::function<void(double)> frameObserver_;
-    SimInput* input_ = nullptr;  // owned by the scene's Input service
     RunRecorder* recorder_ = nullptr;
     int64_t frameBudget_ = -1;
     std::set<std::string> settingsWarnings_;  // said on standard error already

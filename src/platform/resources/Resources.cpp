@@ -129,6 +129,14 @@ const AudioClip* Resources::findClip(std::string_view name) const {
     return it == clips_.end() ? nullptr : &it->second;
 }
 
+std::vector<AudioClip> Resources::clips() const {
+    ensureClipList();
+    std::vector<AudioClip> out;
+    out.reserve(clips_.size());
+    for (const auto& [name, clip] : clips_) out.push_back(clip);
+    return out;
+}
+
 void Resources::ensureClipList() const {
     if (clipListRead_) return;
     clipListRead_ = true;
