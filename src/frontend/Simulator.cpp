@@ -160,6 +160,10 @@ bool registerKindsOnce() {
 Simulator::Simulator(const SimOptions& options, std::ostream& out)
     : options_(options), out_(out), dt_(options.dt) {
     registerKindsOnce();
+    // The scene is this game's context: everything set below belongs to it alone, so several
+    // simulators can live side by side in one process.
+    scene_ = std::make_unique<platform::Scene>();
+    platform::Context::Use use(*scene_);
     platform::random().reseed(options_.seed);
     platform::Screen::setSize(options_.screenWidth, options_.screenHeight);
     clockStart_ =
@@ -173,7 +177,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 
     // With --quiet nothing of these lines is even built: the frame loop stays free of allocations.
     const bool chatty = !options_.quiet;
-    previousSink_ = platform::setLogSink([this, chatty](std::string_view line) {
+    scene_->setLogSink([this, chatty](std::string_view line) {
         if (chatty) emit("log", std::string(line));
     });
     // After the log is ours: a settings file that cannot be read is reported as a log line.
@@ -181,8 +185,6 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
                                ? platform::SettingsStore()
                                : platform::SettingsStore::open(options_.settingsPath);
 
-    scene_ = std::make_unique<platform::Scene>();
-    scene_->makeCurrent();
     scene_->service<platform::AudioSystem>().setBackend(
         std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
             if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
@@ -201,13 +203,14 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 }
 
 Simulator::~Simulator() {
-    scene_.reset();
-    // A store given with --settings keeps what the run wrote, as the game on a phone would.
-    if (!options_.settingsPath.empty()) platform::settings().flush();
+    {
+        platform::Context::Use use(*scene_);
+        // A store given with --settings keeps what the run wrote, as the game on a phone would.
+        // (Nothing in the game writes settings while it is torn down.)
+        if (!options_.settingsPath.empty()) platform::settings().flush();
+    }
+    scene_.reset();  // its clock, settings and every other per-game value go with it
     desktopHost_.reset();
-    platform::setLogSink(previousSink_);
-    platform::setClock(nullptr);
-    game::Parameters::resetEmbeddedInJava();
     out_.flush();
 }
 
@@ -237,9 +240,10 @@ void Simulator::installHost() {
 }
 
 bool Simulator::start(std::string* error) {
+    platform::Context::Use use(*scene_);
     installHost();
     std::string path = options_.scene.empty()
-                           ? (platform::Resources::global().assetDir() / "scenes" / "game.json").string()
+                           ? (platform::Resources::current().assetDir() / "scenes" / "game.json").string()
                            : options_.scene;
     platform::SceneLoadResult result;
     scene_->loadScene([&](platform::Scene& s) { result = platform::loadSceneFile(s, path); });
@@ -256,6 +260,7 @@ Vec2 Simulator::screenCentre() const {
 }
 
 void Simulator::frame() {
+    platform::Context::Use use(*scene_);
     clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
     if (!frameObserver_) {
         scene_->frame(dt_);
@@ -268,6 +273,7 @@ void Simulator::frame() {
 }
 
 void Simulator::runFrames(int64_t n) {
+    platform::Context::Use use(*scene_);
     for (int64_t i = 0; i < n; ++i) frame();
 }
 
@@ -281,16 +287,19 @@ void Simulator::wait(double seconds) {
 }
 
 void Simulator::advanceClock(double seconds) {
+    platform::Context::Use use(*scene_);
     clockOffset_ += seconds;
     clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {
+    platform::Context::Use use(*scene_);
     int span = scene_->service<platform::Input>().scripted().stroke(from, to, frames);
     runFrames(span);
 }
 
 void Simulator::tap(Vec2 at) {
+    platform::Context::Use use(*scene_);
     stroke(at, at, 3);
 }
 void Simulator::tap() {
@@ -315,10 +324,12 @@ bool Simulator::swipe(std::string_view direction) {
 }
 
 void Simulator::cancel(Vec2 at) {
+    platform::Context::Use use(*scene_);
     runFrames(scene_->service<platform::Input>().scripted().cancel(at));
 }
 
 void Simulator::key(const std::string& name) {
+    platform::Context::Use use(*scene_);
     scene_->service<platform::Input>().scripted().key(0, name);
     runFrames(1);
 }
@@ -331,11 +342,13 @@ std::string Simulator::soundName(const std::string& clip) const {
 }
 
 void Simulator::hostMessage(const std::string& method, const std::string& arg) {
+    platform::Context::Use use(*scene_);
     auto& bridge = scene_->service<platform::HostBridge>();
     bridge.deliver(bridge.messageTarget(), method, arg);
 }
 
 std::string Simulator::press(const std::string& name) {
+    platform::Context::Use use(*scene_);
     auto r = platform::pressButtonNamed(*scene_, name);
     if (r == platform::PressResult::Pressed) return {};
     return "cannot press '" + name + "': " + std::string(platform::pressResultText(r));
@@ -343,6 +356,7 @@ std::string Simulator::press(const std::string& name) {
 
 std::string Simulator::call(const std::string& path, const std::string& kindName, const std::string& opName,
                             const std::string* arg) {
+    platform::Context::Use use(*scene_);
     const platform::KindInfo* kind = platform::Registry::global().find(kindName);
     if (!kind) return "unknown component kind '" + kindName + "'";
     platform::Component* target = nullptr;
@@ -411,6 +425,7 @@ void Simulator::printDump() {
 }
 
 bool Simulator::runLine(const std::string& rawLine, int lineNo) {
+    platform::Context::Use use(*scene_);
     std::string line = rawLine.substr(0, rawLine.find('#'));
     auto w = splitWords(line);
     if (w.empty()) return true;

@@ -94,7 +94,6 @@ class Simulator {
     platform::TimePoint clockStart_;
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
-    platform::LogSink previousSink_;
     std::shared_ptr<DesktopHost> desktopHost_;
     std::function<void()> beforeFrame_;
     std::function<void(double)> frameObserver_;

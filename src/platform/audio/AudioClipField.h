@@ -17,7 +17,7 @@ struct FieldTraits<AudioClip> : FieldTraitsBase<AudioClip> {
             return true;
         }
         if (!j.is_string()) return ctx.error("expected a clip name, found " + jsonTypeName(j)), false;
-        const AudioClip* clip = Resources::global().findClip(j.get<std::string>());
+        const AudioClip* clip = Resources::current().findClip(j.get<std::string>());
         if (!clip) return ctx.error("unknown audio clip \"" + j.get<std::string>() + "\""), false;
         dst = *clip;
         return true;
