@@ -334,7 +334,7 @@ bool Autopilot::playRun(int k, RunResult& out) {
     return true;
 }
 
-int Autopilot::play(int runs) {
+int Autopilot::play(int runs, const std::function<bool()>& more) {
     platform::Context::Use use(sim_.scene());
     int played = 0;
     for (int k = 1; k <= runs; ++k) {
@@ -349,7 +349,7 @@ int Autopilot::play(int runs) {
         j["frames"] = r.frames;
         j["seconds"] = std::round(r.seconds * 1e6) / 1e6;
         sim_.emit("result", j);
-        if (k == runs) break;
+        if (k == runs || (more && !more())) break;
         // The lose screen's retry starts the next run.
         bool retried = false;
         for (int attempt = 0; attempt < 600 && !retried; ++attempt) {
