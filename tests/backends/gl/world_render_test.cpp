@@ -49,9 +49,6 @@ class WorldRender : public ::testing::Test {
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(testing_support::glContext(&why)) << "no GL context under the virtual screen: " << why;
-        // The catalogue is kept per process and points into the scene that loaded it: each test's
-        // game loads its own.
-        game::GameAssets::reset();
         std::string err = renderer_.init();
         ASSERT_EQ(err, "");
     }
