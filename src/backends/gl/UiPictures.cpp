@@ -372,7 +372,7 @@ Picture shade() {
     c.fill([](float, float) { return -2.f; },
            [&](float x, float y) {
                float d = std::hypot(x - 32.f, y - 32.f) / 45.f;
-               return mix(hex(0x10233D, 0.42f), hex(0x0A1526, 0.68f), d);
+               return mix(hex(0x10233D, 0.3f), hex(0x0A1526, 0.6f), d);
            });
     return c.picture();
 }
