@@ -27,7 +27,7 @@ BAND = 4                       # lateral cells either side of z = 0
 WIDTH = 2 * BAND + 1
 LANE_EDGE = 10.0               # lane spawners stand this far out, beyond the band
 START_ROWS = (6, 7, 8)         # open grass around the player spawner
-HALF_WIDTH = 20.0              # the drawn ground reaches this far either side of z = 0
+HALF_WIDTH = 30.0              # the drawn ground reaches this far either side of z = 0
 EDGE = BAND + 0.5              # where the band of cells ends
 WATER_Y = -0.32                # water's centre height: its surface lies a little below the grass
 WATER_DEPTH = 0.5
@@ -140,8 +140,8 @@ def ground(chunk, x, kind, cells):
     if kind in "lr":
         shade = "track" if x % 2 == 0 else "track_dark"
         return [looks(f"Ground{x}", x, [box(0, -0.3, 0, 1, 0.52, 2 * HALF_WIDTH, shade),
-                                       box(-0.24, -0.035, 0, 0.12, 0.02, 2 * HALF_WIDTH, "track_rut"),
-                                       box(0.24, -0.035, 0, 0.12, 0.02, 2 * HALF_WIDTH, "track_rut")])]
+                                       box(-0.26, -0.035, 0, 0.09, 0.02, 2 * HALF_WIDTH, "track_rut"),
+                                       box(0.26, -0.035, 0, 0.09, 0.02, 2 * HALF_WIDTH, "track_rut")])]
     inner = "grass" if x % 2 == 0 else "grass_dark"
     outer = "grass_outside" if x % 2 == 0 else "grass_outside_dark"
     boxes, stream = [], []
