@@ -152,10 +152,55 @@ TEST(WindowScreens, AScriptedLaunchDrawsTheCheckLifeViewAndTheCoinPanelWhereTheL
     EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), white), 100);
     // The coin panel's coin (layout (840, 1840)) is gold, and the top-left corner (the lives) is not.
     EXPECT_GT(p.shot.count(px(810), py(1870), px(870), py(1810), gold), 150);
-    EXPECT_LT(p.shot.count(px(0), py(1920), px(80), py(1700), gold), 20);
+    EXPECT_LT(
+        p.shot.count(px(0), py(1920), px(80), py(1700), gold),
+        20);  // The ground below the buttons: grass, a lane's worn track and water, each in its own hue.
+    auto grass = [](std::array<int, 3> c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
+    auto track = [](std::array<int, 3> c) { return c[0] > c[2] + 25 && c[1] > c[2] + 10 && c[0] >= c[1]; };
+    auto water = [](std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 15; };
+    EXPECT_GT(p.shot.count(0, 640, 540, 960, grass), 2000);
+    EXPECT_GT(p.shot.count(0, 640, 540, 960, track), 2000);
+    EXPECT_GT(p.shot.count(0, 0, 540, 960, water), 300);
     auto d = dumps(p.output);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["check_life_view"], true);
+}
+
+// The mean row of the player's yellow in the middle of the screen (the camera keeps the player
+// near the middle), or -1.
+double playerRow(const Shot& s) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 200; y < 900; ++y)
+        for (int x = 170; x < 370; ++x) {
+            auto c = s.at(x, y);
+            if (c[0] > 200 && c[1] > 170 && c[2] < 80) sum += y, ++n;
+        }
+    return n > 30 ? sum / n : -1;
+}
+
+TEST(WindowScreens, AfterAFewHopsThePlayerIsFurtherUpTheScreenAndTheCameraFollows) {
+    const std::string start =
+        "wait 1.2\npress CheckLifeButton\nwait 0.5\npress TitleButton\nwait 0.6\ndump\n";
+    Played before = playScript("hops_before", start, "--size 540x960 --seed 4");
+    Played after =
+        playScript("hops_after", start + "swipe up\nwait 0.3\nswipe up\nwait 0.3\nswipe up\nwait 0.1\ndump\n",
+                   "--size 540x960 --seed 4");
+    ASSERT_EQ(after.status, 0) << after.output;
+    auto d = dumps(after.output);
+    ASSERT_EQ(d.size(), 2u);
+    ASSERT_GE(d[1]["how_far"].get<int>(), 2) << d[1].dump();  // a tree may refuse one of them
+    EXPECT_GT(d[1]["camera"]["x"].get<double>(), d[0]["camera"]["x"].get<double>());  // it followed
+    double rowBefore = playerRow(before.shot), rowAfter = playerRow(after.shot);
+    ASSERT_GT(rowBefore, 0);
+    ASSERT_GT(rowAfter, 0);
+    EXPECT_LT(rowAfter, rowBefore - 10);  // ahead of the camera, which catches up smoothly
+    // The world moved under the camera: much of the ground changed.
+    int changed = 0;
+    for (int y = 0; y < 960; y += 3)
+        for (int x = 0; x < 540; x += 3)
+            if (before.shot.at(x, y) != after.shot.at(x, y)) ++changed;
+    EXPECT_GT(changed, 5000);
 }
 
 TEST(WindowScreens, TheJapaneseStartScreenDiffersInItsLabelsAndHasJapaneseGlyphs) {
