@@ -378,11 +378,12 @@ Picture shade() {
 }
 
 // Gold rays turning around a glow: behind the reward's amount.
-Picture rewardCover() {
-    const int n = 512;
+Picture rewardCover() {  // Soft shapes only, stretched over the whole screen: a small picture does.
+    const int n = 256;
     Canvas c(n, n);
     c.fill([](float, float) { return -2.f; },
-           [&](float x, float y) {
+           [&](float x0, float y0) {
+               float x = x0 * 2.f, y = y0 * 2.f;  // painted in the units of a 512-pixel square
                float dx = x - 256.f, dy = y - 236.f;
                float d = std::hypot(dx, dy);
                float a = std::atan2(dy, dx);
