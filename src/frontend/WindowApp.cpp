@@ -4,8 +4,11 @@
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "backends/glfw/GlfwWindow.h"
+#include "backends/openal/OpenAlBackend.h"
 #include "frontend/Autopilot.h"
 #include "frontend/Simulator.h"
+#include "frontend/SoundSettings.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Scene.h"
 #include "platform/input/EventInput.h"
 #include "platform/input/Input.h"
@@ -122,8 +125,12 @@ class App final : public glfwbackend::WindowEvents {
         focused_ = focused;
         // A finger held while the window lost focus would never lift.
         if (!focused && events_) events_->pointerCancel(kMouseFinger);
+        followPause();
     }
-    void onIconify(bool iconified) override { iconified_ = iconified; }
+    void onIconify(bool iconified) override {
+        iconified_ = iconified;
+        followPause();
+    }
     void onFramebufferSize(int width, int height) override {
         if (width > 0 && height > 0) platform::Screen::setSize(width, height);
     }
@@ -146,6 +153,16 @@ class App final : public glfwbackend::WindowEvents {
         events_->pointerDown(kKeyFinger, c);
         events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
     }
+    // Sound holds while the game does (in the background or minimised) and goes on with it.
+    void followPause() {
+        if (sim_ && interactive_)
+            sim_->scene().service<platform::AudioSystem>().setPaused(!focused_ || iconified_);
+    }
+    void toggleMute() {
+        sound_.muted = !sound_.muted;
+        sound_.save(platform::settings());
+        sound_.apply(sim_->scene().service<platform::AudioSystem>());
+    }
     void toggleDiagnostics() {
         if (platform::Object* d = sim_->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
     }
@@ -162,6 +179,7 @@ class App final : public glfwbackend::WindowEvents {
     gl::UiRenderer ui_;
     platform::EventInput* events_ = nullptr;  // owned by the scene's Input service
     std::vector<KeyBinding> keys_;
+    SoundSettings sound_;
     bool focused_ = true;
     bool iconified_ = false;
     bool closed_ = false;
@@ -178,6 +196,7 @@ void App::bindKeys() {
         {GLFW_KEY_RIGHT, [this, d] { keyStroke(d, 0); }}, {GLFW_KEY_D, [this, d] { keyStroke(d, 0); }},
         {GLFW_KEY_SPACE, [this] { keyStroke(0, 0); }},    {GLFW_KEY_ENTER, [this] { keyStroke(0, 0); }},
         {GLFW_KEY_KP_ENTER, [this] { keyStroke(0, 0); }}, {GLFW_KEY_F, [this] { toggleDiagnostics(); }},
+        {GLFW_KEY_N, [this] { toggleMute(); }},
     };
 }
 
@@ -283,7 +302,12 @@ int App::run(std::string* whyNot) {
             return 2;
         }
     }
+    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
+    // Opened before the simulator takes the log, so a missing device is said on the terminal.
+    std::unique_ptr<platform::AudioBackend> audio;
+    if (interactive_ || options_.sim.bot) audio = backends::openAudio();
     sim_ = std::make_unique<Simulator>(sim, std::cout);
+    if (audio) sim_->setAudioBackend(std::move(audio));
     if (!sim_->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
@@ -294,6 +318,9 @@ int App::run(std::string* whyNot) {
         sim_->scene().service<platform::Input>().setBackend(std::move(backend));
         bindKeys();
     }
+    sound_ = SoundSettings::load(platform::settings(), options_.volume);
+    sound_.apply(sim_->scene().service<platform::AudioSystem>());
+    followPause();
     sim_->setFrameHooks(nullptr, [this](double) { present(); });
 
     int status = 0;
@@ -328,9 +355,11 @@ const char* windowUsage() {
            "  --settings PATH                   settings file (lives and coins are kept in the default one)\n"
            "  --dump-on-exit                    print the game's state as a dump line when the window "
            "closes\n"
+           "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
            "  --help                            this text\n"
-           "Keys: arrows or WASD hop, Space or Enter taps, F shows the frame rate, M clears the stored\n"
-           "chain (with F on), Esc quits. Mouse: click the buttons, drag to hop, click to tap.\n"
+           "Keys: arrows or WASD hop, Space or Enter taps, N mutes the sound, F shows the frame rate,\n"
+           "M clears the stored chain (with F on), Esc quits. Mouse: click the buttons, drag to hop,\n"
+           "click to tap.\n"
            "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
 }
 
@@ -361,6 +390,11 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
             if (!value(out.screenshot) || out.screenshot.empty()) return "--screenshot needs a PNG file path";
         } else if (a == "--dump-on-exit") {
             out.dumpOnExit = true;
+        } else if (a == "--volume") {
+            float volume = 0.f;
+            if (!value(v)) return "--volume needs a number from 0 (silent) to 1 (full)";
+            if (std::string err = parseVolume(v, volume); !err.empty()) return err;
+            out.volume = volume;
         } else {
             rest.push_back(a);
         }

@@ -9,6 +9,7 @@
 #include "frontend/SimOptions.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ struct WindowOptions {
     int width = 0;  // window size in screen coordinates; 0: fit a portrait window to the display
     int height = 0;
     bool fullscreen = false;
-    bool scripted = false;    // --script FILE: the script in sim.script drives the window
-    std::string screenshot;   // --screenshot OUT.png
-    bool dumpOnExit = false;  // --dump-on-exit: print the simulator's state line when the window closes
+    bool scripted = false;        // --script FILE: the script in sim.script drives the window
+    std::string screenshot;       // --screenshot OUT.png
+    bool dumpOnExit = false;      // --dump-on-exit: print the simulator's state line when the window closes
+    std::optional<float> volume;  // --volume V: master volume 0..1, kept in the settings store
     bool help = false;
     bool defaultSettings = false;  // settings path filled in by the parser (not given)
     bool runsGiven = false;        // --runs was given

@@ -2,6 +2,7 @@
 // the audio layer's source settings onto AL source properties.
 #include "backends/openal/OpenAlBackend.h"
 
+#include "platform/core/Context.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -107,6 +109,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string* why) {
 }
 
 void OpenAlBackend::addClips(const std::vector<platform::SynthClip>& clips) {
+    makeCurrent();
     uint32_t maxRepeats = static_cast<uint32_t>(queue_.capacity());
     for (const platform::SynthClip& c : clips) {
         if (c.pcm.empty() || buffers_.count(c.name)) continue;
@@ -147,6 +150,12 @@ OpenAlBackend::Logical* OpenAlBackend::find(SourceId id) {
     if (index == 0 || index > logical_.size()) return nullptr;
     Logical& l = logical_[index - 1];
     return l.used && l.generation == (id >> kIndexBits) ? &l : nullptr;
+}
+
+void OpenAlBackend::makeCurrent() const {
+    // One current context per process: with two games (two backends) alive, each call makes its
+    // own context current first.
+    if (alcGetCurrentContext() != ctx(context_)) alcMakeContextCurrent(ctx(context_));
 }
 
 platform::AudioBackend::SourceId OpenAlBackend::createSource() {
@@ -246,6 +255,7 @@ bool OpenAlBackend::checkConnected() {
 
 void OpenAlBackend::start(SourceId source, const platform::AudioClip& clip, const SourceSettings& s,
                           bool oneShot, float volumeScale) {
+    makeCurrent();
     Logical* l = find(source);
     if (!l || !checkConnected()) return;
     l->settings = s;
@@ -288,11 +298,13 @@ void OpenAlBackend::playOneShot(SourceId source, const platform::AudioClip& clip
 }
 
 void OpenAlBackend::stop(SourceId source) {
+    makeCurrent();
     for (Voice& v : voices_)
         if (v.owner == source) release(v);
 }
 
 void OpenAlBackend::update(SourceId source, const SourceSettings& settings) {
+    makeCurrent();
     Logical* l = find(source);
     if (!l || lost_) return;
     l->settings = settings;
@@ -304,6 +316,7 @@ void OpenAlBackend::update(SourceId source, const SourceSettings& settings) {
 }
 
 void OpenAlBackend::setListener(Vec3 position, const platform::Quat& rotation) {
+    makeCurrent();
     if (!checkConnected()) return;
     const bool moved = position != listenerPos_ || rotation != listenerRot_;
     listenerPos_ = position;
@@ -326,10 +339,12 @@ void OpenAlBackend::setListener(Vec3 position, const platform::Quat& rotation) {
 }
 
 void OpenAlBackend::setMasterVolume(float volume) {
+    makeCurrent();
     alListenerf(AL_GAIN, std::clamp(volume, 0.f, 1.f));
 }
 
 void OpenAlBackend::setPaused(bool paused) {
+    makeCurrent();
     if (paused == paused_) return;
     paused_ = paused;
     for (Voice& v : voices_) {
@@ -352,6 +367,7 @@ double OpenAlBackend::deviceSeconds() const {
 }
 
 int OpenAlBackend::busyVoices() const {
+    makeCurrent();
     int n = 0;
     for (const Voice& v : voices_) {
         if (!v.owner) continue;
@@ -369,8 +385,12 @@ std::unique_ptr<platform::AudioBackend> openAudio(const AudioOptions& options) {
         platform::log("sound: " + why + "; the game plays on without sound");
         return std::make_unique<platform::SilentAudioBackend>(false);
     }
-    // The device is there: now the clips are worth making.
-    platform::Resources& resources = platform::Resources::global();
+    // The device is there: now the clips are worth making, from the running game's assets, or,
+    // when the front end opens sound before its game exists, from the shipped ones read in a
+    // context of their own.
+    std::optional<platform::Context> own;
+    if (!platform::Context::current()) own.emplace();
+    platform::Resources& resources = platform::Resources::current();
     std::string error;
     std::vector<platform::SynthClip> clips;
     if (auto data = resources.loadData(options.synthData, &error)) {
