@@ -12,6 +12,7 @@
 #include "platform/audio/Synth.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -209,7 +210,7 @@ struct Game {
 
     Game() : sim(options(), out) {
         // The backend exactly as the front ends make it.
-        auto real = backends::openAudio();
+        auto real = backends::openAudio(platform::Resources::current());
         auto* made = dynamic_cast<backends::OpenAlBackend*>(real.get());
         if (!made) {
             ADD_FAILURE() << "the wave device did not open";
@@ -428,11 +429,11 @@ TEST(WaveTest, AGameWithoutAnyAudioDevicePlaysOnSilentlyAndSaysSoOnce) {
     // The wave driver without a file cannot open: there is no device at all.
     if (configure("", "wave") != fs::path("(no file)"))
         GTEST_SKIP() << "another test of this process configured a working device; run this test on its own";
-    platform::LogCapture log;
-    auto backend = backends::openAudio();
-    EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
+    platform::LogCapture log;
+    auto backend = backends::openAudio(platform::Resources::current());
+    EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     sim.setAudioBackend(std::move(backend));
     ASSERT_TRUE(sim.start());
     sim.wait(0.5);
@@ -454,7 +455,7 @@ TEST(WaveTest, ADeviceLostWhilePlayingTurnsSilentWithOneLineAndTheGamePlaysOn) {
         GTEST_SKIP() << "another test of this process configured the device; run this test on its own";
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
-    auto backend = backends::openAudio();
+    auto backend = backends::openAudio(platform::Resources::current());
     auto* al = dynamic_cast<backends::OpenAlBackend*>(backend.get());
     ASSERT_NE(al, nullptr) << "the device opens";
     sim.setAudioBackend(std::move(backend));
