@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -177,17 +178,17 @@ frontend::SimOptions options() {
     return o;
 }
 
-// Paces the simulator's frames to the wall clock: frame k starts k frame times after the first.
+// Paces the simulator's frames to the wall clock: each frame starts at least one frame time
+// after the one before, so game time never runs ahead of the device (after a stall the game
+// falls behind instead of catching up in a burst, which would squeeze sounds together).
 void paceInRealTime(frontend::Simulator& sim) {
-    auto start = std::make_shared<std::chrono::steady_clock::time_point>();
-    auto frames = std::make_shared<int64_t>(0);
+    auto last = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    const auto dt = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(sim.frameTime()));
     sim.setFrameHooks(
-        [start, frames, dt = sim.frameTime()] {
-            if (*frames == 0) *start = std::chrono::steady_clock::now();
-            std::this_thread::sleep_until(*start +
-                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              std::chrono::duration<double>(dt * double(*frames))));
-            ++*frames;
+        [last, dt] {
+            if (*last) std::this_thread::sleep_until(**last + dt);
+            *last = std::chrono::steady_clock::now();
         },
         [](double) {});
 }
