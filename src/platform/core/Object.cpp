@@ -10,12 +10,14 @@ namespace platform {
 void Transform::setLocalEulerAngles(Vec3 degrees) {
     localEuler_ = degrees;
     localRotation_ = quatFromEuler(degrees);
+    ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     localEuler_ = eulerFromQuat(localRotation_);
+    ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
@@ -28,6 +30,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(Vec3 world) {
     const Object* p = owner_->parent();
     localPosition_ = p ? p->transform().inverseTransformPoint(world) : world;
+    ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedTranslation);
 }
 
@@ -58,6 +61,39 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     Vec3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
     auto safeDiv = [](float a, float b) { return b != 0.f ? a / b : 0.f; };
     return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
+}
+
+const Mat4& Transform::localToWorldMatrix() const {
+    const Object* parentObject = owner_->parent();
+    const Transform* parent = parentObject ? &parentObject->transform() : nullptr;
+    const Mat4 identity(1.f);
+    const Mat4& above = parent ? parent->localToWorldMatrix() : identity;
+    const uint32_t aboveVersion = parent ? parent->worldVersion_ : 0;
+    if (cachedLocal_ == localVersion_ && cachedParent_ == parent && cachedParentWorld_ == aboveVersion)
+        return world_;
+    // Most objects are neither turned nor scaled: for them it is a translation of the parent.
+    Mat4 m;
+    const Quat q = localRotation_;
+    const Vec3 s = localScale_;
+    if (q.w == 1.f && q.x == 0.f && q.y == 0.f && q.z == 0.f && s == Vec3(1.f)) {
+        m = above;
+    } else {
+        glm::mat3 r = glm::mat3_cast(q);
+        r[0] *= s.x;
+        r[1] *= s.y;
+        r[2] *= s.z;
+        m[0] = above * glm::vec4(r[0], 0.f);
+        m[1] = above * glm::vec4(r[1], 0.f);
+        m[2] = above * glm::vec4(r[2], 0.f);
+    }
+    const Vec3 p = localPosition_;
+    m[3] = above[0] * p.x + above[1] * p.y + above[2] * p.z + above[3];
+    world_ = m;
+    cachedLocal_ = localVersion_;
+    cachedParent_ = parent;
+    cachedParentWorld_ = aboveVersion;
+    ++worldVersion_;
+    return world_;
 }
 
 Object::Object(Scene& scene, std::string name)

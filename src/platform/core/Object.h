@@ -54,6 +54,12 @@ class Transform {
     Vec3 transformPoint(Vec3 local) const;         // local space of this object -> world
     Vec3 inverseTransformPoint(Vec3 world) const;  // world -> local space of this object
 
+    // parent's matrix * translation * rotation * scale: local space of this object -> world, for
+    // drawing. Kept between calls and computed again only when this transform, its parent or a
+    // transform above it changed, so a renderer reading every object each frame multiplies
+    // matrices only for what moved. The reference stays valid while the object lives.
+    const Mat4& localToWorldMatrix() const;
+
     Object& object() const { return *owner_; }
 
   private:
@@ -64,6 +70,13 @@ class Transform {
     Vec3 localEuler_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
+    uint32_t localVersion_ = 0;  // counts the changes of the local values
+    // The world matrix as last computed, and what it was computed from.
+    mutable Mat4 world_{1.f};
+    mutable uint32_t worldVersion_ = 0;  // counts the computations of world_
+    mutable uint32_t cachedLocal_ = ~0u;
+    mutable uint32_t cachedParentWorld_ = 0;
+    mutable const Transform* cachedParent_ = nullptr;
 };
 
 class Object : public Tracked {
@@ -180,11 +193,13 @@ class Object : public Tracked {
 
 inline void Transform::setLocalPosition(Vec3 p) {
     localPosition_ = p;
+    ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedTranslation);
 }
 
 inline void Transform::setLocalScale(Vec3 s) {
     localScale_ = s;
+    ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 

@@ -205,6 +205,7 @@ Object& Scene::instantiate(const Object& original, Vec3 position, const Quat& ro
     std::vector<std::pair<const Component*, Component*>> pairs;
     Object& root = cloneTree(original, nullptr, remap, pairs);
     root.transform_.localPosition_ = position;
+    ++root.transform_.localVersion_;
     root.transform_.setLocalRotation(rotation);
     for (auto& [from, to] : pairs)
         for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);

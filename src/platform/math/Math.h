@@ -14,6 +14,7 @@ using Vec2 = glm::vec2;
 using Vec3 = glm::vec3;
 using Vec2i = glm::ivec2;
 using Quat = glm::quat;  // (w, x, y, z); the identity is (1, 0, 0, 0)
+using Mat4 = glm::mat4;  // column-major
 
 inline float clamp01(float t) {
     return t < 0.f ? 0.f : (t > 1.f ? 1.f : t);
