@@ -10,7 +10,8 @@
 
 namespace frontend {
 
-enum class HostMode { Script, Desktop, Standalone };
+// Jvm: the Java reference host in an embedded virtual machine; the front end installs its backend.
+enum class HostMode { Script, Desktop, Standalone, Jvm };
 
 struct SimOptions {
     uint64_t seed = 1;
