@@ -293,7 +293,8 @@ bool JniHost::call(const platform::HostHandle& object, std::string_view method,
     const bool withArg = !args.empty();
     jmethodID id = target->method(e, method, withArg);
     if (!id) return false;
-    LocalFrame frame(e, 2);
+    // The one local reference a call makes (its argument) is released at once: cheaper than a
+    // frame of local references, and calls from a native thread never return to Java to let go.
     if (withArg) {
         jstring text = toJava(e, args.front());
         if (!text) {
@@ -302,6 +303,7 @@ bool JniHost::call(const platform::HostHandle& object, std::string_view method,
             return false;
         }
         e->CallVoidMethod(target->object, id, text);
+        e->DeleteLocalRef(text);
     } else {
         e->CallVoidMethod(target->object, id);
     }
