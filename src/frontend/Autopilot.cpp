@@ -290,6 +290,7 @@ bool Autopilot::startRun() {
 }
 
 bool Autopilot::playRun(int k, RunResult& out) {
+    platform::Context::Use use(sim_.scene());
     out = RunResult{};
     out.run = k;
     int entriesBefore = lastEntries_;
@@ -333,7 +334,8 @@ bool Autopilot::playRun(int k, RunResult& out) {
     return true;
 }
 
-int Autopilot::play(int runs) {
+int Autopilot::play(int runs, const std::function<bool()>& more) {
+    platform::Context::Use use(sim_.scene());
     int played = 0;
     for (int k = 1; k <= runs; ++k) {
         RunResult r;
@@ -347,7 +349,7 @@ int Autopilot::play(int runs) {
         j["frames"] = r.frames;
         j["seconds"] = std::round(r.seconds * 1e6) / 1e6;
         sim_.emit("result", j);
-        if (k == runs) break;
+        if (k == runs || (more && !more())) break;
         // The lose screen's retry starts the next run.
         bool retried = false;
         for (int attempt = 0; attempt < 600 && !retried; ++attempt) {

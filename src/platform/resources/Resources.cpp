@@ -1,10 +1,12 @@
 // Data assets, templates and clips by name.
 #include "platform/resources/Resources.h"
 
+#include "platform/core/Context.h"
 #include "platform/core/Object.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -63,9 +65,12 @@ std::string withoutExceptionTag(const char* what) {
 
 }  // namespace
 
-Resources& Resources::global() {
-    static Resources instance;
-    return instance;
+namespace {
+const PerGame<Resources> gameResources;
+}  // namespace
+
+Resources& Resources::current() {
+    return gameResources.get();
 }
 
 Resources::Resources() : assetDir_(defaultAssetDir()) {}
@@ -126,6 +131,14 @@ const AudioClip* Resources::findClip(std::string_view name) const {
     ensureClipList();
     auto it = clips_.find(name);
     return it == clips_.end() ? nullptr : &it->second;
+}
+
+std::vector<AudioClip> Resources::clips() const {
+    ensureClipList();
+    std::vector<AudioClip> out;
+    out.reserve(clips_.size());
+    for (const auto& [name, clip] : clips_) out.push_back(clip);
+    return out;
 }
 
 void Resources::ensureClipList() const {

@@ -1,4 +1,4 @@
-// Resources: the process-wide home of what content refers to by name.
+// Resources: the running game's home of what content refers to by name (one per context).
 //   - data assets: JSON files under the asset folder, loaded by name ("GameAssets" is
 //     <assetDir>/GameAssets.json; "audio/clips" is <assetDir>/audio/clips.json);
 //   - templates: scene data registers each template object under its name (addTemplate), and
@@ -12,13 +12,14 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,8 +27,10 @@ class Object;
 
 class Resources {
   public:
-    // One per process.
-    static Resources& global();
+    // The running game's (the current context's).
+    static Resources& current();
+    // The same as current(); the older name.
+    static Resources& global() { return current(); }
 
     Resources();
 
@@ -55,6 +58,8 @@ class Resources {
     // or clear() runs: keep a copy (AudioClip is a small value) rather than the pointer.
     void addClip(AudioClip clip);
     const AudioClip* findClip(std::string_view name) const;
+    // Every clip known (the clip list read first), by name: what a sound backend has to make.
+    std::vector<AudioClip> clips() const;
     // Reads a clip list (a data asset holding [{"name": ..., "length": seconds}, ...]) into the
     // clips; clips added with addClip are kept. Returns false after logging (or writing to *error)
     // what was wrong and where; on failure no clip of the list is added.

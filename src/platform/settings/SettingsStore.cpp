@@ -2,6 +2,8 @@
 // the log with the file's path; nothing here throws to the caller.
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/core/Context.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,7 +279,9 @@ bool failWrite(const fs::path& file, std::string_view step, const std::string& r
 bool writeAtomically(const fs::path& file, std::string_view content) {
     const fs::path folder = folderOf(file);
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // Said once: the folder exists from then on. A path the user mistyped shows here.
+    if (fs::create_directories(folder, ec) && !ec)
+        log(fmt::format("settings: created the folder {} for {}", folder.string(), file.string()));
     if (ec) return failWrite(file, "creating folder " + folder.string(), ec.message());
 
     static std::atomic<unsigned> counter{0};
@@ -386,9 +390,12 @@ void SettingsStore::clear() {
     values_.clear();
 }
 
+namespace {
+const PerGame<SettingsStore> gameSettings;
+}  // namespace
+
 SettingsStore& settings() {
-    static SettingsStore store;
-    return store;
+    return gameSettings.get();
 }
 
 bool SettingsStore::flush() {
