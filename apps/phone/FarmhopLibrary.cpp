@@ -195,6 +195,8 @@ void JNICALL nativeDestroy(JNIEnv*, jclass, jlong handle) {
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     loadedBy = vm;
+    // Lines logged outside a game (a refused call, a failed create) go where the games' go.
+    if (platform::LogSink sink = hostLog()) platform::setLogSink(std::move(sink));
     JNIEnv* env = jni::threadEnv(vm);
     if (!env) return JNI_ERR;
     jni::LocalFrame frame(env, 2);

@@ -1,8 +1,6 @@
 // The embedded game: the simulator's game on real time, raw pointer events and a passed-on log.
 #include "frontend/EmbeddedGame.h"
 
-#include "game/core/GameAssets.h"
-#include "game/economy/LifeManager.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
 #include "platform/resources/Resources.h"
@@ -29,48 +27,30 @@ SimOptions EmbeddedGame::options(const Config& config) {
     return o;
 }
 
-namespace {
-
-// What the game still keeps class-wide, forgotten so that a game made after another starts as the
-// first did: the asset catalogue (its templates belong to the scene that loaded it) and the
-// lives' refill period (zero until the host sends one).
-void forgetClassWideState() {
-    game::GameAssets::reset();
-    game::LifeManager::refillPeriod = {};
-}
-
-}  // namespace
-
 EmbeddedGame::EmbeddedGame(Config config)
-    : previousAssetDir_(platform::Resources::global().assetDir()),
-      wallStart_(std::chrono::system_clock::now()),
-      fixedFrameSeconds_(config.fixedFrameSeconds) {
-    forgetClassWideState();
-    // The game's data asset and clips are read from the asset folder, as the scene is.
-    platform::Resources::global().setAssetDir(config.assetDir);
+    : wallStart_(std::chrono::system_clock::now()), fixedFrameSeconds_(config.fixedFrameSeconds) {
     const SimOptions o = options(config);
     width_ = o.screenWidth;
     height_ = o.screenHeight;
     sim_ = std::make_unique<Simulator>(o, discard_);
+    platform::Scene& scene = sim_->scene();
+    platform::Context::Use use(scene);
+    // The game's data asset and clips are read from the asset folder, as the scene is.
+    platform::Resources::current().setAssetDir(config.assetDir);
     // The simulator keeps quiet; the host wants the game's log lines.
     platform::LogSink log = std::move(config.log);
     if (!log)
         log = [](std::string_view line) {
             std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
         };
-    simulatorSink_ = platform::setLogSink(std::move(log));
+    scene.setLogSink(std::move(log));
     auto events = std::make_unique<platform::EventInput>();
     input_ = events.get();
-    sim_->scene().service<platform::Input>().setBackend(std::move(events));
-    sim_->scene().service<platform::UiInput>();  // touches press buttons
+    scene.service<platform::Input>().setBackend(std::move(events));
+    scene.service<platform::UiInput>();  // touches press buttons
 }
 
-EmbeddedGame::~EmbeddedGame() {
-    platform::setLogSink(std::move(simulatorSink_));
-    sim_.reset();
-    forgetClassWideState();
-    platform::Resources::global().setAssetDir(previousAssetDir_);
-}
+EmbeddedGame::~EmbeddedGame() = default;
 
 void EmbeddedGame::setHostBackend(std::unique_ptr<platform::HostBackend> backend) {
     sim_->scene().service<platform::HostBridge>().setBackend(std::move(backend));
@@ -81,6 +61,7 @@ bool EmbeddedGame::start(std::string* error) {
 }
 
 void EmbeddedGame::resize(int width, int height) {
+    platform::Context::Use use(sim_->scene());
     if (!platform::Screen::setSize(width, height)) return;
     width_ = width;
     height_ = height;

@@ -1,9 +1,9 @@
 // A game run by a host that owns the loop (a phone activity's render thread, a browser page):
 // frames timed by the real clock, the real wall clock for the lives, raw pointer events, and the
 // log passed on instead of printed. It is the simulator's game, assembled the same way (same
-// scene, same components, same host bridge); only time, input and output differ. Everything it
-// changes in the process (the log, the asset folder) it puts back when it goes, so a host can
-// destroy it and make another in the same process.
+// scene, same components, same host bridge); only time, input and output differ. All of its state
+// is its own game's (nothing in process globals), so a host can destroy it and make another in
+// the same process.
 #pragma once
 
 #include "frontend/Simulator.h"
@@ -72,10 +72,8 @@ class EmbeddedGame {
   private:
     static SimOptions options(const Config& config);
 
-    std::filesystem::path previousAssetDir_;
     std::ostringstream discard_;  // the simulator's printed lines: none are asked for
     std::unique_ptr<Simulator> sim_;
-    platform::LogSink simulatorSink_;  // the simulator's own, put back before it goes
     platform::EventInput* input_ = nullptr;
     std::chrono::steady_clock::time_point lastFrame_{};
     std::chrono::system_clock::time_point wallStart_;

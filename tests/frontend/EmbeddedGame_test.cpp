@@ -5,7 +5,6 @@
 
 #include "frontend/DesktopHost.h"
 #include "platform/host/HostBridge.h"
-#include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,7 +25,7 @@ struct Round {
 Round playOnce() {
     Round r;
     frontend::EmbeddedGame::Config config;
-    config.assetDir = platform::Resources::global().assetDir();
+    config.assetDir = FARMHOP_ASSET_DIR;
     config.seed = 7;
     config.fixedFrameSeconds = 1.0 / 60.0;
     config.log = [&r](std::string_view line) { r.log.emplace_back(line); };

@@ -113,6 +113,13 @@ class JvmGame {
         bridge.observeMessages([this](const platform::HostMessageRecord& r) {
             messages.push_back({std::string(r.method), std::string(r.arg), std::this_thread::get_id()});
         });
+        sim_.scene().setLogSink([this](std::string_view line) { log.emplace_back(line); });
+    }
+
+    bool logged(std::string_view text) const {
+        for (const auto& line : log)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
     }
 
     bool start() { return sim_.start(); }
@@ -149,6 +156,7 @@ class JvmGame {
 
     std::vector<Message> calls;
     std::vector<Message> messages;
+    std::vector<std::string> log;  // the game's log lines
 
   private:
     static frontend::SimOptions options() {
@@ -245,13 +253,11 @@ TEST_F(JvmTest, AJavaExceptionInAHostMethodIsLoggedAndTheGameGoesOn) {
     JvmGame game;
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "setMaxHp") == 1; }));
-    platform::LogCapture log;
     EXPECT_EQ(game.sim().press("CheckLifeButton"), "");
     EXPECT_TRUE(
-        log.contains("host: \"app.quenby.game.sdk.MainPageV4Activity.spendHP\" threw: "
-                     "java.lang.IllegalStateException: the lives "
-                     "service is down"))
-        << (log.lines().empty() ? "" : log.lines().back());
+        game.logged("host: \"app.quenby.game.sdk.MainPageV4Activity.spendHP\" threw: "
+                    "java.lang.IllegalStateException: the lives service is down"))
+        << (game.log.empty() ? "" : game.log.back());
     // Nothing is left pending in the machine, and the host still answers the next request.
     EXPECT_FALSE(env()->ExceptionCheck());
     game::JavaActivity::Instance()->askForCoin(7);
