@@ -1,5 +1,7 @@
 #include "frontend/SimOptions.h"
 
+#include "platform/math/Decimal.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -34,9 +36,7 @@ bool parseNumber(const std::string& text, T& out) {
 }
 
 bool parseFloat(const std::string& text, float& out) {
-    // from_chars for float is in g++ 12; keep to plain decimal forms.
-    if (!parseNumber(text, out)) return false;
-    return std::isfinite(out);
+    return platform::parseDecimal(text, out) && std::isfinite(out);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/core/Registry.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
+#include "platform/math/Decimal.h"
 #include "platform/math/Random.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneLoader.h"
@@ -133,10 +134,7 @@ std::string restAfterWords(std::string_view text, int skip) {
 }
 
 bool toDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out);
+    return platform::parseDecimal(s, out) && std::isfinite(out);
 }
 
 bool toInt(const std::string& s, long long& out) {
