@@ -7,7 +7,7 @@
 // holder's destruction is inside the measured loop too. The backend does nothing, so the figures
 // are the game and engine side only; heap allocations per request are reported as allocs.
 #include "game/audio/SoundManager.h"
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 #include "platform/audio/AudioSystem.h"
 #include "support/AllocCounter.h"
 

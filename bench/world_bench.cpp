@@ -9,6 +9,7 @@
 //                     spawn in the measured frames; reported per runner beside DispatcherBare,
 //                     the same engine frame with 150 trivial ToUpdate bindings, per binding.
 // Heap allocations made during the measured frames are reported as allocs_per_frame.
+#include "game/core/GameAssets.h"
 #include "game/core/SharedData.h"
 #include "game/core/globalUpdateManager.h"
 #include "game/world/CarFactory.h"
@@ -18,7 +19,6 @@
 #include "game/world/DestroyChecker.h"
 #include "game/world/EnemyCollision.h"
 #include "game/world/EnemyViewCollision.h"
-#include "game/world/GameAssets.h"
 #include "game/world/Map.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"

@@ -1,6 +1,6 @@
 #include "frontend/DesktopHost.h"
 
-#include "game/economy/Parameters.h"
+#include "game/core/Parameters.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"

@@ -3,9 +3,9 @@
 #include "frontend/Simulator.h"
 
 #include "game/core/SharedData.h"
+#include "game/core/Signals.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/economy/LifeManager.h"
-#include "game/economy/Signals.h"
 #include "game/flow/CanvasStatusManager.h"
 #include "game/flow/GameStatusManager.h"
 #include "game/player/MiniGestureRecognizer.h"

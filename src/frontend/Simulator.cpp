@@ -2,8 +2,8 @@
 
 #include "frontend/DesktopHost.h"
 #include "game/Kinds.h"
-#include "game/economy/Parameters.h"
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
+#include "game/core/Parameters.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Registry.h"
@@ -16,6 +16,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UiInput.h"
 
 #include <charconv>
 #include <chrono>
@@ -193,6 +194,8 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
         if (chatty) emit("message", {{"method", std::string(r.method)}, {"arg", std::string(r.arg)}});
     });
     scene_->service<platform::Input>().scripted();
+    // Touches press the buttons under them, as in a window.
+    scene_->service<platform::UiInput>();
 }
 
 Simulator::~Simulator() {
@@ -321,7 +324,7 @@ void Simulator::key(const std::string& name) {
 std::string Simulator::soundName(const std::string& clip) const {
     if (const game::GameAssets* assets = game::GameAssets::loaded())
         for (const auto& record : assets->soundAudioClipArray)
-            if (record.audioClip.name == clip) return game::SoundManager::soundName(record.Enum);
+            if (record.audioClip.name == clip) return game::soundName(record.Enum);
     return clip;
 }
 

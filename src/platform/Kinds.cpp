@@ -16,6 +16,7 @@ void registerPlatformKinds() {
     registerInputKinds();
     registerHostKinds();
     registerResourceKinds();
+    registerRenderKinds();
 }
 
 }  // namespace platform

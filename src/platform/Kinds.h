@@ -13,5 +13,6 @@ void registerAnimationKinds();
 void registerInputKinds();
 void registerHostKinds();
 void registerResourceKinds();
+void registerRenderKinds();
 
 }  // namespace platform

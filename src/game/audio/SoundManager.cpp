@@ -1,17 +1,13 @@
 // One-shot, positional and music playback by sound name.
 #include "game/audio/SoundManager.h"
 
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 #include "platform/core/Scene.h"
 #include "platform/math/Random.h"
 
 namespace game {
 
 namespace {
-
-constexpr const char* kSoundNames[] = {"playerMove", "HitByCar", "TreasureOpen", "CarHorn",
-                                       "CarPass",    "ToWater",  "Coin",         "Bgm"};
-static_assert(std::size(kSoundNames) == SoundManager::kSoundCount);
 
 // Positional sounds fade out over 20 units and never shift pitch with motion.
 constexpr float kPositionalMaxDistance = 20.f;
@@ -27,21 +23,6 @@ bool ensureSource(platform::Scene& scene, const char* name, platform::Ref<platfo
 }
 
 }  // namespace
-
-const char* SoundManager::soundName(SoundEnum sound) {
-    auto k = static_cast<size_t>(sound);
-    return k < std::size(kSoundNames) ? kSoundNames[k] : "";
-}
-
-bool SoundManager::soundFromName(std::string_view name, SoundEnum& out) {
-    for (size_t k = 0; k < std::size(kSoundNames); ++k) {
-        if (name == kSoundNames[k]) {
-            out = static_cast<SoundEnum>(k);
-            return true;
-        }
-    }
-    return false;
-}
 
 const platform::AudioClip* SoundManager::GetAudioClip(SoundEnum sound) {
     GameAssets* assets = GameAssets::i();

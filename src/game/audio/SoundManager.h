@@ -6,6 +6,7 @@
 // asset catalogue; a sound without a clip plays nothing.
 #pragma once
 
+#include "game/core/Sounds.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Object.h"
@@ -18,21 +19,14 @@ namespace game {
 
 class SoundManager {
   public:
-    enum class SoundEnum : int32_t {
-        playerMove = 0,
-        HitByCar = 1,
-        TreasureOpen = 2,
-        CarHorn = 3,
-        CarPass = 4,
-        ToWater = 5,
-        Coin = 6,
-        Bgm = 7,
-    };
-    static constexpr int32_t kSoundCount = 8;
+    using SoundEnum = game::SoundEnum;
+    static constexpr int32_t kSoundCount = game::kSoundCount;
     // The name of a sound ("HitByCar"), or "" for a value outside the enumeration.
-    static const char* soundName(SoundEnum sound);
+    static const char* soundName(SoundEnum sound) { return game::soundName(sound); }
     // The sound of that name, when there is one.
-    static bool soundFromName(std::string_view name, SoundEnum& out);
+    static bool soundFromName(std::string_view name, SoundEnum& out) {
+        return game::soundFromName(name, out);
+    }
 
     // A one-shot on the shared source; HitByCar also stops the music.
     static void PlaySound(SoundEnum sound);

@@ -3,6 +3,7 @@
 
 #include "game/core/GenVal.h"
 #include "game/core/SharedData.h"
+#include "game/core/Signals.h"
 #include "game/core/TimeCountDown.h"
 #include "game/core/TimeCounter.h"
 #include "game/core/UIText.h"
@@ -23,6 +24,7 @@ void registerCoreKinds() {
     platform::kindOf<TimeCountDown>();
     platform::kindOf<TimeCounter>();
     platform::kindOf<UIText>();
+    platform::kindOf<Signals>();
 }
 
 }  // namespace game

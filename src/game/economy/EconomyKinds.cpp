@@ -5,13 +5,11 @@
 #include "game/economy/JavaActivityEmulator.h"
 #include "game/economy/LifeManager.h"
 #include "game/economy/OrvoFunctionCaller.h"
-#include "game/economy/Signals.h"
 #include "platform/core/Registry.h"
 
 namespace game {
 
 void registerEconomyKinds() {
-    platform::kindOf<Signals>();
     platform::kindOf<JavaActivity>();
     platform::kindOf<LifeManager>();
     platform::kindOf<OrvoFunctionCaller>();

@@ -1,13 +1,13 @@
 #include "game/economy/GameSystemExample.h"
 
 #include "game/audio/SoundManager.h"
+#include "game/core/Signals.h"
 #include "game/core/Singletons.h"
+#include "game/core/Values.h"
 #include "game/economy/JavaActivity.h"
 #include "game/economy/LifeManager.h"
-#include "game/economy/Signals.h"
 #include "game/presentation/DialogManager.h"
 #include "game/presentation/Localization.h"
-#include "game/presentation/Values.h"
 #include "game/rewards/CoinGetBehavior.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
@@ -54,7 +54,7 @@ void GameSystemExample::bind(platform::KindBuilder<GameSystemExample>& k) {
 }
 
 void GameSystemExample::onCreate() {
-    adoptStaticInstance(instance, *this);
+    if (adoptStaticInstance(instance, *this)) system_ = platform::Ref<GameSystem>(this);
 }
 
 void GameSystemExample::onFirstActive() {

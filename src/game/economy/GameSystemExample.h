@@ -5,22 +5,21 @@
 // "gameResume"), and resets the start button.
 #pragma once
 
-#include "platform/core/Component.h"
+#include "game/core/GameSystem.h"
 #include "platform/ui/Text.h"
 
 #include <string>
 
 namespace game {
 
-class GameSystemExample : public platform::Component {
+class GameSystemExample : public GameSystem {
   public:
     static void bind(platform::KindBuilder<GameSystemExample>& k);
 
     static inline platform::Ref<GameSystemExample> instance;
     static platform::Ref<GameSystemExample> Instance() { return instance; }
 
-    platform::Ref<platform::Object> coinPanelTransform;  // the fly-ins' target on screen
-    platform::Ref<platform::Object> coinGetTemplate;     // the fly-in template of the current language
+    platform::Ref<platform::Object> coinGetTemplate;  // the fly-in template of the current language
     platform::Ref<platform::Object> coinGetTemplateEn;
     platform::Ref<platform::Object> coinGetTemplateJp;
     platform::Ref<platform::Object> gameCanvas;   // parent of the fly-ins
@@ -34,11 +33,8 @@ class GameSystemExample : public platform::Component {
     static constexpr int32_t STATUS_IDLE = 0;
     static constexpr int32_t STATUS_PLAYING = 1;
     static constexpr float gameDuration = 3.0f;  // seconds
-    bool IsGamePause = false;                    // input blocked: a reward cover or claim is in progress
     platform::Ref<platform::Object> CheckLifeView;
     int32_t numCoinGet = 0;  // the pending big-chest reward
-    platform::Ref<platform::Object> BigTreasureBox;
-    bool AllowTouch = false;  // touch input may drive the game
 
     void ShowCheckLifeBtn(bool on);
     void SetAllowTouchTrue();
@@ -47,17 +43,17 @@ class GameSystemExample : public platform::Component {
     void setup();
     void resetGame();
     void GiveCoin(int32_t Coin);
-    void GiveCoin();
+    void GiveCoin() override;
     void GiveBigCoin();
     void GiveLoseCoin();
     void PlaySound();
-    void ShowRewardCover();
+    void ShowRewardCover() override;
     void ShowAdsBeforeClaim();
     void ClaimReward();
     void ResetGamePause();
     void ShowAdsWhenDie();
-    void LoadTheGame();
-    void getLocalizedTemplates(int32_t language);
+    void LoadTheGame() override;
+    void getLocalizedTemplates(int32_t language) override;
 
     // Whether a reward cover has drawn an amount that no claim has paid yet.
     bool hasPendingReward() const { return rewardPending_; }

@@ -1,9 +1,9 @@
 #include "game/economy/JavaActivity.h"
 
+#include "game/core/Parameters.h"
+#include "game/core/Signals.h"
 #include "game/core/Singletons.h"
 #include "game/economy/JavaActivityEmulator.h"
-#include "game/economy/Parameters.h"
-#include "game/economy/Signals.h"
 #include "platform/host/HostBridge.h"
 
 #include <string>
@@ -21,7 +21,7 @@ void JavaActivity::bind(platform::KindBuilder<JavaActivity>& k) {
 }
 
 void JavaActivity::onCreate() {
-    adoptStaticInstance(instance, *this);
+    if (adoptStaticInstance(instance, *this)) bridge_ = platform::Ref<HostRequests>(this);
 }
 
 void JavaActivity::onFirstActive() {

@@ -4,7 +4,7 @@
 // configuration each goes to the emulator's operation of the same role instead.
 #pragma once
 
-#include "platform/core/Component.h"
+#include "game/core/HostRequests.h"
 #include "platform/host/HostBackend.h"
 
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace game {
 
-class JavaActivity : public platform::Component {
+class JavaActivity : public HostRequests {
   public:
     static void bind(platform::KindBuilder<JavaActivity>& k);
 
@@ -24,11 +24,11 @@ class JavaActivity : public platform::Component {
     platform::HostHandle mActivityInstance;
 
     void setup();
-    void showAdIfNecessary();
-    void askForCoin(int32_t num);
-    void useOneHp();
-    void showRewardedVideo();
-    void showRewardedVideoWithType(int32_t type);
+    void showAdIfNecessary() override;
+    void askForCoin(int32_t num) override;
+    void useOneHp() override;
+    void showRewardedVideo() override;
+    void showRewardedVideoWithType(int32_t type) override;
 
     void onCreate() override;
     void onFirstActive() override;

@@ -1,8 +1,8 @@
 #include "game/economy/JavaActivityEmulator.h"
 
+#include "game/core/Parameters.h"
 #include "game/core/Singletons.h"
 #include "game/economy/OrvoFunctionCaller.h"
-#include "game/economy/Parameters.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Log.h"
 

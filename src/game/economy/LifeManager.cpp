@@ -1,8 +1,8 @@
 #include "game/economy/LifeManager.h"
 
+#include "game/core/PlayerPrefKeys.h"
 #include "game/core/Singletons.h"
 #include "game/economy/JavaActivity.h"
-#include "game/economy/PlayerPrefKeys.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <fmt/format.h>

@@ -1,11 +1,11 @@
 #include "game/economy/OrvoFunctionCaller.h"
 
+#include "game/core/Signals.h"
 #include "game/core/Singletons.h"
+#include "game/core/Values.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/economy/LifeManager.h"
-#include "game/economy/Signals.h"
 #include "game/presentation/Localization.h"
-#include "game/presentation/Values.h"
 #include "game/rewards/CoinManager.h"
 #include "platform/host/HostBridge.h"
 

@@ -1,6 +1,6 @@
 #include "game/player/InputController.h"
 
-#include "game/economy/GameSystemExample.h"
+#include "game/core/GameSystem.h"
 #include "platform/log/Log.h"
 
 namespace game {
@@ -27,7 +27,7 @@ void InputController::onFirstActive() {
 }
 
 bool InputController::touchAllowed() const {
-    auto& controller = GameSystemExample::Instance().require();
+    auto& controller = GameSystem::Instance().require();
     return controller.AllowTouch && !controller.IsGamePause;
 }
 

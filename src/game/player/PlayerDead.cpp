@@ -1,6 +1,6 @@
 #include "game/player/PlayerDead.h"
 
-#include "game/economy/GameSystemExample.h"
+#include "game/core/GameSystem.h"
 #include "game/player/MiniGestureRecognizer.h"
 #include "game/player/PlayerAni.h"
 #include "platform/core/Scene.h"
@@ -22,7 +22,7 @@ void PlayerDead::SetDead() {
 }
 
 void PlayerDead::GetLifeInsurance() {
-    GameSystemExample::Instance()->LoadTheGame();
+    GameSystem::Instance()->LoadTheGame();
 }
 
 void PlayerDead::RemovePlayerScript() {

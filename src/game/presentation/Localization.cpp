@@ -1,9 +1,9 @@
 #include "game/presentation/Localization.h"
 
+#include "game/core/GameSystem.h"
 #include "game/core/Singletons.h"
-#include "game/economy/GameSystemExample.h"
+#include "game/core/Values.h"
 #include "game/presentation/MarqueeManager.h"
-#include "game/presentation/Values.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
@@ -34,7 +34,7 @@ void Localization::setLanguage(int32_t l) {
 void Localization::localizationSetup() {
     strings = stringResource->getLocalizedStrings(language);
     sprites = spriteResource->getLocalizedSprites(language);
-    GameSystemExample::Instance()->getLocalizedTemplates(language);
+    GameSystem::Instance()->getLocalizedTemplates(language);
     setupLocalizedData();
 }
 

@@ -1,7 +1,7 @@
 #include "game/presentation/MarqueeManager.h"
 
+#include "game/core/Signals.h"
 #include "game/core/Singletons.h"
-#include "game/economy/Signals.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/Marquee.h"
 #include "platform/core/Scene.h"

@@ -1,6 +1,6 @@
 #include "game/presentation/PlayerPrefsTest.h"
 
-#include "game/economy/PlayerPrefKeys.h"
+#include "game/core/PlayerPrefKeys.h"
 #include "platform/input/Input.h"
 #include "platform/settings/SettingsStore.h"
 

@@ -1,6 +1,6 @@
 #include "game/presentation/Strings.h"
 
-#include "game/presentation/Values.h"
+#include "game/core/Values.h"
 
 namespace game {
 

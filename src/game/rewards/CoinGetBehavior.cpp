@@ -1,6 +1,6 @@
 #include "game/rewards/CoinGetBehavior.h"
 
-#include "game/economy/GameSystemExample.h"
+#include "game/core/GameSystem.h"
 #include "game/rewards/CoinManager.h"
 #include "platform/core/Scene.h"
 
@@ -53,8 +53,8 @@ void CoinGetBehavior::onFrame() {
             break;
         case STATUS_FLYING: {
             timer += dt;
-            Vec3 d = GameSystemExample::Instance()->coinPanelTransform->transform().position() -
-                     transform().position();
+            Vec3 d =
+                GameSystem::Instance()->coinPanelTransform->transform().position() - transform().position();
             float dist = platform::length(d);
             if (dist < kLandDistance) {
                 CoinManager::Instance()->updateCoinPanel();

@@ -1,7 +1,7 @@
 #include "game/rewards/CoinManager.h"
 
+#include "game/core/HostRequests.h"
 #include "game/core/Singletons.h"
-#include "game/economy/JavaActivity.h"
 
 #include <string>
 
@@ -25,7 +25,7 @@ void CoinManager::onFirstActive() {
 }
 
 void CoinManager::askForCoinFromServer(int32_t n) {
-    JavaActivity::Instance()->askForCoin(n);
+    HostRequests::Instance()->askForCoin(n);
 }
 
 void CoinManager::updateCoinPanel() {

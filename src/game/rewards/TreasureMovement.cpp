@@ -1,6 +1,6 @@
 #include "game/rewards/TreasureMovement.h"
 
-#include "game/economy/GameSystemExample.h"
+#include "game/core/GameSystem.h"
 #include "game/rewards/TreasureCollision.h"
 
 namespace game {
@@ -25,7 +25,7 @@ void TreasureMovement::OpenTreasure() {
 }
 
 void TreasureMovement::PassCoinToPlayer() {
-    auto system = GameSystemExample::Instance();
+    auto system = GameSystem::Instance();
     if (!IsBig) {
         system->GiveCoin();
         return;

@@ -5,7 +5,7 @@
 // the spawner itself, so arming again cancels everything it had pending.
 #pragma once
 
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 #include "platform/core/Component.h"
 
 #include <array>

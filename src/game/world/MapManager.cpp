@@ -1,6 +1,6 @@
 #include "game/world/MapManager.h"
 
-#include "game/economy/PlayerPrefKeys.h"
+#include "game/core/PlayerPrefKeys.h"
 #include "game/world/GameLevelManager.h"
 #include "game/world/ObjectPoolManager.h"
 #include "game/world/mapFactory.h"

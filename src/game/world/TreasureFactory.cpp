@@ -1,6 +1,6 @@
 #include "game/world/TreasureFactory.h"
 
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 #include "game/world/MapManager.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"

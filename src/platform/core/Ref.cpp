@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -12,10 +13,9 @@ std::string demangledName(const char* mangled) {
     std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                std::free);
     std::string name = status == 0 && out ? out.get() : mangled;
-    for (const char* prefix : {"platform::", "game::"}) {
-        for (size_t at; (at = name.find(prefix)) != std::string::npos;)
-            name.erase(at, std::char_traits<char>::length(prefix));
-    }
+    // The engine's own types read without their namespace; every other type keeps its full name.
+    constexpr std::string_view kOwn = "platform::";
+    for (size_t at; (at = name.find(kOwn)) != std::string::npos;) name.erase(at, kOwn.size());
     return name;
 }
 

@@ -46,6 +46,11 @@ bool Input::keyDown(std::string_view name) const {
     return std::find(frame_.keys.begin(), frame_.keys.end(), name) != frame_.keys.end();
 }
 
+void Input::claimTouch(int fingerId) {
+    for (Touch& t : frame_.touches)
+        if (t.fingerId == fingerId) t.phase = TouchPhase::Cancelled;
+}
+
 void Input::runStage(FrameStage stage) {
     if (stage != FrameStage::Input) return;
     frame_.clear();

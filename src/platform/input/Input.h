@@ -72,6 +72,10 @@ class Input : public SceneService {
     bool keyDown(std::string_view name) const;
     const std::vector<std::string>& keysDown() const { return frame_.keys; }
 
+    // The user interface took this finger's touch (it pressed a button): for the rest of the frame
+    // the touch reads as cancelled, so the stroke that pressed a button is not also a gesture.
+    void claimTouch(int fingerId);
+
     void runStage(FrameStage stage) override;
 
   private:

@@ -1,9 +1,14 @@
-// Canvas: the root of a user-interface tree. Its rectangle is the screen divided by scaleFactor
-// (so one canvas unit is scaleFactor pixels); canvases draw in sortingOrder, lowest first, and a
+// Canvas: the root of a user-interface tree. Its rectangle is the screen divided by its scale (so
+// one canvas unit is `scale()` pixels); canvases draw in sortingOrder, lowest first, and a
 // canvas's children draw in child order, later ones on top.
+//
+// The scale is scaleFactor, unless referenceResolution is set: then the canvas scales with the
+// screen so that a layout made for that size fits the screen whole (the smaller of the two
+// ratios), and the layout follows any window size or pixel density.
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 
@@ -13,10 +18,15 @@ class Canvas : public Component {
         k.name("Canvas");
         k.field<&Canvas::sortingOrder>("sortingOrder");
         k.field<&Canvas::scaleFactor>("scaleFactor");
+        k.field<&Canvas::referenceResolution>("referenceResolution");
     }
 
     int32_t sortingOrder = 0;
     float scaleFactor = 1.f;
+    Vec2 referenceResolution{0.f, 0.f};  // canvas units; (0, 0): scaleFactor applies
+
+    // Pixels per canvas unit on the current screen; always positive.
+    float scale() const;
 };
 
 }  // namespace platform

@@ -21,7 +21,7 @@ Rect RectTransform::canvasRect() const {
         chain.push_back(o);
         if ((canvas = o->getComponent<Canvas>())) break;
     }
-    float scale = canvas && canvas->scaleFactor > 0.f ? canvas->scaleFactor : 1.f;
+    float scale = canvas ? canvas->scale() : 1.f;
     Rect r{0.f, 0.f, static_cast<float>(Screen::width()) / scale,
            static_cast<float>(Screen::height()) / scale};
     Vec2 pivotAt{r.width * 0.5f, r.height * 0.5f};

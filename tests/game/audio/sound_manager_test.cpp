@@ -1,7 +1,7 @@
 #include "game/audio/BirdSoundPlayer.h"
 #include "game/audio/SoundManager.h"
 #include "game/audio/SoundOutput.h"
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/math/Random.h"
 #include "platform/resources/Resources.h"

@@ -3,13 +3,13 @@
 // wall clock is a ManualClock and the settings store a fresh in-memory one.
 #pragma once
 
+#include "game/core/Parameters.h"
+#include "game/core/Signals.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/economy/JavaActivity.h"
 #include "game/economy/JavaActivityEmulator.h"
 #include "game/economy/LifeManager.h"
 #include "game/economy/OrvoFunctionCaller.h"
-#include "game/economy/Parameters.h"
-#include "game/economy/Signals.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/Sprites.h"
 #include "game/presentation/Strings.h"

@@ -1,5 +1,5 @@
 #include "EconomyScene.h"
-#include "game/economy/PlayerPrefKeys.h"
+#include "game/core/PlayerPrefKeys.h"
 
 #include <gtest/gtest.h>
 

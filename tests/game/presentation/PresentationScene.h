@@ -6,15 +6,15 @@
 #pragma once
 
 #include "../economy/EconomyScene.h"
+#include "game/core/GameAssets.h"
+#include "game/core/Values.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/presentation/DialogManager.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/Marquee.h"
 #include "game/presentation/MarqueeManager.h"
-#include "game/presentation/Values.h"
 #include "game/rewards/CoinGetBehavior.h"
 #include "game/rewards/CoinManager.h"
-#include "game/world/GameAssets.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -150,8 +150,8 @@ struct PresentationScene : EconomyScene {
     }
     static void installCatalogue() {
         auto assets = std::make_unique<game::GameAssets>();
-        assets->soundAudioClipArray.push_back({game::SoundManager::SoundEnum::Coin, {"coin", 0.5f}});
-        assets->soundAudioClipArray.push_back({game::SoundManager::SoundEnum::Bgm, {"bgm", 60.f}});
+        assets->soundAudioClipArray.push_back({game::SoundEnum::Coin, {"coin", 0.5f}});
+        assets->soundAudioClipArray.push_back({game::SoundEnum::Bgm, {"bgm", 60.f}});
         game::GameAssets::adopt(std::move(assets));
     }
 };

@@ -1,4 +1,4 @@
-#include "game/economy/PlayerPrefKeys.h"
+#include "game/core/PlayerPrefKeys.h"
 #include "game/presentation/FpsDisplay.h"
 #include "game/presentation/PlayerPrefsTest.h"
 #include "game/presentation/RendenerLayer.h"

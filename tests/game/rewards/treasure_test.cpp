@@ -57,8 +57,7 @@ struct TreasureScene : PresentationScene {
         game::registerGameKinds();
         player.setTag("Player");
         data.Player = &player;
-        game::GameAssets::i()->soundAudioClipArray.push_back(
-            {game::SoundManager::SoundEnum::TreasureOpen, {"open", 1.f}});
+        game::GameAssets::i()->soundAudioClipArray.push_back({game::SoundEnum::TreasureOpen, {"open", 1.f}});
         auto loaded = platform::loadSceneText(scene, kChestTemplates, "treasure test");
         EXPECT_TRUE(loaded.ok()) << loaded.message();
         small = platform::Resources::global().findTemplate("TreasureTestSmall");

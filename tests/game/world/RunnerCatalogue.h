@@ -2,12 +2,12 @@
 // animal model per kind (a trigger box) with chosen lane numbers.
 #pragma once
 
+#include "game/core/GameAssets.h"
 #include "game/world/CarMovement.h"
 #include "game/world/CarSound.h"
 #include "game/world/CarViewSpawner.h"
 #include "game/world/DestroyChecker.h"
 #include "game/world/EnemyCollision.h"
-#include "game/world/GameAssets.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
 

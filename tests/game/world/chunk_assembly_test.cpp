@@ -1,7 +1,7 @@
 #include "WorldScene.h"
 
+#include "game/core/GameAssets.h"
 #include "game/world/CarFactory.h"
-#include "game/world/GameAssets.h"
 #include "game/world/PlayerFactory.h"
 #include "game/world/TreasureFactory.h"
 #include "game/world/TreeFactory.h"

@@ -1,6 +1,7 @@
 #include "RunnerCatalogue.h"
 
 #include "game/Kinds.h"
+#include "game/audio/SoundManager.h"
 #include "game/player/PlayerDead.h"
 #include "game/world/EnemyViewCollision.h"
 #include "game/world/MultiCarViewSpawner.h"
@@ -17,7 +18,7 @@ using platform::Object;
 using platform::Vec3;
 using testing_support::GameScene;
 using testing_support::RunnerCatalogue;
-using Sound = game::SoundManager::SoundEnum;
+using Sound = game::SoundEnum;
 
 namespace {
 

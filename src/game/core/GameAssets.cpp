@@ -1,5 +1,5 @@
 // Loading the catalogue from its data asset, and its lazily built lookup maps.
-#include "game/world/GameAssets.h"
+#include "game/core/GameAssets.h"
 
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
@@ -64,17 +64,17 @@ class Reader {
         return std::nullopt;
     }
 
-    std::optional<SoundManager::SoundEnum> sound(const json& j, const std::string& where) {
+    std::optional<SoundEnum> sound(const json& j, const std::string& where) {
         if (j.is_string()) {
-            SoundManager::SoundEnum s{};
-            if (SoundManager::soundFromName(j.get<std::string>(), s)) return s;
+            SoundEnum s{};
+            if (soundFromName(j.get<std::string>(), s)) return s;
             fail(where, fmt::format("unknown sound \"{}\"", j.get<std::string>()));
             return std::nullopt;
         }
         if (j.is_number_integer()) {
             auto v = j.get<int64_t>();
-            if (v >= 0 && v < SoundManager::kSoundCount) return static_cast<SoundManager::SoundEnum>(v);
-            fail(where, fmt::format("sound {} is out of range 0..{}", v, SoundManager::kSoundCount - 1));
+            if (v >= 0 && v < kSoundCount) return static_cast<SoundEnum>(v);
+            fail(where, fmt::format("sound {} is out of range 0..{}", v, kSoundCount - 1));
             return std::nullopt;
         }
         fail(where, fmt::format("expected a sound name or number, found {}", j.type_name()));
@@ -291,12 +291,12 @@ const std::map<GameAssets::CharacterEnum, GameAssets::CarData>& GameAssets::CarD
     return *_CarDictionary;
 }
 
-const std::map<SoundManager::SoundEnum, platform::AudioClip>& GameAssets::soundAudioClipDictionary() {
+const std::map<SoundEnum, platform::AudioClip>& GameAssets::soundAudioClipDictionary() {
     if (!_soundAudioClipDictionary) {
-        _soundAudioClipDictionary = std::make_unique<std::map<SoundManager::SoundEnum, AudioClip>>();
+        _soundAudioClipDictionary = std::make_unique<std::map<SoundEnum, AudioClip>>();
         for (const auto& s : soundAudioClipArray)
             if (!addOnce(*_soundAudioClipDictionary, s.Enum, s.audioClip, "soundAudioClipArray",
-                         SoundManager::soundName(s.Enum)))
+                         soundName(s.Enum)))
                 break;
     }
     return *_soundAudioClipDictionary;

@@ -1,7 +1,7 @@
-#include "game/economy/Signals.h"
+#include "game/core/Signals.h"
 
+#include "game/core/Parameters.h"
 #include "game/core/Singletons.h"
-#include "game/economy/Parameters.h"
 
 namespace game {
 

@@ -1,4 +1,5 @@
-#include "game/world/GameAssets.h"
+#include "game/audio/SoundManager.h"
+#include "game/core/GameAssets.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"

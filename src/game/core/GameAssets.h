@@ -16,7 +16,7 @@
 // build there, so the map keeps only the records before it.
 #pragma once
 
-#include "game/audio/SoundManager.h"
+#include "game/core/Sounds.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
@@ -47,7 +47,7 @@ class GameAssets {
     enum class MapEnum : int32_t { Model1 = 0, Model2 = 1 };
 
     struct soundAudioClip {
-        SoundManager::SoundEnum Enum{};
+        SoundEnum Enum{};
         platform::AudioClip audioClip;
     };
     struct Particle {
@@ -94,7 +94,7 @@ class GameAssets {
     std::vector<platform::AudioClip> BirdAudioArray;
 
     const std::map<CharacterEnum, CarData>& CarDictionary();
-    const std::map<SoundManager::SoundEnum, platform::AudioClip>& soundAudioClipDictionary();
+    const std::map<SoundEnum, platform::AudioClip>& soundAudioClipDictionary();
     const std::map<ParticleEnum, platform::Ref<platform::Object>>& particleDictionary();
     const std::map<CharacterEnum, platform::Ref<platform::Object>>& characterDictionary();
 
@@ -102,7 +102,7 @@ class GameAssets {
     static const char* particleName(ParticleEnum kind);
 
   private:
-    std::unique_ptr<std::map<SoundManager::SoundEnum, platform::AudioClip>> _soundAudioClipDictionary;
+    std::unique_ptr<std::map<SoundEnum, platform::AudioClip>> _soundAudioClipDictionary;
     std::unique_ptr<std::map<ParticleEnum, platform::Ref<platform::Object>>> _particleDictionary;
     std::unique_ptr<std::map<CharacterEnum, platform::Ref<platform::Object>>> _characterDictionary;
     std::unique_ptr<std::map<CharacterEnum, CarData>> _CarDictionary;

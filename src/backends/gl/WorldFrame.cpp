@@ -1,0 +1,176 @@
+#include "backends/gl/WorldFrame.h"
+
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Looks.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gl {
+
+using platform::Vec3;
+
+namespace {
+
+// Unknown colours show in this loud pink, so a missing palette entry is easy to spot.
+constexpr uint32_t kMissingColor = 0xffff00ffu;
+
+glm::mat4 localMatrix(const platform::Transform& t) {
+    glm::mat4 m = glm::mat4_cast(t.localRotation());
+    Vec3 s = t.localScale();
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = glm::vec4(t.localPosition(), 1.f);
+    return m;
+}
+
+const platform::Looks* looksOf(const platform::Object& o) {
+    const platform::KindInfo* kind = &platform::kindOf<platform::Looks>();
+    for (const auto& c : o.components())
+        if (&c->kind() == kind && !c->destroyed()) return static_cast<const platform::Looks*>(c.get());
+    return nullptr;
+}
+
+}  // namespace
+
+void WorldFrame::clear() {
+    view = {};
+    boxes.clear();
+    shadows.clear();
+    objectsDrawn = objectsCulled = 0;
+}
+
+void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldFrame& out) {
+    out.clear();
+    const platform::Object* camObject = scene.mainCamera();
+    if (!camObject || !(aspect > 0.f) || !std::isfinite(aspect)) return;
+
+    platform::Camera lensDefaults;
+    const platform::Camera* lens = camObject->getComponent<platform::Camera>();
+    if (!lens) lens = &lensDefaults;
+
+    // The scene's axes are left-handed (+z is to the left of an eye looking along +x with +y up);
+    // GL's eye space is right-handed and looks along -z. Turning the camera's local +z into -z
+    // maps one to the other and keeps left on the left.
+    const platform::Transform& ct = camObject->transform();
+    Vec3 eye = ct.position();
+    glm::mat4 view = glm::mat4_cast(glm::conjugate(ct.rotation())) * glm::translate(glm::mat4(1.f), -eye);
+    view = glm::scale(glm::mat4(1.f), Vec3(1.f, 1.f, -1.f)) * view;
+    float fov = std::clamp(lens->fieldOfView, 1.f, 179.f);
+    if (lens->minHorizontalFieldOfView > 0.f) {
+        float minHorizontal = std::clamp(lens->minHorizontalFieldOfView, 1.f, 179.f);
+        float needed = glm::degrees(2.f * std::atan(std::tan(glm::radians(minHorizontal) * 0.5f) / aspect));
+        fov = std::clamp(std::max(fov, needed), 1.f, 150.f);
+    }
+    float nearClip = std::max(lens->nearClip, 0.001f);
+    float farClip = std::max(lens->farClip, nearClip * 2.f);
+    glm::mat4 projection = glm::perspective(glm::radians(fov), aspect, nearClip, farClip);
+
+    out.view.hasCamera = true;
+    out.view.viewProjection = projection * view;
+    out.view.eye = eye;
+    out.view.fogStart = lens->fogStart;
+    out.view.fogEnd = lens->fogEnd;
+
+    // The six planes of the view volume, pointing inward (from the rows of the matrix).
+    const glm::mat4& m = out.view.viewProjection;
+    glm::vec4 row[4];
+    for (int i = 0; i < 4; ++i) row[i] = glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]);
+    planes_[0] = row[3] + row[0];
+    planes_[1] = row[3] - row[0];
+    planes_[2] = row[3] + row[1];
+    planes_[3] = row[3] - row[1];
+    planes_[4] = row[3] + row[2];
+    planes_[5] = row[3] - row[2];
+    for (auto& p : planes_) p /= glm::length(glm::vec3(p));
+
+    const glm::mat4 identity(1.f);
+    for (const platform::Object* root : scene.roots()) visit(*root, identity, out);
+}
+
+void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out) {
+    if (o.destroyed() || !o.activeSelf() || o.isTemplate()) return;
+    glm::mat4 world = parent * localMatrix(o.transform());
+
+    if (const platform::Looks* looks = looksOf(o)) {
+        const auto& prep = looks->prepared;
+        if (prep.stamp != palette_ || prep.boxCount != looks->boxes.size()) prepare(*looks);
+        // Sphere test against the view volume.
+        glm::vec4 c = world * glm::vec4(prep.sphereCenter, 1.f);
+        float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                glm::length(glm::vec3(world[2]))});
+        float r = prep.sphereRadius * scale;
+        bool visible = true;
+        for (const auto& p : planes_)
+            if (glm::dot(glm::vec3(p), glm::vec3(c)) + p.w < -r) {
+                visible = false;
+                break;
+            }
+        if (!visible) {
+            ++out.objectsCulled;
+        } else {
+            ++out.objectsDrawn;
+            const uint32_t shimmerMask = looks->shimmer ? 0x7fffffffu : 0xffffffffu;
+            for (size_t b = 0; b < prep.boxCount; ++b) {
+                const glm::vec4* br = &prep.rows[3 * b];
+                BoxInstance inst;
+                for (int i = 0; i < 3; ++i) {
+                    glm::vec4 r4 = world[0][i] * br[0] + world[1][i] * br[1] + world[2][i] * br[2];
+                    r4.w += world[3][i];
+                    inst.rows[i] = r4;
+                }
+                inst.color = prep.colors[b] & shimmerMask;
+                out.boxes.push_back(inst);
+            }
+            if (looks->shadow.x > 0.f && looks->shadow.y > 0.f) {
+                // Fainter the higher the object stands above the ground (a hop lifts it).
+                float height = world[3].y - kGroundTop;
+                float strength = std::clamp(1.f - height * 0.9f, 0.25f, 1.f);
+                glm::vec3 ax = glm::vec3(world[0]) * looks->shadow.x;
+                glm::vec3 az = glm::vec3(world[2]) * looks->shadow.y;
+                out.shadows.push_back({world[3].x, world[3].z, ax.x, ax.z, az.x, az.z, strength, 0.f});
+            }
+        }
+    }
+    for (const platform::Object* child : o.children()) visit(*child, world, out);
+}
+
+void WorldFrameBuilder::prepare(const platform::Looks& looks) {
+    auto& prep = looks.prepared;
+    prep.stamp = palette_;
+    prep.boxCount = looks.boxes.size();
+    prep.rows.clear();
+    prep.colors.clear();
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const auto& box : looks.boxes) {
+        glm::mat4 m = glm::translate(glm::mat4(1.f), box.center) *
+                      glm::mat4_cast(platform::quatFromEuler(box.rotation));
+        m = glm::scale(m, box.size);
+        for (int i = 0; i < 3; ++i) prep.rows.emplace_back(m[0][i], m[1][i], m[2][i], m[3][i]);
+        std::optional<platform::Rgba8> color = palette_->find(box.color);
+        if (!color) {
+            if (reported_.insert(box.color).second)
+                platform::log("WorldRenderer: " + looks.object().path() + ": unknown colour '" + box.color +
+                              "' (not in the palette, nor #rrggbb); drawn in pink");
+            color = kMissingColor;
+        }
+        prep.colors.push_back(*color);
+        for (int corner = 0; corner < 8; ++corner) {
+            Vec3 p((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f);
+            Vec3 w = Vec3(m * glm::vec4(p, 1.f));
+            lo = glm::min(lo, w);
+            hi = glm::max(hi, w);
+        }
+    }
+    if (looks.boxes.empty()) lo = hi = Vec3(0.f);
+    prep.sphereCenter = (lo + hi) * 0.5f;
+    prep.sphereRadius = glm::length(hi - lo) * 0.5f;
+}
+
+}  // namespace gl

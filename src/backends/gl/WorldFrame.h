@@ -1,0 +1,78 @@
+// The CPU half of drawing the world: one walk of the scene that turns every visible object's
+// looks into box instances (a 3x4 world matrix and a colour each) and blob shadows, seen through
+// the main camera. No GL here, so the walk can be measured and tested without a context.
+#pragma once
+
+#include "platform/math/Math.h"
+#include "platform/render/Palette.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace platform {
+class Scene;
+class Object;
+class Looks;
+}  // namespace platform
+
+namespace gl {
+
+// One box as the shader reads it: the rows of its world matrix (unit cube to world) and its
+// colour; a colour alpha below 255 marks water, which shimmers.
+struct BoxInstance {
+    glm::vec4 rows[3];
+    uint32_t color;
+};
+
+// A soft dark ellipse on the ground: centre (x, z), the two half axes in the ground plane, and
+// its strength.
+struct ShadowInstance {
+    float centerX, centerZ;
+    float axisAX, axisAZ;
+    float axisBX, axisBZ;
+    float strength;
+    float unused;
+};
+
+struct WorldView {
+    bool hasCamera = false;
+    glm::mat4 viewProjection{1.f};
+    platform::Vec3 eye{0.f};
+    float fogStart = 0.f;
+    float fogEnd = 0.f;
+};
+
+struct WorldFrame {
+    WorldView view;
+    std::vector<BoxInstance> boxes;
+    std::vector<ShadowInstance> shadows;
+    size_t objectsDrawn = 0;   // objects with looks that passed the view test
+    size_t objectsCulled = 0;  // objects with looks outside the view
+    void clear();
+};
+
+// The height of the ground's top face in world units: shadows lie on it.
+constexpr float kGroundTop = 0.f;
+
+class WorldFrameBuilder {
+  public:
+    explicit WorldFrameBuilder(const platform::Palette& palette) : palette_(&palette) {}
+
+    // Fills `out` (reusing its storage) from the scene as it stands, for a view of the given
+    // width / height ratio. Without a main camera the frame has no view and no instances.
+    void build(const platform::Scene& scene, float aspect, WorldFrame& out);
+
+  private:
+    void visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out);
+    void prepare(const platform::Looks& looks);
+
+    const platform::Palette* palette_;
+    glm::vec4 planes_[6];
+    std::unordered_set<std::string> reported_;  // colour names already logged as unknown
+};
+
+}  // namespace gl

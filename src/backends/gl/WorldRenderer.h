@@ -1,0 +1,98 @@
+// The 3D world renderer: draws the scene's objects with looks as instanced coloured boxes, lit
+// by one directional light and a sky/ground ambient, with soft blob shadows, a distance fog
+// into the sky colour and shimmering water. OpenGL ES 3.0 / GLSL ES 3.00 only, so the browser
+// build (WebGL2) runs it unchanged.
+//
+// It reads the scene once per drawn frame and owns no game state. Create it once a context is
+// current, call init() (an empty result means ready, otherwise one message says what failed and
+// draw() does nothing), then draw(scene, viewport) for each frame, before the UI.
+#pragma once
+
+#include "backends/gl/WorldFrame.h"
+#include "platform/render/Palette.h"
+
+#include <GLES3/gl3.h>
+
+#include <string>
+
+namespace platform {
+class Scene;
+}
+
+namespace gl {
+
+struct Viewport {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct WorldRendererOptions {
+    // The palette file that looks name their colours from.
+    std::string paletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette.json";
+};
+
+// What the last draw did.
+struct WorldFrameStats {
+    int drawCalls = 0;
+    size_t boxes = 0;
+    size_t shadows = 0;
+    size_t objectsDrawn = 0;
+    size_t objectsCulled = 0;
+};
+
+class WorldRenderer {
+  public:
+    WorldRenderer() = default;
+    ~WorldRenderer();
+    WorldRenderer(const WorldRenderer&) = delete;
+    WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+    // Reads the palette and builds the GL objects in the current context. Returns "" when ready,
+    // else one message (no context, a shader that failed, an unreadable palette).
+    std::string init(const WorldRendererOptions& options = {});
+    bool ready() const { return ready_; }
+    const std::string& error() const { return error_; }
+
+    // Clears the viewport to the sky and draws the world seen by the scene's main camera into
+    // the bound framebuffer. Leaves depth test, blending and culling off and no program bound.
+    void draw(const platform::Scene& scene, Viewport viewport);
+
+    const WorldFrameStats& lastStats() const { return stats_; }
+    const platform::Palette& palette() const { return palette_; }
+
+  private:
+    void release();
+    bool uploadBoxes();
+
+    bool ready_ = false;
+    std::string error_;
+    platform::Palette palette_;
+    WorldFrameBuilder builder_{palette_};
+    WorldFrame frame_;
+    WorldFrameStats stats_;
+
+    GLuint boxProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+    GLuint boxVao_ = 0, shadowVao_ = 0, skyVao_ = 0;
+    GLuint cubeVbo_ = 0, cubeIbo_ = 0, boxInstances_ = 0, quadVbo_ = 0, shadowInstances_ = 0;
+    size_t boxCapacity_ = 0, shadowCapacity_ = 0;
+
+    struct BoxUniforms {
+        GLint viewProjection, eye, lightDir, lightColor, skyAmbient, groundAmbient, fogColor, fog, time;
+    } boxU_{};
+    struct ShadowUniforms {
+        GLint viewProjection, y, color, eye, fogColor, fog;
+    } shadowU_{};
+    struct SkyUniforms {
+        GLint top, horizon;
+    } skyU_{};
+
+    // Colours of the light and the air, from the palette (with fallbacks).
+    glm::vec3 sky_{0.56f, 0.83f, 0.96f}, horizon_{0.85f, 0.94f, 0.98f};
+    glm::vec3 light_{1.f, 0.96f, 0.88f}, skyAmbient_{0.55f, 0.62f, 0.72f},
+        groundAmbient_{0.36f, 0.33f, 0.28f};
+    glm::vec3 shadowColor_{0.12f, 0.16f, 0.24f};
+};
+
+}  // namespace gl

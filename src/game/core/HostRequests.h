@@ -1,0 +1,29 @@
+// HostRequests: the face of the host bridge (JavaActivity, in economy/) that the folders below the
+// economy use to ask the host application for something, such as the coin panel asking for an
+// award to be credited. The bridge derives from it and is its one implementation, so a request is
+// a direct call of the bridge's own operation, without those folders reaching up into the economy.
+#pragma once
+
+#include "platform/core/Component.h"
+
+#include <cstdint>
+
+namespace game {
+
+class HostRequests : public platform::Component {
+  public:
+    // The adopted host bridge of the running game, or absent.
+    static platform::Ref<HostRequests> Instance() { return bridge_; }
+
+    virtual void showAdIfNecessary() = 0;
+    virtual void askForCoin(int32_t num) = 0;
+    virtual void useOneHp() = 0;
+    virtual void showRewardedVideo() = 0;
+    virtual void showRewardedVideoWithType(int32_t type) = 0;
+
+  protected:
+    // Set by the bridge's creation step when it adopts itself.
+    static inline platform::Ref<HostRequests> bridge_;
+};
+
+}  // namespace game

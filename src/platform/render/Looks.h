@@ -1,0 +1,62 @@
+// Looks: how an object is drawn, as data on the object — a small list of coloured boxes in the
+// object's local space (low-poly voxel art), an optional soft blob shadow on the ground, and a
+// shimmer for water. Read by the renderer only; nothing in the game rules looks at it.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/math/Math.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One box: its centre and full edge lengths in the object's local space (before the object's
+// scale), a turn in Euler degrees about its own centre, and a colour: a name from the palette
+// file or "#rrggbb".
+struct LookBox {
+    Vec3 center{0.f};
+    Vec3 size{1.f};
+    Vec3 rotation{0.f};
+    std::string color;
+    bool operator==(const LookBox&) const = default;
+};
+
+template <>
+struct FieldTraits<LookBox> : FieldTraitsBase<LookBox> {
+    static constexpr const char* name = "box";
+    // {"center": [x, y, z], "size": [x, y, z], "color": NAME, "rotation": [x, y, z]}; size and
+    // rotation may be left out (1 and 0), any other key is an error.
+    static bool fromJson(LookBox& dst, const nlohmann::json& j, LoadContext& ctx);
+};
+
+class Looks : public Component {
+  public:
+    static void bind(KindBuilder<Looks>& k);
+
+    std::vector<LookBox> boxes;
+    // Half extents of the blob shadow on the ground under the object, along its local x and z
+    // (world units before scale); zero draws none.
+    Vec2 shadow{0.f};
+    // A gentle moving ripple over the boxes' colour, for water.
+    bool shimmer = false;
+
+    // What the renderer derives once from the boxes and keeps here so every frame can reuse it:
+    // each box's local matrix (rows of a 3x4), its resolved colour, and a sphere around all boxes.
+    // `stamp` names the palette it was resolved against; the renderer rebuilds it when the stamp
+    // or the box count differs. Not a field: copies start without it.
+    struct Prepared {
+        const void* stamp = nullptr;
+        size_t boxCount = 0;
+        std::vector<glm::vec4> rows;   // 3 per box
+        std::vector<uint32_t> colors;  // RGBA8, one per box
+        Vec3 sphereCenter{0.f};
+        float sphereRadius = 0.f;
+    };
+    mutable Prepared prepared;
+};
+
+}  // namespace platform
