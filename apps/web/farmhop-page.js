@@ -7,6 +7,10 @@
 //   sendMessage(target, method, arg) a host message ('' as target: the game's message receiver)
 //   onHostCall = (method, args) =>  every call the game makes on its host
 //   onMessage = (method, arg) =>    every message the game's receiver took
+//   layout()                        the canvas's size and the buttons on screen, in CSS pixels
+//   hold(true|false)                stops the game between frames / lets it go on
+//   frames()                        frames the game has run
+//   look()                          the animal, what a hop forward/left/right meets, the runners
 //   press(name), call(path, kind, operation[, arg])   the simulator's press and call; '' or the problem
 //   logs                            the game's log lines so far (the last 500)
 //   firstFrameMs                    when the first frame was drawn (ms since the page opened)
@@ -55,6 +59,18 @@
     onMessage: null,
     state() {
       return JSON.parse(Module.UTF8ToString(Module._farmhop_state()));
+    },
+    hold(held) {
+      Module._farmhop_hold(held ? 1 : 0);
+    },
+    frames() {
+      return Module._farmhop_frames();
+    },
+    look() {
+      return JSON.parse(Module.UTF8ToString(Module._farmhop_look()));
+    },
+    layout() {
+      return JSON.parse(Module.UTF8ToString(Module._farmhop_layout()));
     },
     sendMessage(target, method, arg) {
       Module.ccall('farmhop_send_message', null, ['string', 'string', 'string'],

@@ -2,14 +2,18 @@
 // frame with the real frame time, fed by the page's touches, mouse and keys, its settings in the
 // browser's storage, and the desktop host (or, on request, the page's own script) as its host.
 // The page (index.html, farmhop.js) talks to it through the few functions exported below.
+#include "backends/gl/WorldRenderer.h"
 #include "backends/web/WebInput.h"
 #include "backends/web/WebStorage.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UiTree.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
@@ -56,10 +60,13 @@ struct Page {
     std::ostream out{&lines};
     std::unique_ptr<frontend::Simulator> sim;
     std::unique_ptr<web::WebInput> input;
+    gl::WorldRenderer world;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     double lastFrameMs = 0;
     bool drawn = false;
-    bool paused = false;
+    bool paused = false;  // the main loop stands still: hidden or held
+    bool hidden = false;
+    bool held = false;
     int width = 0, height = 0;  // canvas pixels
     std::string reply;          // the text the last exported call returned
 };
@@ -84,9 +91,14 @@ void fitCanvas() {
 }
 
 void draw() {
+    const gl::Viewport viewport{0, 0, page->width, page->height};
     glViewport(0, 0, page->width, page->height);
-    glClearColor(0.55f, 0.80f, 0.42f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (page->world.ready()) {
+        page->world.draw(page->sim->scene(), viewport);
+    } else {
+        glClearColor(0.55f, 0.80f, 0.42f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 }
 
 void step() {
@@ -130,6 +142,71 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_state() {
     return page->reply.c_str();
 }
 
+// window.farmhop.layout(): the canvas's size and every button on the screen now (active, under a
+// canvas), with its rectangle in CSS pixels from the canvas's top-left corner, front-most last.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    const double sx = cssWidth / page->width, sy = cssHeight / page->height;
+    platform::UiTree tree;
+    tree.collect(page->sim->scene());
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const platform::UiElement& e : tree.elements()) {
+        if (!e.object->getComponent<platform::Button>()) continue;
+        buttons.push_back({{"name", e.object->name()},
+                           {"x", e.rect.x * sx},
+                           {"y", (page->height - e.rect.y - e.rect.height) * sy},
+                           {"width", e.rect.width * sx},
+                           {"height", e.rect.height * sy},
+                           {"interactable", e.interactable}});
+    }
+    const nlohmann::json layout = {{"width", page->width},
+                                   {"height", page->height},
+                                   {"cssWidth", cssWidth},
+                                   {"cssHeight", cssHeight},
+                                   {"buttons", std::move(buttons)}};
+    page->reply = layout.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return page->reply.c_str();
+}
+
+// window.farmhop.look(): what a player sees around the animal: the game time, its position, what a hop forward,
+// left or right would meet ("free", "water", "blocked", "runner"; as the hop's ray and a look
+// straight down at the cell find it) and where every runner is. For a web host's helpers and bots.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_look() {
+    platform::Scene& scene = page->sim->scene();
+    auto players = scene.findWithTag("Player");
+    nlohmann::json out = {{"t", scene.time()}, {"player", nullptr}};
+    if (!players.empty()) {
+        const platform::Vec3 at = players.front()->transform().position();
+        auto& physics = scene.service<platform::PhysicsWorld>();
+        const auto meets = [&](float dx, float dz) -> const char* {
+            platform::RaycastHit hit;
+            if (physics.raycast(at, {dx, 0.f, dz}, 1.f, hit)) {
+                // A runner's collider may sit on a part of its model: the tag is on the runner.
+                for (const platform::Object* o = hit.object(); o; o = o->parent())
+                    if (o->compareTag("Car")) return "runner";
+                if (hit.compareTag("Water")) return "water";
+                if (!hit.compareTag("Treasure")) return "blocked";
+            }
+            const platform::Vec3 cell{std::round(at.x + dx), 5.f, std::round(at.z + dz)};
+            if (physics.raycast(cell, {0.f, -1.f, 0.f}, 10.f, hit) && hit.compareTag("Water")) return "water";
+            return "free";
+        };
+        out["player"] = {{"x", at.x}, {"z", at.z}};
+        out["forward"] = meets(1.f, 0.f);
+        out["left"] = meets(0.f, 1.f);
+        out["right"] = meets(0.f, -1.f);
+    }
+    nlohmann::json runners = nlohmann::json::array();
+    for (platform::Object* runner : scene.findWithTag("Car")) {
+        const platform::Vec3 at = runner->transform().position();
+        runners.push_back({{"x", at.x}, {"z", at.z}});
+    }
+    out["runners"] = std::move(runners);
+    page->reply = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return page->reply.c_str();
+}
+
 // window.farmhop.sendMessage(target, method, arg): a host message, delivered in the next frame as a
 // phone host's would be; an empty target is the game's message receiver.
 EMSCRIPTEN_KEEPALIVE void farmhop_send_message(const char* target, const char* method, const char* arg) {
@@ -138,6 +215,11 @@ EMSCRIPTEN_KEEPALIVE void farmhop_send_message(const char* target, const char* m
         bridge.postToReceiver(method, arg);
     else
         bridge.post(target, method, arg);
+}
+
+// window.farmhop.frames(): frames the game has run (it stops counting while the page is hidden).
+EMSCRIPTEN_KEEPALIVE double farmhop_frames() {
+    return static_cast<double>(page->sim->scene().frameCount());
 }
 
 // window.farmhop.press(name): clicks a button by name, as the simulator's `press`; "" or the reason.
@@ -154,18 +236,34 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_call(const char* path, const char* kind
     return page->reply.c_str();
 }
 
-// The page hides (another tab, a locked phone) or shows again: the game stops between frames and
-// its settings are written, as a phone app's are when it goes to the background.
-EMSCRIPTEN_KEEPALIVE void farmhop_set_hidden(int hidden) {
-    if (hidden == static_cast<int>(page->paused)) return;
-    page->paused = hidden != 0;
-    if (page->paused) {
+namespace {
+// The game runs while the page is visible and no one on the page holds it.
+void applyPause() {
+    const bool paused = page->hidden || page->held;
+    if (paused == page->paused) return;
+    page->paused = paused;
+    if (paused) {
         platform::settings().flush();
         emscripten_pause_main_loop();
     } else {
         page->lastFrameMs = 0;
         emscripten_resume_main_loop();
     }
+}
+}  // namespace
+
+// The page hides (another tab, a locked phone) or shows again: the game stops between frames and
+// its settings are written, as a phone app's are when it goes to the background.
+EMSCRIPTEN_KEEPALIVE void farmhop_set_hidden(int hidden) {
+    page->hidden = hidden != 0;
+    applyPause();
+}
+
+// window.farmhop.hold(true|false): a web host (a dialog of its own) or a test stops the game
+// between frames and lets it go on; input that arrives meanwhile waits for the next frame.
+EMSCRIPTEN_KEEPALIVE void farmhop_hold(int held) {
+    page->held = held != 0;
+    applyPause();
 }
 
 // Writes the settings now (the page is going away).
@@ -197,6 +295,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     fitCanvas();
+    // A renderer that cannot start is reported and the game still runs (state(), the host).
+    if (const std::string problem = page->world.init(); !problem.empty())
+        std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", problem.c_str());
     std::string error;
     if (!page->sim->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());

@@ -10,27 +10,29 @@
 namespace web {
 namespace {
 
-// Strings handed from JavaScript are malloc'ed UTF-8; this frees them.
 struct FreeText {
     void operator()(char* p) const { std::free(p); }
 };
 using JsText = std::unique_ptr<char, FreeText>;
 
+// The JavaScript below is kept out of the formatter, which does not know it and would split its
+// operators. Each function hands its text back as malloc'ed UTF-8 (freed by JsText).
+// clang-format off
+
 // Returns the entry, null when it is missing; on a failure *failed is 1 and the text the reason.
 EM_JS(char*, farmhop_storage_get, (const char* key, int* failed), {
-    const toC = (s) = > {
-        const n = lengthBytesUTF8(s) + 1;
-        const p = _malloc(n);
-        stringToUTF8(s, p, n);
-        return p;
-    };
+    let text;
     try {
-        const value = window.localStorage.getItem(UTF8ToString(key));
-        return value == = null ? 0 : toC(value);
+        text = window.localStorage.getItem(UTF8ToString(key));
+        if (text === null) return 0;
     } catch (e) {
         HEAP32[failed >> 2] = 1;
-        return toC(String(e && e.message || e));
+        text = String(e && e.name ? e.name + ": " + e.message : e);
     }
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
 });
 
 // Null on success, else the reason.
@@ -39,35 +41,37 @@ EM_JS(char*, farmhop_storage_set, (const char* key, const char* value), {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
         return 0;
     } catch (e) {
-        const s = String(e && e.name ? e.name + ": " + e.message : e);
-        const n = lengthBytesUTF8(s) + 1;
-        const p = _malloc(n);
-        stringToUTF8(s, p, n);
+        const text = String(e && e.name ? e.name + ": " + e.message : e);
+        const size = lengthBytesUTF8(text) + 1;
+        const p = _malloc(size);
+        stringToUTF8(text, p, size);
         return p;
     }
 });
 
-// Moves the entry to the first free name of key+suffix, key+suffix-2, ...; returns
-// "+NAME" on success, "-REASON" on failure.
+// Moves the entry to the first free name of key+suffix, key+suffix-2, ...; returns "+NAME" on
+// success, "-REASON" on failure.
 EM_JS(char*, farmhop_storage_set_aside, (const char* key, const char* suffix), {
-    let out;
+    let text;
     try {
         const from = UTF8ToString(key);
         const base = from + UTF8ToString(suffix);
         const storage = window.localStorage;
         let to = base;
-        for (let n = 2; storage.getItem(to) != = null; ++n) to = base + "-" + n;
+        for (let n = 2; storage.getItem(to) !== null; ++n) to = base + "-" + n;
         storage.setItem(to, storage.getItem(from));
         storage.removeItem(from);
-        out = "+" + to;
+        text = "+" + to;
     } catch (e) {
-        out = "-" + String(e && e.name ? e.name + ": " + e.message : e);
+        text = "-" + String(e && e.name ? e.name + ": " + e.message : e);
     }
-    const n = lengthBytesUTF8(out) + 1;
-    const p = _malloc(n);
-    stringToUTF8(out, p, n);
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
     return p;
 });
+
+// clang-format on
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
-tools="$1" sanitized="${2:-0}"
+tools="$(realpath -m "$1")" sanitized="${2:-0}"
 
 skip() { echo "web tests SKIPPED: $*"; exit 77; }
 if [ "$sanitized" = 1 ]; then
