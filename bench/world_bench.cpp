@@ -4,10 +4,12 @@
 //                     beside PlainCopy, copying a plain struct with as many fields as the copy
 //                     sets (object names, tags, layers, flags, transforms and component fields).
 //   RunnerSpawnStart  the same with the runner's start step (the model is attached then).
-//   WorldFrame        one whole engine frame of a world with 5 chunks, 30 running lanes and 150
-//                     runners crossing them (contacts, named calls, the dispatcher), with no
-//                     spawn in the measured frames; reported per runner beside DispatcherBare,
-//                     the same engine frame with 150 trivial ToUpdate bindings, per binding.
+//   WorldFrame/N      one whole engine frame of a world of N chunks of six running lanes with
+//                     five runners each crossing them (contacts, named calls, the dispatcher),
+//                     with no spawn in the measured frames; N = 5, 50, 500 gives 150, 1,500 and
+//                     15,000 runners. Reported per runner (per_runner), so the three sizes show
+//                     how the cost scales; beside DispatcherBare, the same engine frame with 150
+//                     trivial ToUpdate bindings, per binding.
 // Heap allocations made during the measured frames are reported as allocs_per_frame.
 #include "game/core/GameAssets.h"
 #include "game/core/SharedData.h"
@@ -39,8 +41,8 @@ constexpr float kDt = 1.f / 60.f;
 constexpr int kChunks = 5;
 constexpr int kLanesPerChunk = 6;
 constexpr int kRunnersPerLane = 5;
-constexpr int kRunners = kChunks * kLanesPerChunk * kRunnersPerLane;
-constexpr int kRewindEvery = 240;  // frames
+constexpr int kRunners = kChunks * kLanesPerChunk * kRunnersPerLane;  // of the small world
+constexpr int kRewindEvery = 240;                                     // frames
 
 using bench_support::reportAllocs;
 
@@ -151,7 +153,7 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy);
 
-// Five chunks of six lanes, every lane started, five runners on each lane; the player stands
+// `chunks` chunks of six lanes, every lane started, five runners on each lane; the player stands
 // behind the whole world so that no lane stops and no runner is removed.
 struct World {
     platform::Scene scene;
@@ -160,7 +162,7 @@ struct World {
     std::vector<platform::Object*> runners;
     std::vector<platform::Vec3> starts;
 
-    World() {
+    explicit World(int chunks) {
         platform::Object& systems = scene.createObject("Systems");
         dispatcher = &systems.addComponent<game::globalUpdateManager>();
         auto& data = systems.addComponent<game::VarDataBase>();
@@ -172,7 +174,7 @@ struct World {
         player.addComponent<platform::Rigidbody>();
         data.Player = &player;
         std::vector<game::CarFactory*> lanes;
-        for (int c = 0; c < kChunks; ++c) {
+        for (int c = 0; c < chunks; ++c) {
             platform::Object& chunk = scene.createObject("Chunk" + std::to_string(c));
             chunk.transform().setPosition({static_cast<float>(15 * c - 7), 0.f, 0.f});
             chunk.addComponent<game::Map>();
@@ -207,8 +209,10 @@ struct World {
 };
 
 void BM_WorldFrame(benchmark::State& state) {
-    World w;
-    if (w.runners.size() != static_cast<size_t>(kRunners)) {
+    const int chunks = static_cast<int>(state.range(0));
+    const int runners = chunks * kLanesPerChunk * kRunnersPerLane;
+    World w(chunks);
+    if (w.runners.size() != static_cast<size_t>(runners)) {
         state.SkipWithError("the world did not build its runners");
         return;
     }
@@ -228,10 +232,10 @@ void BM_WorldFrame(benchmark::State& state) {
     reportAllocs(state, allocs);
     state.counters["runners"] = static_cast<double>(w.runners.size());
     state.counters["per_runner"] =
-        benchmark::Counter(static_cast<double>(kRunners),
+        benchmark::Counter(static_cast<double>(runners),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WorldFrame);
+BENCHMARK(BM_WorldFrame)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 // Sized and allocated like a component; the callback does the least a runner does.
 struct alignas(64) Trivial {

@@ -33,19 +33,23 @@ using platform::Vec2;
 
 namespace {
 
-// Plays nothing, like the silent backend it is, and tells the simulator of each sound that
-// plays: one-shots, positional sounds (sources placed in the world), and music (a source's own
-// clip heard everywhere) with its stop.
-class SimAudioBackend final : public platform::SilentAudioBackend {
+// Tells the simulator of each sound that plays: one-shots, positional sounds (sources placed in
+// the world), and music (a source's own clip heard everywhere) with its stop; and hands every
+// request on to the backend that makes the sound: by default a silent one that keeps no record
+// (a long soak run would otherwise grow it without end), or a real one a caller installs.
+class SimAudioBackend final : public platform::AudioBackend {
   public:
     using Report = std::function<void(const char* kind, const std::string& name)>;
-    explicit SimAudioBackend(Report report) : report_(std::move(report)) {}
+    explicit SimAudioBackend(Report report)
+        : report_(std::move(report)), inner_(std::make_unique<platform::SilentAudioBackend>(false)) {}
 
-    // The silent backend's record of requests is dropped as it goes: nothing reads it here, and
-    // a long soak run would otherwise grow it without end.
+    void setInner(std::unique_ptr<platform::AudioBackend> inner) {
+        inner_ = inner ? std::move(inner) : std::make_unique<platform::SilentAudioBackend>(false);
+        music_.clear();
+    }
+
     void play(SourceId source, const platform::AudioClip& clip, const platform::SourceSettings& s) override {
-        SilentAudioBackend::play(source, clip, s);
-        clear();
+        inner_->play(source, clip, s);
         if (clip.empty()) return;
         bool music = s.spatialBlend <= 0.f;
         music_[source] = {music, clip.name};
@@ -53,14 +57,12 @@ class SimAudioBackend final : public platform::SilentAudioBackend {
     }
     void playOneShot(SourceId source, const platform::AudioClip& clip, float volumeScale,
                      const platform::SourceSettings& s) override {
-        SilentAudioBackend::playOneShot(source, clip, volumeScale, s);
-        clear();
+        inner_->playOneShot(source, clip, volumeScale, s);
         if (clip.empty()) return;
         report_(s.spatialBlend > 0.f ? "positional" : "oneshot", clip.name);
     }
     void stop(SourceId source) override {
-        SilentAudioBackend::stop(source);
-        clear();
+        inner_->stop(source);
         auto it = music_.find(source);
         if (it != music_.end() && it->second.playing) {
             it->second.playing = false;
@@ -68,23 +70,17 @@ class SimAudioBackend final : public platform::SilentAudioBackend {
         }
     }
     void destroySource(SourceId source) override {
-        SilentAudioBackend::destroySource(source);
-        clear();
+        inner_->destroySource(source);
         music_.erase(source);
     }
-    SourceId createSource() override {
-        SourceId id = SilentAudioBackend::createSource();
-        clear();
-        return id;
-    }
-    void update(SourceId source, const platform::SourceSettings& s) override {
-        SilentAudioBackend::update(source, s);
-        clear();
-    }
+    SourceId createSource() override { return inner_->createSource(); }
+    void update(SourceId source, const platform::SourceSettings& s) override { inner_->update(source, s); }
     void setListener(platform::Vec3 position, const platform::Quat& rotation) override {
-        SilentAudioBackend::setListener(position, rotation);
-        clear();
+        inner_->setListener(position, rotation);
     }
+    bool wantsUpdates() const override { return inner_->wantsUpdates(); }
+    void setMasterVolume(float volume) override { inner_->setMasterVolume(volume); }
+    void setPaused(bool paused) override { inner_->setPaused(paused); }
 
   private:
     struct Music {
@@ -92,6 +88,7 @@ class SimAudioBackend final : public platform::SilentAudioBackend {
         std::string name;
     };
     Report report_;
+    std::unique_ptr<platform::AudioBackend> inner_;
     std::unordered_map<SourceId, Music> music_;
 };
 
@@ -181,10 +178,11 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 
     scene_ = std::make_unique<platform::Scene>();
     scene_->makeCurrent();
-    scene_->service<platform::AudioSystem>().setBackend(
-        std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
-            if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
-        }));
+    auto audio = std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
+        if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
+    });
+    audio_ = audio.get();
+    scene_->service<platform::AudioSystem>().setBackend(std::move(audio));
     auto& bridge = scene_->service<platform::HostBridge>();
     bridge.observeCalls([this, chatty](const platform::HostCallRecord& r) {
         if (!chatty || r.kind != platform::HostCallRecord::Kind::Instance) return;
@@ -251,6 +249,10 @@ bool Simulator::start(std::string* error) {
 Vec2 Simulator::screenCentre() const {
     return {static_cast<float>(options_.screenWidth) * 0.5f,
             static_cast<float>(options_.screenHeight) * 0.5f};
+}
+
+void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
+    static_cast<SimAudioBackend*>(audio_)->setInner(std::move(backend));
 }
 
 void Simulator::frame() {

@@ -1,10 +1,11 @@
-// The headless simulator: the real game scene and components on the silent audio backend,
-// scripted input, one seed, a fixed frame time, a manual wall clock and a chosen host, printing
+// The headless simulator: the real game scene and components on the silent audio backend (or one a caller
+// installs), scripted input, one seed, a fixed frame time, a manual wall clock and a chosen host, printing
 // what happens as JSON lines (one object per line: "t", "frame" and one key). Runs a script
 // line by line (runLine) or is driven by the autopilot through the same inputs.
 #pragma once
 
 #include "frontend/SimOptions.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
@@ -75,6 +76,10 @@ class Simulator {
         frameObserver_ = std::move(after);
     }
 
+    // The backend that makes the sound (the simulator's own silent one by default); sound lines
+    // are printed either way. Call before start().
+    void setAudioBackend(std::unique_ptr<platform::AudioBackend> backend);
+
     platform::Scene& scene() { return *scene_; }
     const SimOptions& options() const { return options_; }
     platform::Vec2 screenCentre() const;
@@ -96,6 +101,7 @@ class Simulator {
     float dt_;
     platform::LogSink previousSink_;
     std::shared_ptr<DesktopHost> desktopHost_;
+    platform::AudioBackend* audio_ = nullptr;  // the reporting backend the scene owns
     std::function<void()> beforeFrame_;
     std::function<void(double)> frameObserver_;
 };

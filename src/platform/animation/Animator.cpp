@@ -5,6 +5,7 @@
 #include "platform/ui/CanvasGroup.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -17,32 +17,33 @@ AudioRequest request(Kind kind, AudioBackend::SourceId source, const AudioClip* 
 
 AudioBackend::SourceId SilentAudioBackend::createSource() {
     SourceId id = ++nextId_;
-    requests_.push_back(request(Kind::CreateSource, id));
+    if (record_) requests_.push_back(request(Kind::CreateSource, id));
     return id;
 }
 
 void SilentAudioBackend::destroySource(SourceId source) {
-    requests_.push_back(request(Kind::DestroySource, source));
+    if (record_) requests_.push_back(request(Kind::DestroySource, source));
 }
 
 void SilentAudioBackend::play(SourceId source, const AudioClip& clip, const SourceSettings& settings) {
-    requests_.push_back(request(Kind::Play, source, &clip, 1.f, &settings));
+    if (record_) requests_.push_back(request(Kind::Play, source, &clip, 1.f, &settings));
 }
 
 void SilentAudioBackend::playOneShot(SourceId source, const AudioClip& clip, float volumeScale,
                                      const SourceSettings& settings) {
-    requests_.push_back(request(Kind::PlayOneShot, source, &clip, volumeScale, &settings));
+    if (record_) requests_.push_back(request(Kind::PlayOneShot, source, &clip, volumeScale, &settings));
 }
 
 void SilentAudioBackend::stop(SourceId source) {
-    requests_.push_back(request(Kind::Stop, source));
+    if (record_) requests_.push_back(request(Kind::Stop, source));
 }
 
 void SilentAudioBackend::update(SourceId source, const SourceSettings& settings) {
-    requests_.push_back(request(Kind::Update, source, nullptr, 1.f, &settings));
+    if (record_) requests_.push_back(request(Kind::Update, source, nullptr, 1.f, &settings));
 }
 
 void SilentAudioBackend::setListener(Vec3 position, const Quat&) {
+    if (!record_) return;
     AudioRequest r = request(Kind::Listener, 0);
     r.position = position;
     requests_.push_back(std::move(r));

@@ -50,6 +50,10 @@ class AudioBackend {
     virtual void setListener(Vec3 position, const Quat& rotation) = 0;
     // Whether update and setListener are worth calling every frame (false for silent backends).
     virtual bool wantsUpdates() const { return true; }
+    // The gain of everything heard, 0..1 (the player's volume; 0 when muted).
+    virtual void setMasterVolume(float /*volume*/) {}
+    // Holds every sound where it is (the game paused, the window lost focus), or goes on.
+    virtual void setPaused(bool /*paused*/) {}
 };
 
 // One recorded request of a SilentAudioBackend.
@@ -65,6 +69,10 @@ struct AudioRequest {
 
 class SilentAudioBackend : public AudioBackend {
   public:
+    // Without a record (a front end playing on when no device opened) nothing is kept, so a long
+    // session does not grow it.
+    explicit SilentAudioBackend(bool record = true) : record_(record) {}
+
     SourceId createSource() override;
     void destroySource(SourceId source) override;
     void play(SourceId source, const AudioClip& clip, const SourceSettings& settings) override;
@@ -85,6 +93,7 @@ class SilentAudioBackend : public AudioBackend {
   private:
     std::vector<AudioRequest> requests_;
     SourceId nextId_ = 0;
+    bool record_ = true;
 };
 
 }  // namespace platform

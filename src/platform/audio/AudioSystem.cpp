@@ -5,6 +5,7 @@
 #include "platform/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -31,11 +32,29 @@ void AudioSystem::setDefaultBackendFactory(BackendFactory factory) {
 
 void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
+    backend_->setMasterVolume(muted_ ? 0.f : volume_);
+    if (paused_) backend_->setPaused(true);
     for (AudioSource* s : sources_) {
         s->source_ = 0;
         s->playing_ = false;
         s->oneShotEnds_.clear();
     }
+}
+
+void AudioSystem::setMasterVolume(float volume) {
+    volume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+    backend_->setMasterVolume(muted_ ? 0.f : volume_);
+}
+
+void AudioSystem::setMuted(bool muted) {
+    muted_ = muted;
+    backend_->setMasterVolume(muted_ ? 0.f : volume_);
+}
+
+void AudioSystem::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    backend_->setPaused(paused);
 }
 
 AudioListener* AudioSystem::listener() const {

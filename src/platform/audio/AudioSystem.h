@@ -35,6 +35,15 @@ class AudioSystem : public SceneService {
     // next play (what was sounding stops with the old backend).
     void setBackend(std::unique_ptr<AudioBackend> backend);
 
+    // The player's volume (0..1, kept across backends) and mute; the backend hears the product.
+    void setMasterVolume(float volume);
+    float masterVolume() const { return volume_; }
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
+    // Sound holds while the game is paused (focus lost) and goes on with it.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+
     // The listener positional sounds are heard from: the first active one, or nullptr.
     AudioListener* listener() const;
 
@@ -53,6 +62,9 @@ class AudioSystem : public SceneService {
     std::unique_ptr<AudioBackend> backend_;
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;
+    float volume_ = 1.f;
+    bool muted_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace platform

@@ -2,6 +2,11 @@
 
 #include "platform/core/Component.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
 namespace platform {
 
 std::string jsonTypeName(const nlohmann::json& j) {
@@ -12,6 +17,118 @@ std::string jsonTypeName(const nlohmann::json& j) {
     if (j.is_null()) return "null";
     if (j.is_array()) return "an array";
     return "an object";
+}
+
+bool boolFromJson(bool& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_boolean()) return ctx.error("expected a bool, found " + jsonTypeName(j)), false;
+    dst = j.get<bool>();
+    return true;
+}
+
+bool intFromJson(int32_t& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_number_integer()) return ctx.error("expected an integer, found " + jsonTypeName(j)), false;
+    auto v = j.get<int64_t>();
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return ctx.error("integer out of the 32-bit range"), false;
+    dst = static_cast<int32_t>(v);
+    return true;
+}
+
+bool floatFromJson(float& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_number()) return ctx.error("expected a number, found " + jsonTypeName(j)), false;
+    dst = j.get<float>();
+    return true;
+}
+
+bool stringFromJson(std::string& dst, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_string()) return ctx.error("expected a string, found " + jsonTypeName(j)), false;
+    dst = j.get<std::string>();
+    return true;
+}
+
+namespace {
+bool vecFromJson(float* out, int n, const nlohmann::json& j, LoadContext& ctx) {
+    static const char* keys[] = {"x", "y", "z"};
+    if (j.is_array() && static_cast<int>(j.size()) == n) {
+        for (int i = 0; i < n; ++i) {
+            if (!j[i].is_number())
+                return ctx.error("expected a number at element " + std::to_string(i)), false;
+            out[i] = j[i].get<float>();
+        }
+        return true;
+    }
+    if (j.is_object()) {
+        for (int i = 0; i < n; ++i) {
+            auto it = j.find(keys[i]);
+            if (it == j.end() || !it->is_number())
+                return ctx.error(std::string("expected a number '") + keys[i] + "'"), false;
+            out[i] = it->get<float>();
+        }
+        return true;
+    }
+    return ctx.error("expected an array of " + std::to_string(n) + " numbers, found " + jsonTypeName(j)),
+           false;
+}
+}  // namespace
+
+bool vec2FromJson(Vec2& dst, const nlohmann::json& j, LoadContext& ctx) {
+    return vecFromJson(&dst.x, 2, j, ctx);
+}
+
+bool vec3FromJson(Vec3& dst, const nlohmann::json& j, LoadContext& ctx) {
+    return vecFromJson(&dst.x, 3, j, ctx);
+}
+
+bool objectRefFromJson(Object*& dst, const nlohmann::json& j, LoadContext& ctx) {
+    dst = nullptr;
+    if (j.is_null()) return true;
+    dst = ctx.resolveObject(j);
+    return dst != nullptr;
+}
+
+bool componentRefFromJson(Component*& dst, const nlohmann::json& j, LoadContext& ctx, const KindInfo& kind) {
+    dst = nullptr;
+    if (j.is_null()) return true;
+    dst = ctx.resolveComponent(j, kind);
+    return dst != nullptr;
+}
+
+bool arrayFromJson(const nlohmann::json& j, LoadContext& ctx, void* dst, void (*resize)(void* dst, size_t n),
+                   bool (*element)(void* dst, size_t i, const nlohmann::json& e, LoadContext& ctx)) {
+    if (!j.is_array()) return ctx.error("expected an array, found " + jsonTypeName(j)), false;
+    resize(dst, j.size());
+    bool ok = true;
+    for (size_t i = 0; i < j.size(); ++i) {
+        ctx.push(std::to_string(i));
+        ok = element(dst, i, j[i], ctx) && ok;
+        ctx.pop();
+    }
+    return ok;
+}
+
+bool eventFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, void* ev,
+                   std::string (*add)(void* ev, Component& target, const OperationInfo& op,
+                                      const std::optional<Value>& arg, bool passEventArg)) {
+    if (!j.is_array()) return ctx.error("expected an array of listeners, found " + jsonTypeName(j)), false;
+    bool ok = true;
+    for (size_t i = 0; i < j.size(); ++i) {
+        ctx.push(std::to_string(i));
+        Component* target = nullptr;
+        const OperationInfo* op = nullptr;
+        std::optional<Value> arg;
+        bool passEventArg = false;
+        if (eventBindingFromJson(j[i], ctx, eventArg, target, op, arg, passEventArg)) {
+            std::string err = add(ev, *target, *op, arg, passEventArg);
+            if (!err.empty()) {
+                ctx.error(err);
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
+        ctx.pop();
+    }
+    return ok;
 }
 
 bool FieldTraits<Curve>::fromJson(Curve& dst, const nlohmann::json& j, LoadContext& ctx) {

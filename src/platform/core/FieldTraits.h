@@ -4,15 +4,15 @@
 #pragma once
 
 #include "platform/core/Event.h"
+#include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Registry.h"
 #include "platform/math/Curve.h"
 #include "platform/math/Math.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include <cmath>
-#include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,13 +29,26 @@ struct FieldTraitsBase {
     static void copy(const T& src, T& dst, const Remap&) { dst = src; }
 };
 
+// The readers of the common field types; the JSON library itself is included only where data is
+// read (FieldTraits.cpp and the loaders), so that component headers stay small.
+bool boolFromJson(bool& dst, const nlohmann::json& j, LoadContext& ctx);
+bool intFromJson(int32_t& dst, const nlohmann::json& j, LoadContext& ctx);
+bool floatFromJson(float& dst, const nlohmann::json& j, LoadContext& ctx);
+bool stringFromJson(std::string& dst, const nlohmann::json& j, LoadContext& ctx);
+bool vec2FromJson(Vec2& dst, const nlohmann::json& j, LoadContext& ctx);
+bool vec3FromJson(Vec3& dst, const nlohmann::json& j, LoadContext& ctx);
+// A reference by path; JSON null gives nullptr and true.
+bool objectRefFromJson(Object*& dst, const nlohmann::json& j, LoadContext& ctx);
+bool componentRefFromJson(Component*& dst, const nlohmann::json& j, LoadContext& ctx, const KindInfo& kind);
+// An array: `resize` sizes the destination, `element` reads element i of it from its JSON value.
+bool arrayFromJson(const nlohmann::json& j, LoadContext& ctx, void* dst, void (*resize)(void* dst, size_t n),
+                   bool (*element)(void* dst, size_t i, const nlohmann::json& e, LoadContext& ctx));
+
 template <>
 struct FieldTraits<bool> : FieldTraitsBase<bool> {
     static constexpr const char* name = "bool";
     static bool fromJson(bool& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_boolean()) return ctx.error("expected a bool, found " + jsonTypeName(j)), false;
-        dst = j.get<bool>();
-        return true;
+        return boolFromJson(dst, j, ctx);
     }
 };
 
@@ -43,12 +56,7 @@ template <>
 struct FieldTraits<int32_t> : FieldTraitsBase<int32_t> {
     static constexpr const char* name = "int";
     static bool fromJson(int32_t& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_number_integer()) return ctx.error("expected an integer, found " + jsonTypeName(j)), false;
-        auto v = j.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-            return ctx.error("integer out of the 32-bit range"), false;
-        dst = static_cast<int32_t>(v);
-        return true;
+        return intFromJson(dst, j, ctx);
     }
 };
 
@@ -56,9 +64,7 @@ template <>
 struct FieldTraits<float> : FieldTraitsBase<float> {
     static constexpr const char* name = "float";
     static bool fromJson(float& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_number()) return ctx.error("expected a number, found " + jsonTypeName(j)), false;
-        dst = j.get<float>();
-        return true;
+        return floatFromJson(dst, j, ctx);
     }
 };
 
@@ -66,9 +72,7 @@ template <>
 struct FieldTraits<std::string> : FieldTraitsBase<std::string> {
     static constexpr const char* name = "string";
     static bool fromJson(std::string& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_string()) return ctx.error("expected a string, found " + jsonTypeName(j)), false;
-        dst = j.get<std::string>();
-        return true;
+        return stringFromJson(dst, j, ctx);
     }
 };
 
@@ -77,42 +81,17 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : FieldTraitsBase<E> 
     static constexpr const char* name = "enum";
     static bool fromJson(E& dst, const nlohmann::json& j, LoadContext& ctx) {
         int32_t v = 0;
-        if (!FieldTraits<int32_t>::fromJson(v, j, ctx)) return false;
+        if (!intFromJson(v, j, ctx)) return false;
         dst = static_cast<E>(v);
         return true;
     }
 };
 
-namespace detail {
-inline bool vecFromJson(float* out, int n, const nlohmann::json& j, LoadContext& ctx) {
-    static const char* keys[] = {"x", "y", "z"};
-    if (j.is_array() && static_cast<int>(j.size()) == n) {
-        for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number())
-                return ctx.error("expected a number at element " + std::to_string(i)), false;
-            out[i] = j[i].get<float>();
-        }
-        return true;
-    }
-    if (j.is_object()) {
-        for (int i = 0; i < n; ++i) {
-            auto it = j.find(keys[i]);
-            if (it == j.end() || !it->is_number())
-                return ctx.error(std::string("expected a number '") + keys[i] + "'"), false;
-            out[i] = it->get<float>();
-        }
-        return true;
-    }
-    return ctx.error("expected an array of " + std::to_string(n) + " numbers, found " + jsonTypeName(j)),
-           false;
-}
-}  // namespace detail
-
 template <>
 struct FieldTraits<Vec2> : FieldTraitsBase<Vec2> {
     static constexpr const char* name = "Vec2";
     static bool fromJson(Vec2& dst, const nlohmann::json& j, LoadContext& ctx) {
-        return detail::vecFromJson(&dst.x, 2, j, ctx);
+        return vec2FromJson(dst, j, ctx);
     }
 };
 
@@ -120,7 +99,7 @@ template <>
 struct FieldTraits<Vec3> : FieldTraitsBase<Vec3> {
     static constexpr const char* name = "Vec3";
     static bool fromJson(Vec3& dst, const nlohmann::json& j, LoadContext& ctx) {
-        return detail::vecFromJson(&dst.x, 3, j, ctx);
+        return vec3FromJson(dst, j, ctx);
     }
 };
 
@@ -131,12 +110,8 @@ struct FieldTraits<Ref<Object>> {
         dst = src ? Ref<Object>(r(src.get())) : Ref<Object>();
     }
     static bool fromJson(Ref<Object>& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            dst = nullptr;
-            return true;
-        }
-        Object* o = ctx.resolveObject(j);
-        if (!o) return false;
+        Object* o = nullptr;
+        if (!objectRefFromJson(o, j, ctx)) return false;
         dst = Ref<Object>(o);
         return true;
     }
@@ -149,12 +124,8 @@ struct FieldTraits<Ref<T>, std::enable_if_t<!std::is_same_v<T, Object>>> {
         dst = src ? Ref<T>(r(src.get())) : Ref<T>();
     }
     static bool fromJson(Ref<T>& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            dst = nullptr;
-            return true;
-        }
-        Component* c = ctx.resolveComponent(j, kindOf<T>());
-        if (!c) return false;
+        Component* c = nullptr;
+        if (!componentRefFromJson(c, j, ctx, kindOf<T>())) return false;
         dst = Ref<T>(static_cast<T*>(c));
         return true;
     }
@@ -168,14 +139,12 @@ struct FieldTraits<std::vector<T>> {
         for (size_t i = 0; i < src.size(); ++i) FieldTraits<T>::copy(src[i], dst[i], r);
     }
     static bool fromJson(std::vector<T>& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_array()) return ctx.error("expected an array, found " + jsonTypeName(j)), false;
-        std::vector<T> out(j.size());
-        bool ok = true;
-        for (size_t i = 0; i < j.size(); ++i) {
-            ctx.push(std::to_string(i));
-            ok = FieldTraits<T>::fromJson(out[i], j[i], ctx) && ok;
-            ctx.pop();
-        }
+        std::vector<T> out;
+        bool ok = arrayFromJson(
+            j, ctx, &out, [](void* v, size_t n) { static_cast<std::vector<T>*>(v)->resize(n); },
+            [](void* v, size_t i, const nlohmann::json& e, LoadContext& c) {
+                return FieldTraits<T>::fromJson((*static_cast<std::vector<T>*>(v))[i], e, c);
+            });
         if (ok) dst = std::move(out);
         return ok;
     }
@@ -194,6 +163,11 @@ struct FieldTraits<Curve> : FieldTraitsBase<Curve> {
 bool eventBindingFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, Component*& target,
                           const OperationInfo*& op, std::optional<Value>& arg, bool& passEventArg);
 
+// Reads the listener list into an event through `add` (BasicEvent::addBinding of the event `ev`).
+bool eventFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, void* ev,
+                   std::string (*add)(void* ev, Component& target, const OperationInfo& op,
+                                      const std::optional<Value>& arg, bool passEventArg));
+
 template <class... A>
 struct FieldTraits<BasicEvent<A...>> {
     static constexpr const char* name = "event";
@@ -201,27 +175,12 @@ struct FieldTraits<BasicEvent<A...>> {
         dst.copyBindingsFrom(src, r);
     }
     static bool fromJson(BasicEvent<A...>& dst, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_array())
-            return ctx.error("expected an array of listeners, found " + jsonTypeName(j)), false;
-        bool ok = true;
-        for (size_t i = 0; i < j.size(); ++i) {
-            ctx.push(std::to_string(i));
-            Component* target = nullptr;
-            const OperationInfo* op = nullptr;
-            std::optional<Value> arg;
-            bool passEventArg = false;
-            if (eventBindingFromJson(j[i], ctx, BasicEvent<A...>::kArgKind, target, op, arg, passEventArg)) {
-                std::string err = dst.addBinding(*target, *op, arg, passEventArg);
-                if (!err.empty()) {
-                    ctx.error(err);
-                    ok = false;
-                }
-            } else {
-                ok = false;
-            }
-            ctx.pop();
-        }
-        return ok;
+        return eventFromJson(j, ctx, BasicEvent<A...>::kArgKind, &dst,
+                             [](void* ev, Component& target, const OperationInfo& op,
+                                const std::optional<Value>& arg, bool passEventArg) {
+                                 return static_cast<BasicEvent<A...>*>(ev)->addBinding(target, op, arg,
+                                                                                       passEventArg);
+                             });
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +127,14 @@ const AudioClip* Resources::findClip(std::string_view name) const {
     ensureClipList();
     auto it = clips_.find(name);
     return it == clips_.end() ? nullptr : &it->second;
+}
+
+std::vector<AudioClip> Resources::clips() const {
+    ensureClipList();
+    std::vector<AudioClip> out;
+    out.reserve(clips_.size());
+    for (const auto& [name, clip] : clips_) out.push_back(clip);
+    return out;
 }
 
 void Resources::ensureClipList() const {

@@ -12,13 +12,14 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +56,8 @@ class Resources {
     // or clear() runs: keep a copy (AudioClip is a small value) rather than the pointer.
     void addClip(AudioClip clip);
     const AudioClip* findClip(std::string_view name) const;
+    // Every clip known (the clip list read first), by name: what a sound backend has to make.
+    std::vector<AudioClip> clips() const;
     // Reads a clip list (a data asset holding [{"name": ..., "length": seconds}, ...]) into the
     // clips; clips added with addClip are kept. Returns false after logging (or writing to *error)
     // what was wrong and where; on failure no clip of the list is added.

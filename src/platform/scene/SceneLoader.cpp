@@ -122,7 +122,8 @@ class Loader final : public LoadContext {
     DocPtr parse(const std::string& text, const std::string& fileName) {
         try {
             return std::make_shared<const json>(json::parse(text));
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {
+            // Not only syntax: a number too large for a double is refused by the parser too.
             report({fileName, ""}, std::string("malformed JSON: ") + e.what());
         }
         return nullptr;
@@ -304,6 +305,12 @@ class Loader final : public LoadContext {
             return;
         }
         if (!included_.insert(key).second) return;  // already part of this load
+        // Only plain files: a device or a pipe named here would never end (or never start).
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+            report(place, "included '" + path + "' is not a file");
+            return;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             report(place, "cannot open included file '" + path + "'");

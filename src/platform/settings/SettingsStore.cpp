@@ -161,6 +161,11 @@ std::optional<std::string> parseSettings(const std::string& text,
         std::string_view what = e.what();
         if (const size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
         return fmt::format("bad JSON at byte {}: {}", e.byte, printable(what, false));
+    } catch (const Json::exception& e) {
+        // A number too large for a double, say: the text is well formed but cannot be read.
+        std::string_view what = e.what();
+        if (const size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+        return fmt::format("bad JSON: {}", printable(what, false));
     }
     if (!doc.is_object()) return fmt::format("expected an object at the top, found {}", describe(doc));
     for (const auto& [name, _] : doc.items())

@@ -1,6 +1,7 @@
 #include "platform/ui/UiTypes.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 
