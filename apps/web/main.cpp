@@ -3,10 +3,15 @@
 // browser's storage, and the desktop host (or, on request, the page's own script) as its host.
 // The page (index.html, farmhop.js) talks to it through the few functions exported below.
 #include "backends/gl/WorldRenderer.h"
+#include "backends/openal/OpenAlBackend.h"
 #include "backends/web/WebInput.h"
 #include "backends/web/WebStorage.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Synth.h"
+#include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -23,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -61,6 +67,9 @@ struct Page {
     std::unique_ptr<frontend::Simulator> sim;
     std::unique_ptr<web::WebInput> input;
     gl::WorldRenderer world;
+    backends::OpenAlBackend* sound = nullptr;  // owned by the simulator's audio; null when silent
+    std::optional<nlohmann::json> synthData;   // the clip descriptions, until every clip is made
+    size_t nextClip = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     double lastFrameMs = 0;
     bool drawn = false;
@@ -101,6 +110,22 @@ void draw() {
     }
 }
 
+// Makes the next clip of the sound and hands it to the device. Making all of them takes longer
+// than the first frame may (a few hundred milliseconds of wasm), so the page opens silent and
+// makes one clip per frame after its first; a clip asked for before it exists plays nothing.
+void makeNextClip() {
+    if (!page->sound || !page->synthData) return;
+    const auto& clips = platform::Resources::global().clips();
+    if (page->nextClip >= clips.size()) {
+        page->synthData.reset();
+        return;
+    }
+    platform::SynthResult made =
+        platform::synthesizeClips(*page->synthData, {clips[page->nextClip++]}, "audio/synth.json");
+    for (const std::string& e : made.errors) platform::log("sound: " + e);
+    page->sound->addClips(made.clips);
+}
+
 void step() {
     const double now = emscripten_get_now();
     double dt = page->lastFrameMs > 0 ? (now - page->lastFrameMs) / 1000.0 : 1.0 / 60.0;
@@ -110,6 +135,7 @@ void step() {
     page->sim->setFrameTime(static_cast<float>(dt));
     page->sim->runFrames(1);
     draw();
+    if (page->drawn) makeNextClip();
     if (!page->drawn) {
         page->drawn = true;
         farmhop_page_first_frame();
@@ -242,6 +268,7 @@ void applyPause() {
     const bool paused = page->hidden || page->held;
     if (paused == page->paused) return;
     page->paused = paused;
+    page->sim->scene().service<platform::AudioSystem>().setPaused(paused);
     if (paused) {
         platform::settings().flush();
         emscripten_pause_main_loop();
@@ -285,6 +312,21 @@ int main(int argc, char** argv) {
     // After the simulator has made its store, and with its log in place: a stored entry that
     // cannot be trusted is reported through the page.
     platform::settings() = platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>());
+
+    // Emscripten's OpenAL plays through Web Audio; its context starts suspended and the page
+    // resumes it on the first touch, click or key. The clips are made after the first frame.
+    std::string noSound;
+    if (auto sound = backends::OpenAlBackend::open(&noSound)) {
+        page->sound = sound.get();
+        std::string error;
+        page->synthData = platform::Resources::global().loadData("audio/synth", &error);
+        if (!page->synthData)
+            platform::log("sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
+                          "; every clip stays silent");
+        page->sim->setAudioBackend(std::move(sound));
+    } else {
+        platform::log("sound: " + noSound + "; the game plays on without sound");
+    }
 
     auto events = std::make_unique<platform::EventInput>();
     page->input = std::make_unique<web::WebInput>(*events, kCanvas);
