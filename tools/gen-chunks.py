@@ -4,8 +4,10 @@
 Writes assets/scenes/chunks.json: one template per chunk, named "Chunk_<name>", which the
 game scene lays under its chunk pool. Each chunk holds a player spawner at local (7, 0, 0), a
 chest spawner on a free grass cell ahead of the start rows, one lane spawner per lane row at
-the strip edge, one decoration spawner per tree cell, and water colliders (one per run of
-water cells across a row). The layouts are checked first: every chunk, and every pair of
+the strip edge, one decoration spawner per tree cell, water colliders (one per run of water
+cells across a row) that also carry the water's looks, and one ground strip per row (grass
+with gaps where the water is, or a worn track for a lane), so what is drawn and what blocks or
+drowns come from the same layout line. The layouts are checked first: every chunk, and every pair of
 chunks laid end to end, must leave a way forward across the band.
 
 Run from the repository root:  python3 tools/gen-chunks.py
@@ -14,6 +16,7 @@ import itertools
 import json
 import pathlib
 import sys
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYOUTS = ROOT / "tools" / "chunk-layouts.txt"
@@ -24,6 +27,10 @@ BAND = 4                       # lateral cells either side of z = 0
 WIDTH = 2 * BAND + 1
 LANE_EDGE = 10.0               # lane spawners stand this far out, beyond the band
 START_ROWS = (6, 7, 8)         # open grass around the player spawner
+HALF_WIDTH = 30.0              # the drawn ground reaches this far either side of z = 0
+EDGE = BAND + 0.5              # where the band of cells ends
+WATER_Y = -0.32                # water's centre height: its surface lies a little below the grass
+WATER_DEPTH = 0.5
 
 
 def fail(msg):
@@ -91,6 +98,82 @@ def chest_cell(rows):
     fail("no free grass cell for the chest")
 
 
+def rnd(v):
+    return round(v, 3)
+
+
+def box(cx, cy, cz, sx, sy, sz, color):
+    return {"center": [rnd(cx), rnd(cy), rnd(cz)], "size": [rnd(sx), rnd(sy), rnd(sz)], "color": color}
+
+
+def looks(name, x, boxes, shimmer=False):
+    fields = {"shimmer": True, "boxes": boxes} if shimmer else {"boxes": boxes}
+    return {"name": name, "position": [x, 0, 0], "components": [{"kind": "Looks", "fields": fields}]}
+
+
+def turf(z0, z1, shade, out):
+    """A grass block from z0 to z1: a thin turf on a soil body, so banks and ends show earth."""
+    if z1 - z0 <= 0:
+        return
+    out.append(box(0, -0.06, (z0 + z1) / 2, 1, 0.12, z1 - z0, shade))
+    out.append(box(0, -0.36, (z0 + z1) / 2, 1, 0.48, z1 - z0, "soil"))
+
+
+def meadow_bits(chunk, x, z0, z1, out):
+    """A few tufts and flowers on grass outside the band, the same on every run of the tool."""
+    seed = zlib.crc32(f"{chunk}:{x}:{z0}".encode())
+    for i in range(3):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        z = z0 + 0.5 + (seed % 1000) / 1000 * (z1 - z0 - 1)
+        dx = ((seed >> 10) % 60) / 100 - 0.3
+        if (seed >> 16) % 3 == 0:
+            out.append(box(dx, 0.07, z, 0.1, 0.14, 0.1, "grass_edge"))
+            out.append(box(dx, 0.17, z, 0.18, 0.08, 0.18, "flower"))
+        else:
+            out.append(box(dx, 0.06, z, 0.3, 0.12, 0.18, "grass_edge"))
+
+
+def ground(chunk, x, kind, cells):
+    """The looks of one row, from its layout line: a worn track for a lane; otherwise grass
+    with gaps where its water cells are (the water colliders carry the water), and water that
+    touches the band's edge flowing on out of the band on that side."""
+    if kind in "lr":
+        shade = "track" if x % 2 == 0 else "track_dark"
+        return [looks(f"Ground{x}", x, [box(0, -0.3, 0, 1, 0.52, 2 * HALF_WIDTH, shade),
+                                       box(-0.26, -0.035, 0, 0.09, 0.02, 2 * HALF_WIDTH, "track_rut"),
+                                       box(0.26, -0.035, 0, 0.09, 0.02, 2 * HALF_WIDTH, "track_rut")])]
+    inner = "grass" if x % 2 == 0 else "grass_dark"
+    outer = "grass_outside" if x % 2 == 0 else "grass_outside_dark"
+    boxes, stream = [], []
+    for side, cell in ((1, cells[0]), (-1, cells[-1])):
+        z0, z1 = sorted((side * EDGE, side * HALF_WIDTH))
+        if cell == "~":
+            stream.append(box(0, WATER_Y, (z0 + z1) / 2, 1, WATER_DEPTH, z1 - z0, "water"))
+        else:
+            turf(z0, z1, outer, boxes)
+            meadow_bits(chunk, x, z0, z1, boxes)
+    c = 0
+    while c < WIDTH:
+        if cells[c] == "~":
+            c += 1
+            continue
+        end = c
+        while end + 1 < WIDTH and cells[end + 1] != "~":
+            end += 1
+        turf(z_of(end) - 0.5, z_of(c) + 0.5, inner, boxes)
+        c = end + 1
+    out = [looks(f"Ground{x}", x, boxes)]
+    if stream:
+        out.append(looks(f"Stream{x}", x, stream, shimmer=True))
+    return out
+
+
+def water_looks(cells):
+    """The looks of a water collider over a run of that many cells, centred on it."""
+    return {"kind": "Looks", "fields": {"shimmer": True,
+                                        "boxes": [box(0, WATER_Y, 0, 1, WATER_DEPTH, cells, "water")]}}
+
+
 def chunk_template(name, rows):
     children = [
         {"name": "PlayerSpawner", "position": [7, 0, 0], "components": [{"kind": "PlayerFactory"}]},
@@ -99,6 +182,7 @@ def chunk_template(name, rows):
     children.append({"name": "TreasureSpawner", "position": [cx, 0, cz],
                      "components": [{"kind": "TreasureFactory"}]})
     for x, (kind, cells) in enumerate(rows):
+        children += ground(name, x, kind, cells)
         if kind in "lr":
             z = LANE_EDGE if kind == "l" else -LANE_EDGE
             children.append({"name": f"Lane{x}", "position": [x, 0, z],
@@ -121,7 +205,8 @@ def chunk_template(name, rows):
             zl, zr = z_of(c), z_of(end)
             children.append({"name": f"Water{x}_{zl}", "tag": "Water", "position": [x, 0, (zl + zr) / 2],
                              "components": [{"kind": "BoxCollider",
-                                             "fields": {"size": [0.9, 0.4, zl - zr + 0.9]}}]})
+                                             "fields": {"size": [0.9, 0.4, zl - zr + 0.9]}},
+                                            water_looks(zl - zr + 1)]})
             c = end + 1
     return {"name": f"Chunk_{name}", "components": [{"kind": "Map"}], "children": children}
 

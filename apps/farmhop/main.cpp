@@ -1,72 +1,299 @@
-// farmhop's one executable: `play` (the game; headless autopilot until a window exists), `sim`
-// (the headless simulator, driven by a script or the autopilot) and `version`.
+// farmhop's one executable: `play` (the game in a window; headless autopilot runs where there is
+// no display), `sim` (the headless simulator, driven by a script or the autopilot), `soak` (the
+// autopilot for a million frames, checking that nothing grows), `version` and `help`. Each command is one
+// entry of the table in main(): its usage text and its function.
 #include "frontend/Autopilot.h"
+#include "frontend/DesktopHost.h"
+#include "frontend/Recorder.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
+#include "frontend/Soak.h"
+#include "frontend/WindowApp.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-int runSimulator(std::vector<std::string> args, bool play) {
-    frontend::SimOptions options;
-    if (play) {
-        // Until a window exists, playing is watching the autopilot play a few runs.
-        options.bot = true;
-        options.quiet = true;
-        options.runs = 3;
+using Args = std::vector<std::string>;
+
+constexpr const char* kVersion = "farmhop 0.1";
+
+void printSimUsage(std::FILE* to) {
+    std::fprintf(
+        to, "usage: farmhop sim [OPTIONS] [SCRIPT]   (SCRIPT is a file, or - for standard input)\n%s\n%s",
+        frontend::simUsage(), frontend::Simulator::scriptUsage());
+}
+
+const char* soakUsage() {
+    return "usage: farmhop soak [FRAMES] [--seed N]\n"
+           "The autopilot plays FRAMES frames (1000000) of runs and restarts; every few thousand frames the\n"
+           "live objects, components, named calls, listeners, pools and resident memory must stay flat.\n"
+           "Exit status 0 when they did, 1 (with the figure that grew) when not.\n";
+}
+
+// Reads the script's first line; when it is `#!sim OPTIONS...`, the options are those and then
+// the command line's (which win). Returns an error text; `consumed` tells whether the first line
+// was such a line (the script then starts on line 2).
+std::string applyScriptOptions(std::istream& script, const Args& args, const frontend::SimOptions& defaults,
+                               frontend::SimOptions& options, std::optional<std::string>& firstLine) {
+    std::string line;
+    if (!std::getline(script, line)) return {};
+    auto words = frontend::scriptOptionLine(line);
+    if (!words) {
+        firstLine = line;
+        return {};
     }
-    if (std::string err = frontend::parseSimOptions(args, options); !err.empty()) {
-        std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), frontend::simUsage());
-        return 2;
+    frontend::SimOptions merged = defaults;
+    if (std::string err = frontend::parseSimOptions(*words, merged); !err.empty())
+        return "the script's #!sim line: " + err;
+    if (merged.scriptGiven)
+        return "the script's #!sim line names a script ('" + merged.script + "'): options only";
+    if (merged.bot) return "the script's #!sim line asks for --bot: a script plays, not the autopilot";
+    if (std::string err = frontend::parseSimOptions(args, merged); !err.empty()) return err;
+    options = merged;
+    return {};
+}
+
+// A recording of the run into options.record, when asked for; null when not.
+struct Recording {
+    std::ofstream file;
+    std::unique_ptr<frontend::RunRecorder> recorder;
+};
+
+std::string startRecording(frontend::Simulator& sim, const frontend::SimOptions& o, Recording& rec) {
+    if (o.record.empty()) return {};
+    rec.file.open(o.record, std::ios::out | std::ios::trunc);
+    if (!rec.file) return "cannot write the recording '" + o.record + "'";
+    std::string country;
+    if (o.host == frontend::HostMode::Desktop)
+        country = o.country.empty() ? frontend::DesktopHost::countryFromLocale() : o.country;
+    rec.recorder = std::make_unique<frontend::RunRecorder>(rec.file);
+    rec.recorder->begin(frontend::RunRecorder::optionsOf(o, sim.clockAtStart(), country));
+    sim.setRecorder(rec.recorder.get());
+    if (!o.settingsPath.empty())
+        std::fprintf(stderr,
+                     "farmhop: note: the recording starts from the settings in '%s'; a replay starts from an "
+                     "empty store unless given --settings with a copy of that file as it was\n",
+                     o.settingsPath.c_str());
+    return {};
+}
+
+int finishRecording(frontend::Simulator& sim, Recording& rec, int status) {
+    if (!rec.recorder) return status;
+    sim.setRecorder(nullptr);
+    rec.recorder->finish();
+    if (!rec.file) {
+        std::fprintf(stderr, "farmhop: the recording could not be written completely\n");
+        return status == 0 ? 1 : status;
     }
-    std::ifstream file;
-    std::istream* script = &std::cin;
-    if (!options.bot && options.script != "-") {
-        file.open(options.script);
-        if (!file) {
-            std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", options.script.c_str());
-            return 2;
-        }
-        script = &file;
-    }
-    std::ios::sync_with_stdio(false);
+    return status;
+}
+
+// Runs the simulator with options already checked. `script` is null for the autopilot.
+int runGame(const frontend::SimOptions& options, std::istream* script,
+            const std::optional<std::string>& firstLine, int firstLineNo) {
     frontend::Simulator sim(options, std::cout);
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
-    if (options.bot) {
+    Recording rec;
+    if (std::string err = startRecording(sim, options, rec); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+        return 2;
+    }
+    int status = 0;
+    if (!script) {
         frontend::Autopilot bot(sim);
-        bot.play(options.runs);
+        int played = bot.play(options.runs);
+        if (played < options.runs)
+            std::fprintf(stderr,
+                         "farmhop: %d of %d runs played: the lives ran out and none came back in time\n",
+                         played, options.runs);
+    } else {
+        bool ok = !firstLine || sim.runLine(*firstLine, 1);
+        status = ok ? sim.runScript(*script, firstLineNo) : 2;
+    }
+    return finishRecording(sim, rec, status);
+}
+
+int usageError(const std::string& err, const char* usage) {
+    std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), usage);
+    return 2;
+}
+
+int runSim(const Args& args) {
+    frontend::SimOptions defaults;
+    frontend::SimOptions options = defaults;
+    if (std::string err = frontend::parseSimOptions(args, options); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+        printSimUsage(stderr);
+        return 2;
+    }
+    if (options.help) {
+        printSimUsage(stdout);
         return 0;
     }
-    return sim.runScript(*script);
+    std::ifstream file;
+    std::istream* script = nullptr;
+    std::optional<std::string> firstLine;
+    int linesRead = 0;
+    if (!options.bot) {
+        script = &std::cin;
+        if (options.script != "-") {
+            file.open(options.script);
+            if (!file) {
+                std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", options.script.c_str());
+                return 2;
+            }
+            script = &file;
+        }
+        if (std::string err = applyScriptOptions(*script, args, defaults, options, firstLine); !err.empty()) {
+            std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+            return 2;
+        }
+        linesRead = 1;
+    }
+    if (std::string err = frontend::checkSimOptions(options); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+        return 2;
+    }
+    return runGame(options, script, firstLine, linesRead);
+}
+
+// Play options that cannot make a game a person (or the autopilot) can play: no host to give
+// lives, or no lives to give. A script may still want them.
+std::string checkPlayOptions(const frontend::WindowOptions& o) {
+    if (o.scripted) return {};
+    if (o.sim.host == frontend::HostMode::Script)
+        return "play needs a host that answers (the desktop host, or --standalone); --host script only with "
+               "--script";
+    if (o.sim.host == frontend::HostMode::Desktop && o.sim.maxLives < 1)
+        return "play cannot start a run with --max-lives 0 (it needs at least 1)";
+    return {};
+}
+
+int runPlay(const Args& args) {
+    frontend::WindowOptions options;
+    if (std::string err = frontend::parseWindowOptions(args, options); !err.empty())
+        return usageError(err, frontend::windowUsage());
+    if (options.help) {
+        std::fputs(frontend::windowUsage(), stdout);
+        return 0;
+    }
+    if (std::string err = checkPlayOptions(options); !err.empty())
+        return usageError(err, frontend::windowUsage());
+    std::string whyNot;
+    int status = frontend::runWindow(options, &whyNot);
+    if (status != -1) return status;
+    // No window: on a server, playing is watching the autopilot play a few runs.
+    std::fprintf(stderr, "farmhop: no window (%s): playing headless autopilot runs instead\n",
+                 whyNot.c_str());
+    frontend::SimOptions headless = options.sim;
+    if (options.defaultSettings) headless.settingsPath.clear();  // watching spends no one's lives
+    if (options.scripted) {
+        std::ifstream file;
+        std::istream* script = &std::cin;
+        if (headless.script != "-") {
+            file.open(headless.script);
+            if (!file) {
+                std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", headless.script.c_str());
+                return 2;
+            }
+            script = &file;
+        }
+        return runGame(headless, script, std::nullopt, 0);
+    }
+    if (!options.runsGiven) headless.runs = 3;
+    headless.bot = true;
+    headless.quiet = true;
+    if (std::string err = frontend::checkSimOptions(headless); !err.empty())
+        return usageError(err, frontend::windowUsage());
+    return runGame(headless, nullptr, std::nullopt, 0);
+}
+
+int runSoak(const Args& args) {
+    frontend::SoakOptions soak;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto number = [&](const std::string& text, auto& out) {
+            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+            return ec == std::errc() && p == text.data() + text.size();
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(soakUsage(), stdout);
+            return 0;
+        }
+        if (a == "--seed") {
+            if (i + 1 >= args.size() || !number(args[++i], soak.seed))
+                return usageError("--seed needs a whole number", soakUsage());
+        } else if (!number(a, soak.frames) || soak.frames < frontend::kMinSoakFrames ||
+                   soak.frames > frontend::kMaxSoakFrames) {
+            return usageError("FRAMES must be a whole number from " +
+                                  std::to_string(frontend::kMinSoakFrames) + " to " +
+                                  std::to_string(frontend::kMaxSoakFrames) + ", not '" + a + "'",
+                              soakUsage());
+        }
+    }
+    frontend::SoakReport report = frontend::runSoak(soak, std::cout);
+    if (!report.error.empty()) {
+        std::fprintf(stderr, "farmhop: soak: %s\n", report.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int runVersion(const Args&) {
+    std::puts(kVersion);
+    return 0;
+}
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(const Args&);
+};
+
+int runHelp(const Args&);
+
+constexpr Command kCommands[] = {
+    {"play", "play the game (headless autopilot until there is a window)", runPlay},
+    {"sim", "the headless simulator: a script (or the autopilot) in, JSON lines out", runSim},
+    {"soak", "the autopilot for a million frames, checking that nothing grows", runSoak},
+    {"version", "print the version", runVersion},
+    {"help", "print this text", runHelp},
+};
+
+int runHelp(const Args&) {
+    std::printf("usage: farmhop COMMAND [OPTIONS]   (farmhop COMMAND --help for its options)\n");
+    for (const Command& c : kCommands)
+        std::printf("  %-8.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                    static_cast<int>(c.summary.size()), c.summary.data());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any stream is used: switching later drops what standard input had buffered.
+    std::ios::sync_with_stdio(false);
     std::string_view cmd = argc > 1 ? argv[1] : "play";
-    std::vector<std::string> rest;
+    if (cmd == "--help" || cmd == "-h") cmd = "help";
+    if (cmd == "--version") cmd = "version";
+    Args rest;
     for (int i = 2; i < argc; ++i) rest.emplace_back(argv[i]);
-    if (cmd == "version") {
-        std::puts("farmhop 0.1");
-        return 0;
-    }
-    if (cmd == "sim") return runSimulator(rest, false);
-    if (cmd == "play") return runSimulator(rest, true);
-    if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-        std::printf("usage: farmhop play|sim|version [OPTIONS]\n%s", frontend::simUsage());
-        return 0;
-    }
-    std::fprintf(stderr, "farmhop: unknown command '%.*s' (play, sim, version)\n",
-                 static_cast<int>(cmd.size()), cmd.data());
+    for (const Command& c : kCommands)
+        if (c.name == cmd) return c.run(rest);
+    std::fprintf(stderr, "farmhop: unknown command '%.*s' (try farmhop help)\n", static_cast<int>(cmd.size()),
+                 cmd.data());
     return 2;
 }

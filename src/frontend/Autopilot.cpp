@@ -333,7 +333,7 @@ bool Autopilot::playRun(int k, RunResult& out) {
     return true;
 }
 
-int Autopilot::play(int runs) {
+int Autopilot::play(int runs, const std::function<bool()>& more) {
     int played = 0;
     for (int k = 1; k <= runs; ++k) {
         RunResult r;
@@ -347,7 +347,7 @@ int Autopilot::play(int runs) {
         j["frames"] = r.frames;
         j["seconds"] = std::round(r.seconds * 1e6) / 1e6;
         sim_.emit("result", j);
-        if (k == runs) break;
+        if (k == runs || (more && !more())) break;
         // The lose screen's retry starts the next run.
         bool retried = false;
         for (int attempt = 0; attempt < 600 && !retried; ++attempt) {

@@ -9,6 +9,7 @@
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ class Autopilot {
     explicit Autopilot(Simulator& sim);
 
     // Plays up to `runs` runs, printing each one's result line. Returns the number played: fewer
-    // when the lives ran out and the host gave none back in time.
-    int play(int runs);
+    // when the lives ran out and the host gave none back in time, or when `more` (asked after
+    // each run) says to stop.
+    int play(int runs, const std::function<bool()>& more = {});
     // One run, from the check-life view to the end; false when it could not start.
     bool playRun(int k, RunResult& out);
 

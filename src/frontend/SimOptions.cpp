@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace frontend {
 
@@ -13,17 +14,19 @@ const char* simUsage() {
            "  --host script|desktop|standalone  who answers the game's host calls (desktop)\n"
            "  --settings PATH                   settings file (none: a fresh store, not written)\n"
            "  --clock YYYY-MM-DDTHH:MM:SS       local wall clock at the first frame (real time)\n"
-           "  --dt S                            frame time (1/60)\n"
+           "  --dt S                            frame time, 0.0001 to 3600 (1/60; with --bot at most 0.1)\n"
            "  --screen WxH                      screen size in pixels (1080x1920)\n"
            "  --bot                             the autopilot plays instead of a script\n"
-           "  --runs N                          with --bot: runs to play (1)\n"
+           "  --runs N                          with --bot: runs to play, at most 10000 (1)\n"
            "  --quiet                           print only dump, result and error lines\n"
+           "  --record FILE                     write the run as a script that replays it\n"
            "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
            "  --country CODE                    desktop host: country to announce (the locale's)\n"
            "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n"
            "  --rewarded-video                  desktop host: announce a rewarded video as ready\n"
-           "  --max-lives N                     desktop host: the lives maximum (5)\n"
-           "  --refill-period S                 desktop host: whole seconds per refilled life (180)\n";
+           "  --max-lives N                     desktop host: the lives maximum, 0 to 1000000 (5)\n"
+           "  --refill-period S                 desktop host: whole seconds per refilled life (180)\n"
+           "  --help                            print this text\n";
 }
 
 namespace {
@@ -70,8 +73,8 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             o.clock = platform::LocalDateTime::parseIso(v);
             if (!o.clock) return "--clock needs a local time like 2026-01-31T23:59:30, not '" + v + "'";
         } else if (a == "--dt") {
-            if (!value(v) || !parseFloat(v, o.dt) || o.dt <= 0.f)
-                return "--dt needs a positive number of seconds";
+            if (!value(v) || !parseFloat(v, o.dt) || o.dt < kMinFrameTime || o.dt > kMaxFrameTime)
+                return "--dt needs a frame time in seconds from 0.0001 to 3600";
         } else if (a == "--screen") {
             if (!value(v)) return "--screen needs WIDTHxHEIGHT";
             auto x = v.find('x');
@@ -81,8 +84,8 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
         } else if (a == "--bot") {
             o.bot = true;
         } else if (a == "--runs") {
-            if (!value(v) || !parseNumber(v, o.runs) || o.runs < 1)
-                return "--runs needs a whole number of at least 1";
+            if (!value(v) || !parseNumber(v, o.runs) || o.runs < 1 || o.runs > kMaxRuns)
+                return "--runs needs a whole number from 1 to 10000";
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--scene") {
@@ -105,15 +108,52 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
                 return "--refill-period needs a whole number of seconds, at least 1";
         } else if (a == "--rewarded-video") {
             o.rewardedVideo = true;
+        } else if (a == "--record") {
+            if (!value(o.record) || o.record.empty()) return "--record needs a file path";
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "unknown option '" + a + "'";
         } else {
             if (haveScript) return "more than one script given ('" + o.script + "' and '" + a + "')";
             o.script = a;
+            o.scriptGiven = true;
             haveScript = true;
         }
     }
     return {};
+}
+
+std::string checkSimOptions(const SimOptions& o) {
+    if (!o.bot) return {};
+    if (o.scriptGiven)
+        return "the autopilot plays instead of a script: give --bot or '" + o.script + "', not both";
+    if (o.host == HostMode::Script)
+        return "the autopilot needs a host that answers (--host desktop or standalone), not --host script";
+    if (o.host == HostMode::Desktop && o.maxLives < 1)
+        return "the autopilot cannot start a run with --max-lives 0 (it needs at least 1)";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(o.dt));
+    if (o.dt > kMaxBotFrameTime)
+        return "the autopilot plays frames of at most 0.1 s: at --dt " + std::string(buf) +
+               " runners would cross cells between its looks";
+    return {};
+}
+
+std::optional<std::vector<std::string>> scriptOptionLine(const std::string& firstLine) {
+    std::string_view l = firstLine;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (l.substr(0, 5) != "#!sim" || (l.size() > 5 && !std::isspace(static_cast<unsigned char>(l[5]))))
+        return std::nullopt;
+    std::vector<std::string> words;
+    size_t i = 5;
+    while (i < l.size()) {
+        while (i < l.size() && std::isspace(static_cast<unsigned char>(l[i]))) ++i;
+        size_t start = i;
+        while (i < l.size() && !std::isspace(static_cast<unsigned char>(l[i]))) ++i;
+        if (i > start) words.emplace_back(l.substr(start, i - start));
+    }
+    return words;
 }
 
 }  // namespace frontend

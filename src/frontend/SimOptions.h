@@ -10,6 +10,11 @@
 
 namespace frontend {
 
+// Frame times the simulator takes, seconds: from 10,000 frames a second (a shorter frame only
+// makes a run take longer) to an hour (scripts skip time with long frames).
+constexpr double kMinFrameTime = 1e-4;
+constexpr double kMaxFrameTime = 3600;
+
 enum class HostMode { Script, Desktop, Standalone };
 
 struct SimOptions {
@@ -24,6 +29,7 @@ struct SimOptions {
     int runs = 1;
     bool quiet = false;
     std::string script = "-";         // a file, or "-" for standard input
+    bool scriptGiven = false;         // a script was named on the command line
     std::string scene;                // empty: assets/scenes/game.json
     std::string country;              // desktop host: overrides the locale's
     bool doubleReward = false;        // desktop host: a double-reward period at start
@@ -31,11 +37,30 @@ struct SimOptions {
     bool rewardedVideo = false;       // desktop host: a rewarded video is ready
     int maxLives = 5;                 // desktop host: the lives maximum it announces
     int refillPeriod = 180;           // desktop host: seconds per refilled life
+    std::string record;               // write the run as a replayable script to this file
+    bool help = false;                // --help: print the usage and do nothing else
+    bool realClock = false;           // the system's local clock, not one that follows game time (the window)
 };
 
+// The longest frame the autopilot plays with (seconds): at longer frames a runner crosses a
+// cell between two looks. And the most runs one command plays.
+constexpr double kMaxBotFrameTime = 0.1;
+constexpr int kMaxRuns = 10000;
+
+// The option lines of the usage texts.
 const char* simUsage();
 
-// Reads the options after the subcommand; returns an error text, empty on success.
+// Reads the options after the subcommand; returns an error text, empty on success. Options
+// already set in `out` stay unless an argument changes them.
 std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& out);
+
+// Whether the options can make a run that finishes: the autopilot needs a host that answers,
+// lives to play with, and frames short enough to see the runners; it plays no script. Returns
+// an error text naming the limit, empty when fine.
+std::string checkSimOptions(const SimOptions& options);
+
+// The options of a script's first line when it reads `#!sim OPTIONS...` (nullopt when the line
+// is no such line).
+std::optional<std::vector<std::string>> scriptOptionLine(const std::string& firstLine);
 
 }  // namespace frontend

@@ -1,6 +1,7 @@
 #include "frontend/Simulator.h"
 
 #include "frontend/DesktopHost.h"
+#include "frontend/Recorder.h"
 #include "game/Kinds.h"
 #include "game/core/GameAssets.h"
 #include "game/core/Parameters.h"
@@ -8,8 +9,8 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Registry.h"
 #include "platform/host/HostBridge.h"
+#include "platform/input/EventInput.h"
 #include "platform/input/Input.h"
-#include "platform/math/Decimal.h"
 #include "platform/math/Random.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneLoader.h"
@@ -18,12 +19,11 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiInput.h"
 
-#include <charconv>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <istream>
+#include <cstdio>
 #include <ostream>
-#include <sstream>
 #include <unordered_map>
 
 namespace frontend {
@@ -98,48 +98,8 @@ class ScriptHost final : public platform::HostActivity {
     bool call(std::string_view, const std::vector<std::string>&) override { return true; }
 };
 
-// Limits that keep script numbers inside what the frame loop and the input can represent.
-constexpr double kMaxFrames = 1e12;
-constexpr double kMaxCoordinate = 1e7;
-
 double roundTime(double t) {
     return std::round(t * 1e6) / 1e6;
-}
-
-std::vector<std::string> splitWords(std::string_view text) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > start) out.emplace_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
-// The text after the first `skip` words and the one blank that follows them.
-std::string restAfterWords(std::string_view text, int skip) {
-    size_t i = 0;
-    for (int w = 0; w < skip; ++w) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    }
-    if (i < text.size()) ++i;
-    std::string rest(text.substr(std::min(i, text.size())));
-    while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
-    return rest;
-}
-
-bool toDouble(const std::string& s, double& out) {
-    return platform::parseDecimal(s, out) && std::isfinite(out);
-}
-
-bool toInt(const std::string& s, long long& out) {
-    if (s.empty()) return false;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end;
 }
 
 bool registerKindsOnce() {
@@ -152,15 +112,42 @@ bool registerKindsOnce() {
 
 }  // namespace
 
+// The simulator's input: the script's strokes, taps and keys (the scripted backend) and its raw
+// touches, which go through the engine's event input as a window's pointer events do. Each
+// frame's input is shown to `observe` (the recorder) as it was delivered.
+class SimInput final : public platform::ScriptedInput {
+  public:
+    void poll(platform::InputFrame& frame) override {
+        ScriptedInput::poll(frame);
+        raw_.clear();
+        events.poll(raw_);
+        for (platform::Touch& t : raw_.touches) {
+            bool taken = std::any_of(frame.touches.begin(), frame.touches.end(),
+                                     [&](const platform::Touch& s) { return s.fingerId == t.fingerId; });
+            if (!taken) frame.touches.push_back(t);
+        }
+        if (observe) observe(frame);
+    }
+
+    platform::EventInput events;
+    std::function<void(const platform::InputFrame&)> observe;
+    // Fingers down once every queued raw event has been delivered: what a `touch` line may do.
+    std::vector<int> down;
+
+  private:
+    platform::InputFrame raw_;
+};
+
 Simulator::Simulator(const SimOptions& options, std::ostream& out)
     : options_(options), out_(out), dt_(options.dt) {
     registerKindsOnce();
     platform::random().reseed(options_.seed);
     platform::Screen::setSize(options_.screenWidth, options_.screenHeight);
-    clockStart_ =
-        options_.clock ? platform::TimePoint::fromLocal(*options_.clock) : platform::SystemClock().now();
+    // The real time to the millisecond, so that a recorded run names its exact start.
+    clockStart_ = platform::TimePoint::fromLocal(options_.clock ? *options_.clock
+                                                                : platform::SystemClock().now().toLocal());
     clock_.set(clockStart_);
-    platform::setClock(&clock_);
+    platform::setClock(options_.realClock ? static_cast<platform::Clock*>(&systemClock_) : &clock_);
     if (options_.host == HostMode::Standalone)
         game::Parameters::setEmbeddedInJava(false);
     else
@@ -170,6 +157,10 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     const bool chatty = !options_.quiet;
     previousSink_ = platform::setLogSink([this, chatty](std::string_view line) {
         if (chatty) emit("log", std::string(line));
+        // Trouble with the settings file costs the player's progress: it is said on standard
+        // error too, quiet or not, each distinct message once.
+        if (line.substr(0, 10) == "settings: " && settingsWarnings_.insert(std::string(line)).second)
+            std::fprintf(stderr, "farmhop: %.*s\n", static_cast<int>(line.size()), line.data());
     });
     // After the log is ours: a settings file that cannot be read is reported as a log line.
     platform::settings() = options_.settingsPath.empty()
@@ -191,7 +182,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     bridge.observeMessages([this, chatty](const platform::HostMessageRecord& r) {
         if (chatty) emit("message", {{"method", std::string(r.method)}, {"arg", std::string(r.arg)}});
     });
-    scene_->service<platform::Input>().scripted();
+    simInput();
     // Touches press the buttons under them, as in a window.
     scene_->service<platform::UiInput>();
 }
@@ -256,7 +247,8 @@ void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend)
 }
 
 void Simulator::frame() {
-    clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    if (!options_.realClock)
+        clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
     if (!frameObserver_) {
         scene_->frame(dt_);
         return;
@@ -281,12 +273,13 @@ void Simulator::wait(double seconds) {
 }
 
 void Simulator::advanceClock(double seconds) {
+    if (recorder_) recorder_->clockForward(seconds);
     clockOffset_ += seconds;
     clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {
-    int span = scene_->service<platform::Input>().scripted().stroke(from, to, frames);
+    int span = simInput().stroke(from, to, frames);
     runFrames(span);
 }
 
@@ -315,12 +308,67 @@ bool Simulator::swipe(std::string_view direction) {
 }
 
 void Simulator::cancel(Vec2 at) {
-    runFrames(scene_->service<platform::Input>().scripted().cancel(at));
+    runFrames(simInput().cancel(at));
 }
 
 void Simulator::key(const std::string& name) {
-    scene_->service<platform::Input>().scripted().key(0, name);
+    keys({name});
+}
+
+SimInput& Simulator::simInput() {
+    // A front end may have put a backend of its own in place (a window's event input); the
+    // script's input then takes its place again, as the scripted backend always has.
+    auto& service = scene_->service<platform::Input>();
+    if (auto* mine = dynamic_cast<SimInput*>(service.backend())) return *mine;
+    auto input = std::make_unique<SimInput>();
+    SimInput& ref = *input;
+    ref.observe = [this](const platform::InputFrame& f) {
+        if (recorder_) recorder_->frame(dt_, f);
+    };
+    service.setBackend(std::move(input));
+    return ref;
+}
+
+platform::EventInput& Simulator::eventInput() {
+    return simInput().events;
+}
+
+void Simulator::keys(const std::vector<std::string>& names) {
+    SimInput& input = simInput();
+    for (const std::string& name : names) input.key(0, name);
     runFrames(1);
+}
+
+std::string Simulator::touch(platform::TouchPhase phase, Vec2 at, int fingerId) {
+    SimInput& input = simInput();
+    auto held = std::find(input.down.begin(), input.down.end(), fingerId);
+    bool isDown = held != input.down.end();
+    std::string finger = "finger " + std::to_string(fingerId);
+    switch (phase) {
+        case platform::TouchPhase::Began:
+            if (isDown) return finger + " is already down";
+            input.down.push_back(fingerId);
+            input.events.pointerDown(fingerId, at);
+            break;
+        case platform::TouchPhase::Moved:
+            if (!isDown) return finger + " is not down";
+            input.events.pointerMove(fingerId, at);
+            break;
+        case platform::TouchPhase::Stationary:
+            if (!isDown) return finger + " is not down";
+            break;  // what a finger that is down and not mentioned does anyway
+        case platform::TouchPhase::Ended:
+            if (!isDown) return finger + " is not down";
+            input.down.erase(held);
+            input.events.pointerUp(fingerId, at);
+            break;
+        case platform::TouchPhase::Cancelled:
+            if (!isDown) return finger + " is not down";
+            input.down.erase(held);
+            input.events.pointerCancel(fingerId);
+            break;
+    }
+    return {};
 }
 
 std::string Simulator::soundName(const std::string& clip) const {
@@ -331,12 +379,20 @@ std::string Simulator::soundName(const std::string& clip) const {
 }
 
 void Simulator::hostMessage(const std::string& method, const std::string& arg) {
+    if (recorder_) recorder_->hostMessage(method, arg);
     auto& bridge = scene_->service<platform::HostBridge>();
     bridge.deliver(bridge.messageTarget(), method, arg);
 }
 
-std::string Simulator::press(const std::string& name) {
+platform::PressResult Simulator::pressResult(const std::string& name) {
     auto r = platform::pressButtonNamed(*scene_, name);
+    // Only presses that fired change the run; the others are not part of its replay.
+    if (r == platform::PressResult::Pressed && recorder_) recorder_->press(name);
+    return r;
+}
+
+std::string Simulator::press(const std::string& name) {
+    auto r = pressResult(name);
     if (r == platform::PressResult::Pressed) return {};
     return "cannot press '" + name + "': " + std::string(platform::pressResultText(r));
 }
@@ -387,6 +443,7 @@ std::string Simulator::call(const std::string& path, const std::string& kindName
                        ? "'" + kindName + "' has no operation '" + opName + "'"
                        : "operation '" + opName + "' of '" + kindName + "' needs an argument";
     }
+    if (recorder_) recorder_->call(path, kindName, opName, arg);
     scene_->guard(target, opName.c_str(), [&] { op->invoke(*target, value); });
     return {};
 }
@@ -408,97 +465,6 @@ void Simulator::printError(int lineNo, const std::string& text) {
 
 void Simulator::printDump() {
     emit("dump", dumpState());
-}
-
-bool Simulator::runLine(const std::string& rawLine, int lineNo) {
-    std::string line = rawLine.substr(0, rawLine.find('#'));
-    auto w = splitWords(line);
-    if (w.empty()) return true;
-    const std::string& cmd = w[0];
-    auto bad = [&](const std::string& text) {
-        printError(lineNo, text);
-        return false;
-    };
-    auto number = [&](const std::string& s, double& out) { return toDouble(s, out); };
-    auto point = [&](size_t i, Vec2& out) {
-        double x = 0, y = 0;
-        if (!number(w[i], x) || !number(w[i + 1], y) || std::abs(x) > kMaxCoordinate ||
-            std::abs(y) > kMaxCoordinate)
-            return false;
-        out = {static_cast<float>(x), static_cast<float>(y)};
-        return true;
-    };
-
-    if (cmd == "frames") {
-        long long n = 0;
-        if (w.size() != 2 || !toInt(w[1], n) || n < 0)
-            return bad("frames needs a whole number of frames (frames N)");
-        if (static_cast<double>(n) > kMaxFrames) return bad("frames: too many frames");
-        runFrames(n);
-    } else if (cmd == "wait") {
-        double s = 0;
-        if (w.size() != 2 || !number(w[1], s) || s < 0) return bad("wait needs a number of seconds (wait S)");
-        if (s / static_cast<double>(dt_) > kMaxFrames) return bad("wait: too many frames at this frame time");
-        wait(s);
-    } else if (cmd == "dt") {
-        double s = 0;
-        if (w.size() != 2 || !number(w[1], s) || s <= 0 || s > 3600)
-            return bad("dt needs a positive number of seconds, at most 3600 (dt S)");
-        dt_ = static_cast<float>(s);
-    } else if (cmd == "clock") {
-        double s = 0;
-        if (w.size() != 2 || w[1].size() < 2 || w[1][0] != '+' || !number(w[1].substr(1), s) || s < 0 ||
-            s > 1e10)
-            return bad("clock needs +SECONDS (clock +S)");
-        advanceClock(s);
-    } else if (cmd == "stroke") {
-        Vec2 a, b;
-        long long n = 3;
-        if ((w.size() != 5 && w.size() != 6) || !point(1, a) || !point(3, b) ||
-            (w.size() == 6 && (!toInt(w[5], n) || n < 1 || n > 100000)))
-            return bad("stroke needs X1 Y1 X2 Y2 [N] (N at least 1)");
-        stroke(a, b, static_cast<int>(n));
-    } else if (cmd == "swipe") {
-        if (w.size() != 2 || !swipe(w[1])) return bad("swipe needs up, down, left or right");
-    } else if (cmd == "tap" || cmd == "cancel") {
-        Vec2 at = screenCentre();
-        if (w.size() != 1 && (w.size() != 3 || !point(1, at))) return bad(cmd + " needs nothing or X Y");
-        if (cmd == "tap")
-            tap(at);
-        else
-            cancel(at);
-    } else if (cmd == "key") {
-        if (w.size() != 2) return bad("key needs one key name");
-        key(w[1]);
-    } else if (cmd == "host") {
-        if (w.size() < 2) return bad("host needs a message name (host MESSAGE [ARG...])");
-        hostMessage(w[1], restAfterWords(line, 2));
-    } else if (cmd == "press") {
-        if (w.size() != 2) return bad("press needs one object name");
-        if (std::string err = press(w[1]); !err.empty()) printError(lineNo, err);
-    } else if (cmd == "call") {
-        if (w.size() < 4) return bad("call needs PATH KIND OPERATION [ARG]");
-        std::string arg = restAfterWords(line, 4);
-        std::string err = call(w[1], w[2], w[3], w.size() > 4 ? &arg : nullptr);
-        if (!err.empty()) printError(lineNo, err);
-    } else if (cmd == "dump") {
-        if (w.size() != 1) return bad("dump takes no arguments");
-        printDump();
-    } else {
-        return bad("unknown command '" + cmd + "'");
-    }
-    return true;
-}
-
-int Simulator::runScript(std::istream& in) {
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!runLine(line, lineNo)) return 2;
-    }
-    return 0;
 }
 
 }  // namespace frontend

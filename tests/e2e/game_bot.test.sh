@@ -15,8 +15,8 @@ values_of result | jq -se '.[0].run == 1 and .[1].run == 2' >/dev/null || fail "
 "$FARMHOP" sim --bot --runs 2 --quiet --seed 3 --clock 2026-01-31T12:00:00 >"$TMP/bot2" 2>/dev/null
 cmp -s "$TMP/bot1" "$TMP/bot2" || fail "two autopilot sessions with one seed differ"
 
-# farmhop play runs the autopilot headless and prints the results.
-"$FARMHOP" play --runs 1 --seed 3 >"$TMP/play" 2>/dev/null
+# Without a display, farmhop play runs the autopilot headless and prints the results.
+env -u DISPLAY -u WAYLAND_DISPLAY "$FARMHOP" play --runs 1 --seed 3 >"$TMP/play" 2>/dev/null
 OUT=$(cat "$TMP/play")
 [[ $(values_of result | wc -l) == 1 ]] || fail "play printed no result: $OUT"
 

@@ -62,8 +62,8 @@ TEST_F(SimulatorTest, CallPicksTheOperationByTheArgumentsPresence) {
     EXPECT_EQ(counter->count, 7);
     EXPECT_TRUE(sim.runLine("call Holder/Inner SimTestCounter bump 2", 4));
     EXPECT_EQ(sim.scene().find("Holder/Inner")->getComponent<SimTestCounter>()->count, 2);
-    // A bad argument is reported on its line and changes nothing; the script goes on.
-    EXPECT_TRUE(sim.runLine("call Receiver SimTestCounter bump many", 5));
+    // A bad argument is a script error on its line and changes nothing.
+    EXPECT_FALSE(sim.runLine("call Receiver SimTestCounter bump many", 5));
     EXPECT_EQ(counter->count, 7);
     auto out = lines();
     ASSERT_EQ(out.size(), 1u);

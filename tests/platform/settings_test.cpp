@@ -110,7 +110,9 @@ TEST(SettingsStore, ValuesSurviveFlushAndReopen) {
     ASSERT_TRUE(reopened.flush());
     EXPECT_TRUE(SettingsStore::open(file).entries().empty());
     EXPECT_EQ(namesStartingWith(file.parent_path(), ""), std::vector<std::string>{"settings.json"});
-    EXPECT_TRUE(logs.lines().empty()) << logs.lines().front();
+    // The folders made for the file are said once, on the first flush; nothing else is logged.
+    EXPECT_EQ(logs.lines(), std::vector<std::string>{"settings: created the folder " +
+                                                     file.parent_path().string() + " for " + file.string()});
 }
 
 TEST(SettingsStore, AnyUtf8KeyTextRoundTrips) {

@@ -20,13 +20,25 @@ namespace {
 // Unknown colours show in this loud pink, so a missing palette entry is easy to spot.
 constexpr uint32_t kMissingColor = 0xffff00ffu;
 
-glm::mat4 localMatrix(const platform::Transform& t) {
-    glm::mat4 m = glm::mat4_cast(t.localRotation());
-    Vec3 s = t.localScale();
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = glm::vec4(t.localPosition(), 1.f);
+// parent * (translation * rotation * scale) of the transform. Most objects of a scene (ground
+// strips, spawners, parts of models) are neither turned nor scaled: for them it is a translation.
+glm::mat4 compose(const glm::mat4& parent, const platform::Transform& t) {
+    const Vec3 p = t.localPosition();
+    const platform::Quat q = t.localRotation();
+    const Vec3 s = t.localScale();
+    glm::mat4 m;
+    if (q.w == 1.f && q.x == 0.f && q.y == 0.f && q.z == 0.f && s == Vec3(1.f)) {
+        m = parent;
+    } else {
+        glm::mat3 r = glm::mat3_cast(q);
+        r[0] *= s.x;
+        r[1] *= s.y;
+        r[2] *= s.z;
+        m[0] = parent * glm::vec4(r[0], 0.f);
+        m[1] = parent * glm::vec4(r[1], 0.f);
+        m[2] = parent * glm::vec4(r[2], 0.f);
+    }
+    m[3] = parent[0] * p.x + parent[1] * p.y + parent[2] * p.z + parent[3];
     return m;
 }
 
@@ -48,7 +60,10 @@ void WorldFrame::clear() {
 
 void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldFrame& out) {
     out.clear();
-    const platform::Object* camObject = scene.mainCamera();
+    if (!camera_ || &camera_->scene() != &scene || !camera_->compareTag("MainCamera") ||
+        !camera_->activeInHierarchy())
+        camera_ = platform::Ref<platform::Object>(scene.mainCamera());
+    const platform::Object* camObject = camera_.get();
     if (!camObject || !(aspect > 0.f) || !std::isfinite(aspect)) return;
 
     platform::Camera lensDefaults;
@@ -96,9 +111,11 @@ void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldF
 
 void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out) {
     if (o.destroyed() || !o.activeSelf() || o.isTemplate()) return;
-    glm::mat4 world = parent * localMatrix(o.transform());
+    const platform::Looks* looks = looksOf(o);
+    if (!looks && o.children().empty()) return;  // nothing drawn here or below
+    const glm::mat4 world = compose(parent, o.transform());
 
-    if (const platform::Looks* looks = looksOf(o)) {
+    if (looks) {
         const auto& prep = looks->prepared;
         if (prep.stamp != palette_ || prep.boxCount != looks->boxes.size()) prepare(*looks);
         // Sphere test against the view volume.

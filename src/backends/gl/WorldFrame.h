@@ -3,6 +3,7 @@
 // the main camera. No GL here, so the walk can be measured and tested without a context.
 #pragma once
 
+#include "platform/core/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/render/Palette.h"
 
@@ -71,6 +72,9 @@ class WorldFrameBuilder {
     void prepare(const platform::Looks& looks);
 
     const platform::Palette* palette_;
+    // The main camera found last time, kept while it stays the scene's tagged, active camera:
+    // looking it up walks the whole scene.
+    platform::Ref<platform::Object> camera_;
     glm::vec4 planes_[6];
     std::unordered_set<std::string> reported_;  // colour names already logged as unknown
 };

@@ -107,7 +107,7 @@ void main() {
     // One triangle that covers the viewport.
     vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
     vHeight = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -303,15 +303,6 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
 
-    // Sky first, behind everything.
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(skyProgram_);
-    glUniform3fv(skyU_.top, 1, glm::value_ptr(sky_));
-    glUniform3fv(skyU_.horizon, 1, glm::value_ptr(horizon_));
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
-
     if (frame_.view.hasCamera && !frame_.boxes.empty()) {
         const glm::vec2 fog(frame_.view.fogStart, frame_.view.fogEnd);
         glEnable(GL_DEPTH_TEST);
@@ -369,8 +360,20 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
-        glDisable(GL_DEPTH_TEST);
     }
+    // The sky last, at the far plane, only where nothing else was drawn: software rasterizers
+    // then shade each pixel once.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    glUniform3fv(skyU_.top, 1, glm::value_ptr(sky_));
+    glUniform3fv(skyU_.horizon, 1, glm::value_ptr(horizon_));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

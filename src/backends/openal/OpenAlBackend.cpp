@@ -119,6 +119,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string* why) {
 }
 
 void OpenAlBackend::addClips(const std::vector<platform::SynthClip>& clips) {
+    makeCurrent();
     uint32_t maxRepeats = static_cast<uint32_t>(queue_.capacity());
     for (const platform::SynthClip& c : clips) {
         if (c.pcm.empty() || buffers_.count(c.name)) continue;
@@ -159,6 +160,12 @@ OpenAlBackend::Logical* OpenAlBackend::find(SourceId id) {
     if (index == 0 || index > logical_.size()) return nullptr;
     Logical& l = logical_[index - 1];
     return l.used && l.generation == (id >> kIndexBits) ? &l : nullptr;
+}
+
+void OpenAlBackend::makeCurrent() const {
+    // One current context per process: with two games (two backends) alive, each call makes its
+    // own context current first.
+    if (alcGetCurrentContext() != ctx(context_)) alcMakeContextCurrent(ctx(context_));
 }
 
 platform::AudioBackend::SourceId OpenAlBackend::createSource() {
@@ -258,6 +265,7 @@ bool OpenAlBackend::checkConnected() {
 
 void OpenAlBackend::start(SourceId source, const platform::AudioClip& clip, const SourceSettings& s,
                           bool oneShot, float volumeScale) {
+    makeCurrent();
     Logical* l = find(source);
     if (!l || !checkConnected()) return;
     l->settings = s;
@@ -300,11 +308,13 @@ void OpenAlBackend::playOneShot(SourceId source, const platform::AudioClip& clip
 }
 
 void OpenAlBackend::stop(SourceId source) {
+    makeCurrent();
     for (Voice& v : voices_)
         if (v.owner == source) release(v);
 }
 
 void OpenAlBackend::update(SourceId source, const SourceSettings& settings) {
+    makeCurrent();
     Logical* l = find(source);
     if (!l || lost_) return;
     l->settings = settings;
@@ -316,6 +326,7 @@ void OpenAlBackend::update(SourceId source, const SourceSettings& settings) {
 }
 
 void OpenAlBackend::setListener(Vec3 position, const platform::Quat& rotation) {
+    makeCurrent();
     if (!checkConnected()) return;
     const bool moved = position != listenerPos_ || rotation != listenerRot_;
     listenerPos_ = position;
@@ -338,10 +349,12 @@ void OpenAlBackend::setListener(Vec3 position, const platform::Quat& rotation) {
 }
 
 void OpenAlBackend::setMasterVolume(float volume) {
+    makeCurrent();
     alListenerf(AL_GAIN, std::clamp(volume, 0.f, 1.f));
 }
 
 void OpenAlBackend::setPaused(bool paused) {
+    makeCurrent();
     if (paused == paused_) return;
     paused_ = paused;
     for (Voice& v : voices_) {
@@ -364,6 +377,7 @@ double OpenAlBackend::deviceSeconds() const {
 }
 
 int OpenAlBackend::busyVoices() const {
+    makeCurrent();
     int n = 0;
     for (const Voice& v : voices_) {
         if (!v.owner) continue;

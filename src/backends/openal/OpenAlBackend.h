@@ -73,6 +73,7 @@ class OpenAlBackend final : public platform::AudioBackend {
     void start(SourceId source, const platform::AudioClip& clip, const platform::SourceSettings& s,
                bool oneShot, float volumeScale);
     bool checkConnected();
+    void makeCurrent() const;
 
     void* device_ = nullptr;   // ALCdevice: kept opaque so the AL headers stay out of this one
     void* context_ = nullptr;  // ALCcontext

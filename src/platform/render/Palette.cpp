@@ -37,11 +37,15 @@ bool Palette::load(const std::string& path, std::string* error) {
 
 bool Palette::parse(std::string_view text, const std::string& origin, std::string* error) {
     auto fail = [&](const std::string& where, const std::string& what) {
-        if (error) *error = origin + ":" + where + ": " + what;
+        if (error) *error = origin + (where.empty() ? "" : ":" + where) + ": " + what;
         return false;
     };
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return fail("", "not valid JSON");
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return fail("", "not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    }
     if (!doc.is_object() || !doc.contains("colors") || !doc["colors"].is_object())
         return fail("", "expected {\"colors\": {NAME: \"#rrggbb\", ...}}");
     std::unordered_map<std::string, Rgba8> colors;

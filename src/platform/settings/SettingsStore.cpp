@@ -281,7 +281,9 @@ bool failWrite(const fs::path& file, std::string_view step, const std::string& r
 bool writeAtomically(const fs::path& file, std::string_view content) {
     const fs::path folder = folderOf(file);
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // Said once: the folder exists from then on. A path the user mistyped shows here.
+    if (fs::create_directories(folder, ec) && !ec)
+        log(fmt::format("settings: created the folder {} for {}", folder.string(), file.string()));
     if (ec) return failWrite(file, "creating folder " + folder.string(), ec.message());
 
     static std::atomic<unsigned> counter{0};

@@ -1,27 +1,55 @@
 // The world renderer on a real GL context: the shipped scene, loaded and run as the game runs
-// it (through the simulator), drawn into an offscreen framebuffer and read back.
+// it (through the simulator), drawn into an offscreen framebuffer and read back. Each render is
+// also written as a PNG into the build's shots folder, for a person to look at.
 #include "backends/gl/GlTestContext.h"
 #include "backends/gl/GlUtil.h"
 #include "backends/gl/WorldRenderer.h"
 #include "frontend/Simulator.h"
+#include "game/core/GameAssets.h"
 #include "game/rewards/TreasureMovement.h"
+#include "game/world/CarMovement.h"
+#include "game/world/CarViewSpawner.h"
 #include "platform/core/Scene.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 using testing_support::OffscreenTarget;
 using testing_support::Pixels;
 
 namespace {
 
+// Rough classes of lit colours, wide enough for the light and the water's shimmer.
+bool isGrass(const uint8_t* p) {
+    return p[1] > p[0] + 30 && p[1] > p[2] + 30;
+}
+bool isTrack(const uint8_t* p) {
+    return p[0] > 140 && p[0] >= p[1] && p[1] > p[2] && p[0] - p[2] > 45;
+}
+bool isWater(const uint8_t* p) {
+    return p[2] > p[0] + 60 && p[2] > p[1] + 10;
+}
+
+// The share of pixels of the lower `part` of the image that pass `test`.
+double shareBelow(const Pixels& px, double part, bool (*test)(const uint8_t*)) {
+    int rows = static_cast<int>(px.height * part), hits = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < px.width; ++x) hits += test(px.at(x, y));
+    return static_cast<double>(hits) / (rows * px.width);
+}
+
 class WorldRender : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(testing_support::glContext(&why)) << "no GL context under the virtual screen: " << why;
+        std::string err = renderer_.init();
+        ASSERT_EQ(err, "");
     }
 
     // The shipped scene, past the life gate and the start of a run.
@@ -40,64 +68,174 @@ class WorldRender : public ::testing::Test {
         return sim;
     }
 
-    Pixels render(frontend::Simulator& sim, int w, int h, const std::string& shot = {}) {
-        if (!renderer_.ready()) {
-            std::string err = renderer_.init();
-            EXPECT_EQ(err, "");
-        }
+    Pixels render(frontend::Simulator& sim, int w, int h, const std::string& shot) {
         OffscreenTarget target(w, h);
         target.bind();
         renderer_.draw(sim.scene(), {0, 0, w, h});
         Pixels p = target.read();
-        if (!shot.empty()) testing_support::writeShot(p, shot);
+        testing_support::writeShot(p, shot);
         return p;
+    }
+
+    // Where a world point lands in a w x h image, as the renderer sees the scene now.
+    static glm::vec2 project(frontend::Simulator& sim, platform::Vec3 world, int w, int h) {
+        platform::Palette palette;
+        gl::WorldFrameBuilder builder(palette);
+        gl::WorldFrame frame;
+        builder.build(sim.scene(), float(w) / float(h), frame);
+        glm::vec4 clip = frame.view.viewProjection * glm::vec4(world, 1.f);
+        return {(clip.x / clip.w * 0.5f + 0.5f) * w, (clip.y / clip.w * 0.5f + 0.5f) * h};
     }
 
     std::ostringstream sink_;
     gl::WorldRenderer renderer_;
 };
 
-TEST_F(WorldRender, ShotsOfARun) {
+TEST_F(WorldRender, TheShippedSceneShowsGrassTrackAndWater) {
     auto sim = startedRun();
-    render(*sim, 540, 960, "portrait_start");
-    render(*sim, 1280, 720, "landscape_start");
-    for (int i = 0; i < 6; ++i) {
-        sim->swipe("up");
-        sim->wait(0.4);
+    for (auto [w, h, name] : {std::tuple{1280, 720, "landscape"}, std::tuple{540, 960, "portrait"}}) {
+        Pixels px = render(*sim, w, h, name);
+        // Not blank: many colours, not one cleared screen.
+        std::set<uint32_t> colours;
+        for (int i = 0; i < w * h; i += 7)
+            colours.insert(*reinterpret_cast<const uint32_t*>(&px.rgba[i * 4]));
+        EXPECT_GT(colours.size(), 200u) << name;
+        // The ground region (the lower part of the view) holds all three kinds of ground.
+        EXPECT_GT(shareBelow(px, 0.6, isGrass), 0.2) << name << ": grass";
+        EXPECT_GT(shareBelow(px, 0.6, isTrack), 0.05) << name << ": lane track";
+        EXPECT_GT(shareBelow(px, 0.6, isWater), 0.005) << name << ": water";
     }
-    render(*sim, 540, 960, "portrait_hops");
     EXPECT_LE(renderer_.lastStats().drawCalls, 40);
+    EXPECT_GT(renderer_.lastStats().objectsCulled, 0u) << "the chunks parked in the pool are out of view";
 }
 
-TEST_F(WorldRender, Gallery) {
+TEST_F(WorldRender, ARunnerIsDrawnOnItsLane) {
     auto sim = startedRun();
-    auto& scene = sim->scene();
-    const char* names[] = {"Pig", "Sheep", "Horse", "Alpaca", "Cow", "Goat"};
-    float x = 3.f;
-    for (const char* n : names) {
-        platform::Object* t = platform::Resources::global().findTemplate(n);
-        ASSERT_TRUE(t) << n;
-        scene.instantiate(*t, {x, -0.5f, -1.5f}, platform::Quat{1, 0, 0, 0});
-        x += 1.4f;
+    sim->wait(4.0);  // lanes near the player have sent runners out
+    const int w = 800, h = 800;
+    platform::Object* seen = nullptr;
+    glm::vec2 at{};
+    for (platform::Object* runner : sim->scene().findWithTag("Car")) {
+        platform::Vec3 p = runner->transform().position();
+        glm::vec2 s = project(*sim, p + platform::Vec3(0, 0.5f, 0), w, h);
+        if (s.x > 40 && s.x < w - 40 && s.y > 40 && s.y < h - 40) {
+            seen = runner;
+            at = s;
+            break;
+        }
     }
-    const char* others[] = {"TreasureBig", "TreasureSmall", "Tree", "Bush"};
-    x = 6.f;
-    for (const char* n : others) {
-        platform::Object* t = platform::Resources::global().findTemplate(n);
-        ASSERT_TRUE(t) << n;
-        scene.instantiate(*t, {x, 0.f, 1.5f}, platform::Quat{1, 0, 0, 0});
-        x += 1.5f;
+    ASSERT_NE(seen, nullptr) << "no runner in view after 4 s";
+    Pixels with = render(*sim, w, h, "runner_on_lane");
+    seen->setActive(false);
+    Pixels without = render(*sim, w, h, "runner_hidden");
+    seen->setActive(true);
+    int changed = 0;
+    for (int y = int(at.y) - 25; y <= int(at.y) + 25; ++y)
+        for (int x = int(at.x) - 25; x <= int(at.x) + 25; ++x) {
+            const uint8_t *a = with.at(x, y), *b = without.at(x, y);
+            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+        }
+    EXPECT_GT(changed, 150) << "the runner at " << seen->transform().position().z << " is not drawn";
+}
+
+TEST_F(WorldRender, DrawCallsStayFewWhateverTheNumberOfRunners) {
+    auto sim = startedRun();
+    game::GameAssets* assets = game::GameAssets::i();
+    ASSERT_NE(assets, nullptr);
+    size_t boxesBefore = 0;
+    int added = 0;
+    for (int target : {0, 60, 400}) {
+        for (; added < target; ++added) {
+            const auto& kinds = assets->CarDictionary();
+            auto kind = std::next(kinds.begin(), added % static_cast<int>(kinds.size()));
+            platform::Vec3 at(float(added % 12) + 1.f, 0.f, float(added / 12 % 9) - 4.f);
+            platform::Object& runner =
+                sim->scene().instantiate(*assets->CarCore, at, platform::Quat{1, 0, 0, 0});
+            runner.getComponent<game::CarViewSpawner>()->SpawnType = kind->second.character;
+            runner.getComponent<game::CarMovement>()->Speed = 0.f;
+            runner.setActive(true);
+        }
+        sim->runFrames(1);
+        render(*sim, 640, 360, "runners_" + std::to_string(target));
+        const gl::WorldFrameStats& stats = renderer_.lastStats();
+        EXPECT_LE(stats.drawCalls, 40) << target << " runners";
+        if (target > 0) {
+            EXPECT_GT(stats.boxes, boxesBefore + 8 * (target / 2)) << "the added runners are drawn";
+        }
+        boxesBefore = stats.boxes;
     }
+}
+
+TEST_F(WorldRender, OnlyWhatTheCameraSeesIsSubmitted) {
+    auto sim = startedRun();
+    platform::Palette palette;
+    gl::WorldFrameBuilder builder(palette);
+    gl::WorldFrame frame;
+    builder.build(sim->scene(), 16.f / 9.f, frame);
+    ASSERT_TRUE(frame.view.hasCamera);
+    ASSERT_GT(frame.boxes.size(), 100u);
+    // Every box drawn lies near the chain in play, none in the chunks parked far behind.
+    for (const auto& b : frame.boxes) {
+        ASSERT_GT(b.rows[0].w, -40.f);
+        ASSERT_LT(b.rows[0].w, 60.f);
+    }
+    EXPECT_GT(frame.objectsCulled, frame.objectsDrawn) << "most of the pool is out of view";
+}
+
+TEST_F(WorldRender, AnOpenedChestShowsItsLidRaised) {
+    auto sim = startedRun();
+    platform::Object* chest = platform::Resources::global().findTemplate("TreasureBig");
+    ASSERT_NE(chest, nullptr);
+    platform::Object& big = sim->scene().instantiate(*chest, {6.f, 0.f, 0.f}, platform::Quat{1, 0, 0, 0});
     sim->runFrames(2);
-    platform::Object* cam = scene.mainCamera();
-    cam->transform().setPosition({3.5f, 4.5f, -4.5f});
-    render(*sim, 1280, 720, "gallery");
-    // Open the chests and look again.
-    for (auto* o : scene.findWithTag("Treasure"))
-        if (auto* m = o->getComponent<game::TreasureMovement>()) m->OpenTreasure();
+    // A close look at the chest, from the side the camera follow keeps.
+    platform::Object* camera = sim->scene().mainCamera();
+    auto lookAtChest = [&] { camera->transform().setPosition({3.f, 3.5f, -3.f}); };
+    lookAtChest();
+    const int w = 640, h = 480;
+    glm::vec2 lid = project(*sim, {6.f, 1.2f, 0.f}, w, h);  // above the closed chest
+    Pixels closed = render(*sim, w, h, "chest_closed");
+    big.getComponent<game::TreasureMovement>()->OpenTreasure();
     sim->runFrames(40);
-    cam->transform().setPosition({3.5f, 4.5f, -4.5f});
-    render(*sim, 1280, 720, "gallery_open");
+    lookAtChest();
+    Pixels open = render(*sim, w, h, "chest_open");
+    int changed = 0;
+    for (int y = int(lid.y) - 20; y <= int(lid.y) + 20; ++y)
+        for (int x = int(lid.x) - 30; x <= int(lid.x) + 30; ++x) {
+            const uint8_t *a = closed.at(x, y), *b = open.at(x, y);
+            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+        }
+    EXPECT_GT(changed, 300) << "nothing rose above the chest when it opened";
+}
+
+TEST(WorldRendererErrors, EachFailureIsOneMessage) {
+    std::string why;
+    ASSERT_TRUE(testing_support::glContext(&why)) << why;
+
+    // A shader that fails to compile names itself, its stage and the driver's reason.
+    const char* vs = "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const char* fs =
+        "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(nope); }\n";
+    std::string error;
+    EXPECT_EQ(gl::buildProgram("probe shader", vs, fs, &error), 0u);
+    EXPECT_EQ(error.rfind("probe shader: the fragment shader failed to compile: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("probe shader: the fragment shader failed to compile: ").size() + 3);
+
+    gl::WorldRenderer renderer;
+    gl::WorldRendererOptions options;
+    options.paletteFile = "/no/such/palette.json";
+    EXPECT_EQ(renderer.init(options), "WorldRenderer: /no/such/palette.json: cannot open the palette file");
+    EXPECT_FALSE(renderer.ready());
+
+    // Without a context: a message, and drawing does nothing.
+    testing_support::releaseGlContext();
+    EXPECT_EQ(renderer.init(), "WorldRenderer: no current GL context (create the window's context first)");
+    EXPECT_EQ(gl::buildProgram("probe shader", vs, fs, &error), 0u);
+    EXPECT_EQ(error, "probe shader: no current GL context");
+    platform::Scene scene;
+    renderer.draw(scene, {0, 0, 64, 64});
+    EXPECT_EQ(renderer.lastStats().drawCalls, 0);
+    ASSERT_TRUE(testing_support::glContext(&why));
 }
 
 }  // namespace

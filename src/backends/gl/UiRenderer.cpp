@@ -1,0 +1,499 @@
+#include "backends/gl/UiRenderer.h"
+
+#include "platform/core/Scene.h"
+#include "platform/log/Log.h"
+#include "platform/ui/Gui.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gl {
+
+using platform::Color;
+using platform::Rect;
+using platform::TextAnchor;
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in vec4 aParams;
+uniform vec2 uViewport;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vOutline;
+out vec4 vParams;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vOutline = aOutline;
+    vParams = aParams;
+    gl_Position = vec4(aPos / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Pictures are sampled as they are; glyphs are distance images: 128 on the outline, 16 levels
+// per base pixel, scaled to screen pixels by vParams.y, with an outline vParams.z pixels wide.
+const char* kFragment = R"(
+precision mediump float;
+uniform sampler2D uSprites;
+uniform sampler2D uGlyphs;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in vec4 vParams;
+out vec4 fragColor;
+void main() {
+    if (vParams.x < 0.5) {
+        fragColor = texture(uSprites, vUv) * vColor;
+        return;
+    }
+    float level = texture(uGlyphs, vUv).r * 255.0;
+    float d = (level - 128.0) / 16.0 * vParams.y;
+    float fill = clamp(d + 0.5, 0.0, 1.0) * vColor.a;
+    float line = clamp(d + vParams.z + 0.5, 0.0, 1.0) * vOutline.a;
+    float a = fill + line * (1.0 - fill);
+    vec3 rgb = a > 0.0 ? (vColor.rgb * fill + vOutline.rgb * line * (1.0 - fill)) / a : vec3(0.0);
+    fragColor = vec4(rgb, a);
+}
+)";
+
+bool isEsContext() {
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return v && std::strstr(v, "OpenGL ES") != nullptr;
+}
+
+GLuint compile(GLenum type, const std::string& source, const char* what, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("the UI's ") + what + " shader does not compile: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+uint8_t byte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
+
+// Uploads w x h pixels of `channels` bytes each at (x, y) together with a cleared margin of
+// `margin` texels around them.
+void uploadWithMargin(int x, int y, int w, int h, int channels, const uint8_t* pixels, int margin) {
+    const int pw = w + 2 * margin, ph = h + 2 * margin;
+    const auto c = static_cast<size_t>(channels);
+    std::vector<uint8_t> buf(static_cast<size_t>(pw) * static_cast<size_t>(ph) * c, 0);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(
+            &buf[(static_cast<size_t>(row + margin) * static_cast<size_t>(pw) + static_cast<size_t>(margin)) *
+                 c],
+            pixels + static_cast<size_t>(row) * static_cast<size_t>(w) * c, static_cast<size_t>(w) * c);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x - margin, y - margin, pw, ph, channels == 4 ? GL_RGBA : GL_RED,
+                    GL_UNSIGNED_BYTE, buf.data());
+}
+
+bool isCjk(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+}  // namespace
+
+void layoutText(const UiFont& font, std::u32string_view text, float px, const Rect& rect,
+                TextAnchor alignment, std::vector<PlacedGlyph>& out) {
+    out.clear();
+    if (font.empty() || text.empty() || px <= 0.f) return;
+    const float k = px / UiFont::kBaseSize;
+    struct Line {
+        size_t begin, end;  // into `out`
+        float width;
+    };
+    std::vector<Line> lines;
+    size_t lineStart = 0;
+    float pen = 0.f;
+    size_t breakAt = SIZE_MAX;  // first glyph after the last break opportunity on this line
+    float widthAtBreak = 0.f;
+    UiFont::Glyph prev{};
+    bool hasPrev = false;
+    auto endLine = [&](size_t end, float width) {
+        lines.push_back({lineStart, end, width});
+        lineStart = end;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c == U'\n') {
+            endLine(out.size(), pen);
+            pen = 0.f;
+            breakAt = SIZE_MAX;
+            hasPrev = false;
+            continue;
+        }
+        UiFont::Glyph g = font.find(c);
+        if (hasPrev) pen += font.kern(prev, g) * k;
+        float adv = font.advance(g) * k;
+        bool space = c == U' ';
+        if (!space && pen + adv > rect.width && out.size() > lineStart) {
+            // Past the width: break at the last opportunity, or here between two CJK characters.
+            size_t cut =
+                breakAt != SIZE_MAX && breakAt > lineStart ? breakAt : (isCjk(c) ? out.size() : SIZE_MAX);
+            if (cut != SIZE_MAX) {
+                float shift = cut < out.size() ? out[cut].x : pen;
+                endLine(cut, cut == out.size() ? pen : widthAtBreak);
+                for (size_t j = cut; j < out.size(); ++j) out[j].x -= shift;
+                pen -= shift;
+                breakAt = SIZE_MAX;
+            }
+        }
+        if (space) {
+            widthAtBreak = pen;
+            breakAt = out.size() + 1;
+        } else if (isCjk(c) && out.size() > lineStart) {
+            widthAtBreak = pen;
+            breakAt = out.size();
+        }
+        out.push_back({g, pen, 0.f});
+        pen += adv;
+        prev = g;
+        hasPrev = true;
+    }
+    endLine(out.size(), pen);
+    // Trailing spaces do not count toward a line's width.
+    for (Line& l : lines) {
+        size_t e = l.end;
+        while (e > l.begin && font.find(U' ').index == out[e - 1].glyph.index) --e;
+        if (e < l.end) l.width = e > l.begin ? out[e - 1].x + font.advance(out[e - 1].glyph) * k : 0.f;
+    }
+
+    const float lineH = font.lineHeight() * k;
+    const float blockH = lineH * static_cast<float>(lines.size());
+    const int a = static_cast<int>(alignment);
+    const int row = a / 3, col = a % 3;  // row 0 upper, 1 middle, 2 lower
+    float top = row == 0   ? rect.y + rect.height
+                : row == 1 ? rect.y + (rect.height + blockH) * 0.5f
+                           : rect.y + blockH;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const Line& l = lines[n];
+        float baseline = top - font.ascent() * k - lineH * static_cast<float>(n);
+        float x0 = col == 0   ? rect.x
+                   : col == 1 ? rect.x + (rect.width - l.width) * 0.5f
+                              : rect.x + rect.width - l.width;
+        for (size_t j = l.begin; j < l.end; ++j) {
+            out[j].x += x0;
+            out[j].baseline = baseline;
+        }
+    }
+}
+
+UiRenderer::~UiRenderer() {
+    release();
+}
+
+void UiRenderer::release() {
+    if (program_) glDeleteProgram(program_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    GLuint tex[] = {spriteTex_, glyphTex_};
+    if (spriteTex_ || glyphTex_) glDeleteTextures(2, tex);
+    program_ = vao_ = vbo_ = spriteTex_ = glyphTex_ = 0;
+    ready_ = false;
+}
+
+std::string UiRenderer::init(const UiRendererOptions& options) {
+    release();
+    if (!glGetString(GL_VERSION)) return "the UI renderer needs a current GL context, and there is none";
+    warning_ = font_.load(options.fontFiles);
+    if (font_.empty())
+        warning_ = "no font could be loaded (" + warning_ + "); the screens are drawn without text";
+    else if (!warning_.empty())
+        warning_ += "; the other fonts stand in";
+
+    const std::string header = isEsContext() ? "#version 300 es\n" : "#version 330 core\n";
+    std::string error;
+    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertex, "vertex", error);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, header + kFragment, "fragment", error) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        return error;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+        release();
+        return std::string("the UI's shaders do not link: ") + log;
+    }
+    viewportLoc_ = glGetUniformLocation(program_, "uViewport");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uSprites"), 0);
+    glUniform1i(glGetUniformLocation(program_, "uGlyphs"), 1);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, outline)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, kind)));
+    glBindVertexArray(0);
+
+    auto makeTexture = [](GLuint& tex, GLenum internal, GLenum format, int w, int h) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        // Left undefined: every upload brings its own cleared margin, so sampling never reaches
+        // texels that nothing wrote.
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    };
+    makeTexture(spriteTex_, GL_RGBA8, GL_RGBA, kSpriteW, kSpriteH);
+    makeTexture(glyphTex_, GL_R8, GL_RED, kGlyphW, kGlyphH);
+    spriteShelves_.clear();
+    glyphShelves_.clear();
+    sprites_.clear();
+    glyphs_.clear();
+    // A white block for plain rectangles.
+    pack(spriteShelves_, kSpriteW, kSpriteH, 8, 8, white_);
+    std::vector<uint8_t> white(8 * 8 * 4, 255);
+    glBindTexture(GL_TEXTURE_2D, spriteTex_);
+    uploadWithMargin(white_.x, white_.y, 8, 8, 4, white.data(), kMargin);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        release();
+        return "the UI renderer could not set up its textures (GL error " + std::to_string(e) + ")";
+    }
+    ready_ = true;
+    return {};
+}
+
+bool UiRenderer::pack(std::vector<Shelf>& shelves, int atlasW, int atlasH, int w, int h, AtlasRect& out) {
+    const int pad = kMargin;
+    int pw = w + pad * 2, ph = h + pad * 2;
+    for (Shelf& s : shelves)
+        if (ph <= s.height && s.x + pw <= atlasW) {
+            out = {s.x + pad, s.y + pad, w, h};
+            s.x += pw;
+            return true;
+        }
+    int y = shelves.empty() ? 0 : shelves.back().y + shelves.back().height;
+    if (y + ph > atlasH || pw > atlasW) return false;
+    shelves.push_back({y, ph, pw});
+    out = {pad, y + pad, w, h};
+    return true;
+}
+
+const UiRenderer::SpriteEntry& UiRenderer::sprite(const std::string& name) {
+    auto it = sprites_.find(name);
+    if (it != sprites_.end()) return it->second;
+    SpriteEntry e;
+    Picture p;
+    if (!paintPicture(name, font_, p)) {
+        if (unknownSprites_.insert(name).second)
+            platform::log("UiRenderer: no picture for the sprite '" + name +
+                          "'; its tint colour is drawn instead");
+    } else if (!pack(spriteShelves_, kSpriteW, kSpriteH, p.width, p.height, e.rect)) {
+        platform::log("UiRenderer: the picture atlas is full; the sprite '" + name +
+                      "' is drawn as its tint colour");
+    } else {
+        glBindTexture(GL_TEXTURE_2D, spriteTex_);
+        uploadWithMargin(e.rect.x, e.rect.y, p.width, p.height, 4, p.rgba.data(), kMargin);
+        e.ok = true;
+        p.rgba.clear();
+        p.rgba.shrink_to_fit();
+        e.info = std::move(p);
+    }
+    return sprites_.emplace(name, std::move(e)).first->second;
+}
+
+const UiRenderer::GlyphEntry* UiRenderer::glyph(UiFont::Glyph g) {
+    uint64_t key = (static_cast<uint64_t>(g.face) << 32) | static_cast<uint32_t>(g.index);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return &it->second;
+    GlyphImage img = font_.distanceImage(g);
+    GlyphEntry e;
+    if (img.width > 0 && img.height > 0) {
+        if (!pack(glyphShelves_, kGlyphW, kGlyphH, img.width, img.height, e.rect)) {
+            // Full (a great many distinct characters): start the cache over.
+            if (!glyphAtlasFullReported_) {
+                platform::log("UiRenderer: the glyph atlas filled up; it starts over");
+                glyphAtlasFullReported_ = true;
+            }
+            glyphs_.clear();
+            glyphShelves_.clear();
+            if (!pack(glyphShelves_, kGlyphW, kGlyphH, img.width, img.height, e.rect)) return nullptr;
+        }
+        glBindTexture(GL_TEXTURE_2D, glyphTex_);
+        uploadWithMargin(e.rect.x, e.rect.y, img.width, img.height, 1, img.pixels.data(), kMargin);
+        e.xoff = img.xoff;
+        e.yoff = img.yoff;
+    }
+    return &glyphs_.emplace(key, e).first->second;
+}
+
+void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                      const Color& c, float kind) {
+    Vertex base{};
+    base.color[0] = byte(c.r), base.color[1] = byte(c.g), base.color[2] = byte(c.b),
+    base.color[3] = byte(c.a);
+    base.kind = kind;
+    Vertex a = base, b = base, cc = base, d = base;
+    a.x = x0, a.y = y0, a.u = u0, a.v = v1;
+    b.x = x1, b.y = y0, b.u = u1, b.v = v1;
+    cc.x = x1, cc.y = y1, cc.u = u1, cc.v = v0;
+    d.x = x0, d.y = y1, d.u = u0, d.v = v0;
+    vertices_.insert(vertices_.end(), {a, b, cc, a, cc, d});
+    ++quads_;
+}
+
+void UiRenderer::image(const Rect& r, const std::string& name, Color c, float scale) {
+    if (c.a <= 0.f || r.width <= 0.f || r.height <= 0.f) return;
+    const float tw = 1.f / kSpriteW, th = 1.f / kSpriteH;
+    if (name.empty() || !sprite(name).ok) {
+        float u = (static_cast<float>(white_.x) + 4.f) * tw, v = (static_cast<float>(white_.y) + 4.f) * th;
+        quad(r.x, r.y, r.x + r.width, r.y + r.height, u, v, u, v, c);
+        return;
+    }
+    const SpriteEntry& s = sprite(name);
+    // Texture rows run top to bottom like the picture; v0 is the top edge.
+    float u0 = static_cast<float>(s.rect.x) * tw, u1 = static_cast<float>(s.rect.x + s.rect.w) * tw;
+    float v0 = static_cast<float>(s.rect.y) * th, v1 = static_cast<float>(s.rect.y + s.rect.h) * th;
+    if (s.info.border <= 0.f) {
+        quad(r.x, r.y, r.x + r.width, r.y + r.height, u0, v0, u1, v1, c);
+        return;
+    }
+    // Sliced: the border keeps its drawn size (in canvas units), at most half of either side.
+    float b = std::min({s.info.borderUnits * scale, r.width * 0.5f, r.height * 0.5f});
+    float bu = s.info.border * tw, bv = s.info.border * th;
+    const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
+    const float ys[4] = {r.y + r.height, r.y + r.height - b, r.y + b, r.y};  // top to bottom
+    const float us[4] = {u0, u0 + bu, u1 - bu, u1};
+    const float vs[4] = {v0, v0 + bv, v1 - bv, v1};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j] <= ys[j + 1]) continue;
+            // quad() takes the bottom edge first: v1 at y0.
+            quad(xs[i], ys[j + 1], xs[i + 1], ys[j], us[i], vs[j], us[i + 1], vs[j + 1], c);
+        }
+}
+
+void UiRenderer::text(const Rect& r, const std::string& s, float px, Color c, TextAnchor alignment) {
+    if (s.empty() || c.a <= 0.f || px < 1.f || font_.empty()) return;
+    decoded_ = decodeUtf8(s);
+    layoutText(font_, decoded_, px, r, alignment, placed_);
+    const float k = px / UiFont::kBaseSize;
+    // An outline in the opposite brightness keeps any colour readable over the world.
+    float lum = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    Color outline = lum > 0.5f ? Color{0.08f, 0.07f, 0.12f, 0.85f * c.a} : Color{1.f, 1.f, 1.f, 0.75f * c.a};
+    float outlinePx = std::clamp(px * 0.075f, 1.f, 5.f);
+    const float tw = 1.f / kGlyphW, th = 1.f / kGlyphH;
+    for (const PlacedGlyph& p : placed_) {
+        const GlyphEntry* g = glyph(p.glyph);
+        if (!g || g->rect.w == 0) continue;
+        float x0 = p.x + static_cast<float>(g->xoff) * k;
+        float top = p.baseline - static_cast<float>(g->yoff) * k;
+        float x1 = x0 + static_cast<float>(g->rect.w) * k;
+        float bottom = top - static_cast<float>(g->rect.h) * k;
+        size_t first = vertices_.size();
+        quad(x0, bottom, x1, top, static_cast<float>(g->rect.x) * tw, static_cast<float>(g->rect.y) * th,
+             static_cast<float>(g->rect.x + g->rect.w) * tw, static_cast<float>(g->rect.y + g->rect.h) * th,
+             c, 1.f);
+        for (size_t i = first; i < vertices_.size(); ++i) {
+            Vertex& v = vertices_[i];
+            v.outline[0] = byte(outline.r), v.outline[1] = byte(outline.g), v.outline[2] = byte(outline.b);
+            v.outline[3] = byte(outline.a);
+            v.pxPerBase = k;
+            v.outlinePx = outlinePx;
+        }
+    }
+}
+
+void UiRenderer::draw(platform::Scene& scene, int width, int height) {
+    drawCalls_ = 0;
+    quads_ = 0;
+    if (!ready_ || width <= 0 || height <= 0) return;
+    vertices_.clear();
+    tree_.collect(scene);
+    for (const platform::UiElement& e : tree_.elements()) {
+        if (e.alpha <= 0.f) continue;
+        if (auto* img = e.object->getComponent<platform::Image>()) {
+            if (!img->destroyed()) {
+                Color c = img->color;
+                c.a *= e.alpha;
+                image(e.rect, img->sprite.name, c, e.scale);
+            }
+        }
+        if (auto* t = e.object->getComponent<platform::Text>()) {
+            if (!t->destroyed()) {
+                Color c = t->color;
+                c.a *= e.alpha;
+                text(e.rect, t->text, static_cast<float>(t->fontSize) * e.scale, c, t->alignment);
+            }
+        }
+    }
+    // The immediate-mode labels, on top of every canvas; their rectangles count from the top.
+    auto& gui = scene.service<platform::Gui>();
+    gui.drawFrame();
+    for (const platform::GuiLabel& l : gui.labels()) {
+        Rect r{l.rect.x, static_cast<float>(height) - l.rect.y - l.rect.height, l.rect.width, l.rect.height};
+        float px = l.style.fontSize > 0 ? static_cast<float>(l.style.fontSize) : 14.f;
+        text(r, l.text, px, l.style.textColor, l.style.alignment);
+    }
+    if (vertices_.empty()) return;
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(viewportLoc_, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, spriteTex_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glyphTex_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    ++drawCalls_;
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace gl

@@ -1,0 +1,235 @@
+#include "backends/glfw/GlfwWindow.h"
+
+#define GLFW_INCLUDE_ES3
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace glfwbackend {
+
+namespace {
+
+std::string lastGlfwError() {
+    const char* text = nullptr;
+    int code = glfwGetError(&text);
+    if (code == GLFW_NO_ERROR) return "no reason given";
+    return text ? std::string(text) : "GLFW error " + std::to_string(code);
+}
+
+GlfwWindow* self(GLFWwindow* w) {
+    return static_cast<GlfwWindow*>(glfwGetWindowUserPointer(w));
+}
+
+}  // namespace
+
+bool GlfwWindow::displayAvailable() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowEvents& events,
+                                             std::string* error) {
+    auto fail = [&](const std::string& text) {
+        if (error) *error = text;
+        return nullptr;
+    };
+    if (!glfwInit()) return fail("the window system could not start: " + lastGlfwError());
+
+    GLFWmonitor* monitor = config.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    int width = config.width, height = config.height;
+    if (width <= 0 || height <= 0) {
+        // A phone-shaped window that fits the display: 9:16, most of the usable height.
+        width = 540, height = 960;
+        int x = 0, y = 0, mw = 0, mh = 0;
+        if (GLFWmonitor* primary = glfwGetPrimaryMonitor()) glfwGetMonitorWorkarea(primary, &x, &y, &mw, &mh);
+        if (mh > 0) {
+            height = std::max(320, mh * 85 / 100);
+            width = height * 9 / 16;
+        }
+    }
+    if (monitor) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            width = mode->width;
+            height = mode->height;
+        }
+    }
+
+    // OpenGL ES 3.0 first, through the native context API (GLX on X11 is much faster under
+    // Mesa than EGL); then ES through EGL; then desktop GL 3.3 core, which runs the same
+    // shaders as GLSL 3.30.
+    struct Attempt {
+        int api, creation, major, minor;
+        bool es;
+    };
+    const Attempt attempts[] = {
+        {GLFW_OPENGL_ES_API, GLFW_NATIVE_CONTEXT_API, 3, 0, true},
+        {GLFW_OPENGL_ES_API, GLFW_EGL_CONTEXT_API, 3, 0, true},
+        {GLFW_OPENGL_API, GLFW_NATIVE_CONTEXT_API, 3, 3, false},
+    };
+    GLFWwindow* w = nullptr;
+    std::string reasons;
+    bool es = true;
+    for (const Attempt& a : attempts) {
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_CLIENT_API, a.api);
+        glfwWindowHint(GLFW_CONTEXT_CREATION_API, a.creation);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, a.major);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, a.minor);
+        if (!a.es) {
+            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+            glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        }
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+        glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+        glfwWindowHint(GLFW_VISIBLE, config.visible ? GLFW_TRUE : GLFW_FALSE);
+        glfwWindowHint(GLFW_DEPTH_BITS, 24);
+        w = glfwCreateWindow(width, height, config.title.c_str(), monitor, nullptr);
+        if (w) {
+            es = a.es;
+            break;
+        }
+        if (!reasons.empty()) reasons += "; ";
+        reasons += lastGlfwError();
+    }
+    if (!w) {
+        glfwTerminate();
+        return fail("no OpenGL ES 3.0 or OpenGL 3.3 context could be made: " + reasons);
+    }
+
+    std::unique_ptr<GlfwWindow> out(new GlfwWindow());
+    out->window_ = w;
+    out->events_ = &events;
+    out->es_ = es;
+    glfwSetWindowUserPointer(w, out.get());
+    glfwMakeContextCurrent(w);
+    glfwSwapInterval(1);
+    if (const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION))) out->version_ = v;
+    glfwSetCursorPosCallback(w, cursorCallback);
+    glfwSetMouseButtonCallback(w, buttonCallback);
+    glfwSetKeyCallback(w, keyCallback);
+    glfwSetWindowFocusCallback(w, focusCallback);
+    glfwSetWindowIconifyCallback(w, iconifyCallback);
+    glfwSetFramebufferSizeCallback(w, framebufferCallback);
+    return out;
+}
+
+GlfwWindow::~GlfwWindow() {
+    if (window_) glfwDestroyWindow(window_);
+    glfwTerminate();
+}
+
+bool GlfwWindow::shouldClose() const {
+    return glfwWindowShouldClose(window_);
+}
+
+void GlfwWindow::requestClose() {
+    glfwSetWindowShouldClose(window_, GLFW_TRUE);
+}
+
+void GlfwWindow::pollEvents() {
+    glfwPollEvents();
+}
+
+void GlfwWindow::waitEvents(double seconds) {
+    glfwWaitEventsTimeout(seconds);
+}
+
+void GlfwWindow::swapBuffers() {
+    glfwSwapBuffers(window_);
+}
+
+int GlfwWindow::framebufferWidth() const {
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window_, &w, &h);
+    return w;
+}
+
+int GlfwWindow::framebufferHeight() const {
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window_, &w, &h);
+    return h;
+}
+
+void GlfwWindow::setSize(int width, int height) {
+    glfwSetWindowSize(window_, width, height);
+}
+
+void GlfwWindow::toPixels(double wx, double wy, float& x, float& y) const {
+    int ww = 0, wh = 0, fw = 0, fh = 0;
+    glfwGetWindowSize(window_, &ww, &wh);
+    glfwGetFramebufferSize(window_, &fw, &fh);
+    double sx = ww > 0 ? static_cast<double>(fw) / ww : 1.0;
+    double sy = wh > 0 ? static_cast<double>(fh) / wh : 1.0;
+    x = static_cast<float>(wx * sx);
+    y = static_cast<float>((wh - wy) * sy);
+}
+
+void GlfwWindow::cursorCallback(GLFWwindow* w, double wx, double wy) {
+    GlfwWindow* s = self(w);
+    if (!s || !s->buttonDown_) return;
+    float x = 0, y = 0;
+    s->toPixels(wx, wy, x, y);
+    s->events_->onPointer(PointerAction::Move, x, y);
+}
+
+void GlfwWindow::buttonCallback(GLFWwindow* w, int button, int action, int) {
+    GlfwWindow* s = self(w);
+    if (!s || button != GLFW_MOUSE_BUTTON_LEFT) return;
+    double wx = 0, wy = 0;
+    glfwGetCursorPos(w, &wx, &wy);
+    float x = 0, y = 0;
+    s->toPixels(wx, wy, x, y);
+    if (action == GLFW_PRESS && !s->buttonDown_) {
+        s->buttonDown_ = true;
+        s->events_->onPointer(PointerAction::Down, x, y);
+    } else if (action == GLFW_RELEASE && s->buttonDown_) {
+        s->buttonDown_ = false;
+        s->events_->onPointer(PointerAction::Up, x, y);
+    }
+}
+
+void GlfwWindow::keyCallback(GLFWwindow* w, int key, int, int action, int) {
+    GlfwWindow* s = self(w);
+    if (!s || action == GLFW_RELEASE) return;
+    s->events_->onKey(key, action == GLFW_REPEAT);
+}
+
+void GlfwWindow::focusCallback(GLFWwindow* w, int focused) {
+    if (GlfwWindow* s = self(w)) s->events_->onFocus(focused == GLFW_TRUE);
+}
+
+void GlfwWindow::iconifyCallback(GLFWwindow* w, int iconified) {
+    if (GlfwWindow* s = self(w)) s->events_->onIconify(iconified == GLFW_TRUE);
+}
+
+void GlfwWindow::framebufferCallback(GLFWwindow* w, int width, int height) {
+    if (GlfwWindow* s = self(w)) s->events_->onFramebufferSize(width, height);
+}
+
+bool GlfwWindow::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+    width = framebufferWidth();
+    height = framebufferHeight();
+    if (width <= 0 || height <= 0) return false;
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL's rows start at the bottom.
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = rgba.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = rgba.data() + static_cast<size_t>(height - 1 - y) * row;
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return true;
+}
+
+}  // namespace glfwbackend

@@ -1,0 +1,93 @@
+// GlfwWindow: the desktop window the game is played in. It opens a resizable, high-DPI aware
+// window with an OpenGL ES 3.0 context (a desktop GL 3.3 core context where ES is not offered),
+// vsync on, and reports what the person does through WindowEvents: the left mouse button as a
+// finger in framebuffer pixels with the origin at the bottom-left (the screen the game sees),
+// keys, focus, minimising and size changes.
+//
+// GLFW is process-wide: one window at a time. Nothing here knows the game.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace glfwbackend {
+
+enum class PointerAction { Down, Move, Up };
+
+class WindowEvents {
+  public:
+    virtual ~WindowEvents() = default;
+    // x, y in framebuffer pixels, origin bottom-left. Moves arrive only while the button is down.
+    virtual void onPointer(PointerAction, float x, float y) = 0;
+    // A key went down (repeats included, flagged). `key` is a GLFW key code.
+    virtual void onKey(int key, bool repeat) = 0;
+    virtual void onFocus(bool focused) = 0;
+    virtual void onIconify(bool iconified) = 0;
+    virtual void onFramebufferSize(int width, int height) = 0;
+};
+
+struct WindowConfig {
+    std::string title = "farmhop";
+    // Window size in screen coordinates; 0: a 9:16 window that fits the primary display.
+    int width = 0;
+    int height = 0;
+    bool fullscreen = false;
+    bool visible = true;
+};
+
+class GlfwWindow {
+  public:
+    // Whether a display to open windows on is there at all ($DISPLAY or $WAYLAND_DISPLAY).
+    static bool displayAvailable();
+
+    // Opens the window and makes its context current. Null with *error set to one message when
+    // GLFW, the display or every kind of context fails.
+    static std::unique_ptr<GlfwWindow> open(const WindowConfig& config, WindowEvents& events,
+                                            std::string* error);
+    ~GlfwWindow();
+    GlfwWindow(const GlfwWindow&) = delete;
+    GlfwWindow& operator=(const GlfwWindow&) = delete;
+
+    bool shouldClose() const;
+    void requestClose();
+    // Delivers the events that arrived (to WindowEvents), without waiting / waiting at most
+    // `seconds` for one.
+    void pollEvents();
+    void waitEvents(double seconds);
+    void swapBuffers();
+
+    int framebufferWidth() const;
+    int framebufferHeight() const;
+    // "OpenGL ES 3.2 Mesa ..." and the like, and whether the context is ES or the desktop fallback.
+    const std::string& contextVersion() const { return version_; }
+    bool isEs() const { return es_; }
+
+    // Sets the window size in screen coordinates (tests and --size).
+    void setSize(int width, int height);
+
+    // Reads the current back buffer (before the swap) as RGBA rows, top row first.
+    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+
+  private:
+    GlfwWindow() = default;
+    static void cursorCallback(GLFWwindow*, double, double);
+    static void buttonCallback(GLFWwindow*, int, int, int);
+    static void keyCallback(GLFWwindow*, int, int, int, int);
+    static void focusCallback(GLFWwindow*, int);
+    static void iconifyCallback(GLFWwindow*, int);
+    static void framebufferCallback(GLFWwindow*, int, int);
+    // Window coordinates (origin top-left) to framebuffer pixels (origin bottom-left).
+    void toPixels(double wx, double wy, float& x, float& y) const;
+
+    GLFWwindow* window_ = nullptr;
+    WindowEvents* events_ = nullptr;
+    bool buttonDown_ = false;
+    bool es_ = true;
+    std::string version_;
+};
+
+}  // namespace glfwbackend

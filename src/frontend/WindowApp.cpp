@@ -1,0 +1,431 @@
+#include "frontend/WindowApp.h"
+
+#include "backends/gl/PngFile.h"
+#include "backends/gl/UiRenderer.h"
+#include "backends/gl/WorldRenderer.h"
+#include "backends/glfw/GlfwWindow.h"
+#include "backends/openal/OpenAlBackend.h"
+#include "frontend/Autopilot.h"
+#include "frontend/Simulator.h"
+#include "frontend/SoundSettings.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Scene.h"
+#include "platform/input/EventInput.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Screen.h"
+
+#include <GLES3/gl3.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace frontend {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// As early as static initialisation allows: start-up is measured from here.
+const Clock::time_point kProcessStart = Clock::now();
+
+// The longest frame time the game is given: a stall (a dragged window, a slow disk) must not
+// make a runner jump across a lane in one frame.
+constexpr float kMaxFrameTime = 1.f / 15.f;
+
+// Thrown from the frame hook when the window closes while a script or the autopilot drives the
+// frames: it unwinds out of their loops, which know nothing of windows.
+struct WindowClosed {};
+
+bool parseSize(const std::string& v, int& w, int& h) {
+    auto x = v.find('x');
+    if (x == std::string::npos) return false;
+    auto num = [](std::string_view s, int& out) {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && p == s.data() + s.size() && out >= 64 && out <= 16384;
+    };
+    return num(std::string_view(v).substr(0, x), w) && num(std::string_view(v).substr(x + 1), h);
+}
+
+// The engine's name of a key (see platform/input/Input.h), or empty for keys the game has no name for.
+std::string keyName(int key) {
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
+        return std::string(1, static_cast<char>('a' + (key - GLFW_KEY_A)));
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)
+        return std::string(1, static_cast<char>('0' + (key - GLFW_KEY_0)));
+    switch (key) {
+        case GLFW_KEY_SPACE:
+            return "space";
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER:
+            return "enter";
+        case GLFW_KEY_ESCAPE:
+            return "escape";
+        case GLFW_KEY_TAB:
+            return "tab";
+        case GLFW_KEY_BACKSPACE:
+            return "backspace";
+        case GLFW_KEY_UP:
+            return "up";
+        case GLFW_KEY_DOWN:
+            return "down";
+        case GLFW_KEY_LEFT:
+            return "left";
+        case GLFW_KEY_RIGHT:
+            return "right";
+        default:
+            return {};
+    }
+}
+
+class App final : public glfwbackend::WindowEvents {
+  public:
+    explicit App(const WindowOptions& options) : options_(options) {
+        interactive_ = !options.scripted && !options.sim.bot;
+    }
+
+    int run(std::string* whyNot);
+
+    // --- window events ----------------------------------------------------------------------
+    void onPointer(glfwbackend::PointerAction action, float x, float y) override {
+        if (!events_) return;
+        platform::Vec2 p{x, y};
+        switch (action) {
+            case glfwbackend::PointerAction::Down:
+                events_->pointerDown(kMouseFinger, p);
+                break;
+            case glfwbackend::PointerAction::Move:
+                events_->pointerMove(kMouseFinger, p);
+                break;
+            case glfwbackend::PointerAction::Up:
+                events_->pointerUp(kMouseFinger, p);
+                break;
+        }
+    }
+    void onKey(int key, bool repeat) override {
+        if (key == GLFW_KEY_ESCAPE) {
+            window_->requestClose();
+            return;
+        }
+        if (!events_ || repeat) return;
+        for (const KeyBinding& b : keys_)
+            if (b.key == key) b.action();
+        if (std::string name = keyName(key); !name.empty()) events_->keyPressed(std::move(name));
+    }
+    void onFocus(bool focused) override {
+        focused_ = focused;
+        // A finger held while the window lost focus would never lift.
+        if (!focused && events_) events_->pointerCancel(kMouseFinger);
+        followPause();
+    }
+    void onIconify(bool iconified) override {
+        iconified_ = iconified;
+        followPause();
+    }
+    void onFramebufferSize(int width, int height) override {
+        if (width > 0 && height > 0) platform::Screen::setSize(width, height);
+    }
+
+  private:
+    static constexpr int kMouseFinger = 0;
+    static constexpr int kKeyFinger = 1;  // strokes made by keys; the oldest finger is the one the game reads
+
+    struct KeyBinding {
+        int key;
+        std::function<void()> action;
+    };
+
+    void bindKeys();
+    // A stroke of the key finger from the screen centre by (dx, dy) pixels: down now, up at once,
+    // so the frame loop turns it into a began frame and an ended frame.
+    void keyStroke(float dx, float dy) {
+        platform::Vec2 c{static_cast<float>(platform::Screen::width()) * 0.5f,
+                         static_cast<float>(platform::Screen::height()) * 0.5f};
+        events_->pointerDown(kKeyFinger, c);
+        events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
+    }
+    // Sound holds while the game does (in the background or minimised) and goes on with it.
+    void followPause() {
+        if (sim_ && interactive_)
+            sim_->scene().service<platform::AudioSystem>().setPaused(!focused_ || iconified_);
+    }
+    void toggleMute() {
+        sound_.muted = !sound_.muted;
+        sound_.save(platform::settings());
+        sound_.apply(sim_->scene().service<platform::AudioSystem>());
+    }
+    void toggleDiagnostics() {
+        if (platform::Object* d = sim_->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
+    }
+    void draw();
+    void present();
+    int playInteractive();
+    bool writeScreenshot();
+
+    WindowOptions options_;
+    bool interactive_ = true;
+    std::unique_ptr<glfwbackend::GlfwWindow> window_;
+    std::unique_ptr<Simulator> sim_;
+    gl::WorldRenderer world_;
+    gl::UiRenderer ui_;
+    platform::EventInput* events_ = nullptr;  // owned by the scene's Input service
+    std::vector<KeyBinding> keys_;
+    SoundSettings sound_;
+    bool focused_ = true;
+    bool iconified_ = false;
+    bool closed_ = false;
+    bool firstFrameReported_ = false;
+};
+
+void App::bindKeys() {
+    // The window's keys. Each one also reaches the game by its engine name.
+    const float d = 200.f;
+    keys_ = {
+        {GLFW_KEY_UP, [this, d] { keyStroke(0, d); }},    {GLFW_KEY_W, [this, d] { keyStroke(0, d); }},
+        {GLFW_KEY_DOWN, [this, d] { keyStroke(0, -d); }}, {GLFW_KEY_S, [this, d] { keyStroke(0, -d); }},
+        {GLFW_KEY_LEFT, [this, d] { keyStroke(-d, 0); }}, {GLFW_KEY_A, [this, d] { keyStroke(-d, 0); }},
+        {GLFW_KEY_RIGHT, [this, d] { keyStroke(d, 0); }}, {GLFW_KEY_D, [this, d] { keyStroke(d, 0); }},
+        {GLFW_KEY_SPACE, [this] { keyStroke(0, 0); }},    {GLFW_KEY_ENTER, [this] { keyStroke(0, 0); }},
+        {GLFW_KEY_KP_ENTER, [this] { keyStroke(0, 0); }}, {GLFW_KEY_F, [this] { toggleDiagnostics(); }},
+        {GLFW_KEY_N, [this] { toggleMute(); }},
+    };
+}
+
+void App::draw() {
+    const int w = window_->framebufferWidth(), h = window_->framebufferHeight();
+    glViewport(0, 0, w, h);
+    if (world_.ready()) {
+        world_.draw(sim_->scene(), gl::Viewport{0, 0, w, h});
+    } else {
+        glClearColor(0.56f, 0.83f, 0.96f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    ui_.draw(sim_->scene(), w, h);
+}
+
+void App::present() {
+    if (closed_) return;
+    draw();
+    window_->swapBuffers();
+    if (!firstFrameReported_) {
+        firstFrameReported_ = true;
+        if (std::getenv("FARMHOP_REPORT_STARTUP"))
+            std::fprintf(stderr, "farmhop: first frame drawn %.1f ms after start\n",
+                         std::chrono::duration<double, std::milli>(Clock::now() - kProcessStart).count());
+    }
+    window_->pollEvents();
+    if (window_->shouldClose()) {
+        closed_ = true;
+        throw WindowClosed{};
+    }
+}
+
+int App::playInteractive() {
+    auto last = Clock::now();
+    while (!window_->shouldClose()) {
+        if (iconified_ || !focused_) {
+            // Nothing advances while the game is hidden or in the background; it resumes where
+            // it was, without a jump, when the person comes back.
+            window_->waitEvents(0.25);
+            last = Clock::now();
+            continue;
+        }
+        auto now = Clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        sim_->setFrameTime(std::clamp(dt, 1e-4f, kMaxFrameTime));
+        try {
+            sim_->runFrames(1);
+        } catch (const WindowClosed&) {
+            break;
+        }
+    }
+    return 0;
+}
+
+bool App::writeScreenshot() {
+    draw();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!window_->readPixels(rgba, w, h)) {
+        std::fprintf(stderr, "farmhop: could not read the drawn frame back for %s\n",
+                     options_.screenshot.c_str());
+        return false;
+    }
+    if (std::string err = gl::writePng(options_.screenshot, w, h, rgba); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+        return false;
+    }
+    return true;
+}
+
+int App::run(std::string* whyNot) {
+    glfwbackend::WindowConfig config;
+    config.width = options_.width;
+    config.height = options_.height;
+    config.fullscreen = options_.fullscreen;
+    std::string error;
+    window_ = glfwbackend::GlfwWindow::open(config, *this, &error);
+    if (!window_) {
+        if (whyNot) *whyNot = error;
+        return -1;
+    }
+    if (std::string err = world_.init(); !err.empty())
+        std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", err.c_str());
+    if (std::string err = ui_.init(); !err.empty())
+        std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", err.c_str());
+    else if (!ui_.warning().empty())
+        std::fprintf(stderr, "farmhop: %s\n", ui_.warning().c_str());
+
+    SimOptions sim = options_.sim;
+    sim.screenWidth = window_->framebufferWidth();
+    sim.screenHeight = window_->framebufferHeight();
+    if (interactive_) {
+        sim.quiet = true;
+        sim.realClock = true;
+        sim.dt = 1.f / 60.f;
+    }
+    std::ifstream scriptFile;
+    if (options_.scripted && options_.sim.script != "-") {
+        scriptFile.open(options_.sim.script);
+        if (!scriptFile) {
+            std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", options_.sim.script.c_str());
+            return 2;
+        }
+    }
+    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
+    // Opened before the simulator takes the log, so a missing device is said on the terminal.
+    std::unique_ptr<platform::AudioBackend> audio;
+    if (interactive_ || options_.sim.bot) audio = backends::openAudio();
+    sim_ = std::make_unique<Simulator>(sim, std::cout);
+    if (audio) sim_->setAudioBackend(std::move(audio));
+    if (!sim_->start(&error)) {
+        std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
+        return 1;
+    }
+    if (interactive_) {
+        auto backend = std::make_unique<platform::EventInput>();
+        events_ = backend.get();
+        sim_->scene().service<platform::Input>().setBackend(std::move(backend));
+        bindKeys();
+    }
+    sound_ = SoundSettings::load(platform::settings(), options_.volume);
+    sound_.apply(sim_->scene().service<platform::AudioSystem>());
+    followPause();
+    sim_->setFrameHooks(nullptr, [this](double) { present(); });
+
+    int status = 0;
+    try {
+        if (interactive_)
+            status = playInteractive();
+        else if (options_.sim.bot) {
+            Autopilot bot(*sim_);
+            bot.play(options_.sim.runs);
+        } else
+            status = sim_->runScript(options_.sim.script == "-" ? std::cin : scriptFile);
+    } catch (const WindowClosed&) {
+    }
+    if (!options_.screenshot.empty() && !writeScreenshot()) status = status ? status : 1;
+    if (options_.dumpOnExit) sim_->printDump();
+    sim_.reset();
+    return status;
+}
+
+}  // namespace
+
+const char* windowUsage() {
+    return "usage: farmhop play [OPTIONS]   (the game in a window, with the desktop host)\n"
+           "  --standalone                      play without a host (the built-in emulator answers)\n"
+           "  --country CODE                    the country the host announces (JP: Japanese)\n"
+           "  --seed N                          seed of the run's random source\n"
+           "  --size WxH                        window size (a portrait window that fits the display)\n"
+           "  --fullscreen                      fill the primary display\n"
+           "  --bot                             the autopilot plays in the window (attract mode)\n"
+           "  --script FILE                     a simulator script drives the window (- : standard input)\n"
+           "  --screenshot OUT.png              with --script: write the last drawn frame, then exit\n"
+           "  --settings PATH                   settings file (lives and coins are kept in the default one)\n"
+           "  --dump-on-exit                    print the game's state as a dump line when the window "
+           "closes\n"
+           "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
+           "  --help                            this text\n"
+           "Keys: arrows or WASD hop, Space or Enter taps, N mutes the sound, F shows the frame rate,\n"
+           "M clears the stored chain (with F on), Esc quits. Mouse: click the buttons, drag to hop,\n"
+           "click to tap.\n"
+           "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
+}
+
+std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptions& out) {
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--standalone") {
+            rest.insert(rest.end(), {"--host", "standalone"});
+        } else if (a == "--size") {
+            if (!value(v) || !parseSize(v, out.width, out.height))
+                return "--size needs WIDTHxHEIGHT, each from 64 to 16384, like 540x960";
+        } else if (a == "--fullscreen") {
+            out.fullscreen = true;
+        } else if (a == "--script") {
+            if (!value(out.sim.script) || out.sim.script.empty())
+                return "--script needs a file (or - for standard input)";
+            out.scripted = true;
+        } else if (a == "--screenshot") {
+            if (!value(out.screenshot) || out.screenshot.empty()) return "--screenshot needs a PNG file path";
+        } else if (a == "--dump-on-exit") {
+            out.dumpOnExit = true;
+        } else if (a == "--volume") {
+            float volume = 0.f;
+            if (!value(v)) return "--volume needs a number from 0 (silent) to 1 (full)";
+            if (std::string err = parseVolume(v, volume); !err.empty()) return err;
+            out.volume = volume;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    out.runsGiven = std::find(rest.begin(), rest.end(), "--runs") != rest.end();
+    std::string script = out.sim.script;
+    if (std::string err = parseSimOptions(rest, out.sim); !err.empty()) return err;
+    if (out.scripted)
+        out.sim.script = script;
+    else if (out.sim.script != "-")
+        return "play takes a script only as --script FILE, not '" + out.sim.script + "'";
+    if (!out.screenshot.empty() && !out.scripted)
+        return "--screenshot needs --script (the frame the script ends on)";
+    if (out.scripted && out.sim.bot)
+        return "--script and --bot do not go together: one of them drives the game";
+    // The autopilot in a window is an attract mode: it plays on until the window closes.
+    if (out.sim.bot && !out.runsGiven) out.sim.runs = 1000000;
+    if (!out.scripted && !out.sim.bot && out.sim.settingsPath.empty()) {
+        out.sim.settingsPath = platform::SettingsStore::defaultPath().string();
+        out.defaultSettings = true;
+    }
+    return {};
+}
+
+int runWindow(const WindowOptions& options, std::string* whyNot) {
+    if (!glfwbackend::GlfwWindow::displayAvailable()) {
+        if (whyNot) *whyNot = "no display (neither X nor Wayland)";
+        return -1;
+    }
+    App app(options);
+    return app.run(whyNot);
+}
+
+}  // namespace frontend
