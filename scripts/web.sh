@@ -30,8 +30,12 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 build="$root/build/web"
 mkdir -p "$build"
-if [ ! -f "$build/build.ninja" ]; then
-  emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel >"$build/configure.log" 2>&1 ||
+# -O2: start-up work (the scene, the fonts, the sounds) is the page's first second; -O2 runs it
+# markedly faster than -Os for a wasm a little larger.
+type=Release
+if [ ! -f "$build/build.ninja" ] || ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt"; then
+  emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=$type \
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; echo "farmhop web: configuring the browser build failed" >&2; exit 1; }
 fi
 cmake --build "$build" -j "$jobs"

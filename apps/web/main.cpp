@@ -2,19 +2,23 @@
 // frame with the real frame time, fed by the page's touches, mouse and keys, its settings in the
 // browser's storage, and the desktop host (or, on request, the page's own script) as its host.
 // The page (index.html, farmhop.js) talks to it through the few functions exported below.
+#include "backends/gl/UiFont.h"
+#include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "backends/openal/OpenAlBackend.h"
 #include "backends/web/WebInput.h"
 #include "backends/web/WebStorage.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
+#include "frontend/SoundSettings.h"
+#include "game/world/CarMovement.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Synth.h"
-#include "platform/log/Log.h"
-#include "platform/resources/Resources.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -67,6 +71,8 @@ struct Page {
     std::unique_ptr<frontend::Simulator> sim;
     std::unique_ptr<web::WebInput> input;
     gl::WorldRenderer world;
+    gl::UiRenderer ui;
+    frontend::SoundSettings soundSettings;
     backends::OpenAlBackend* sound = nullptr;  // owned by the simulator's audio; null when silent
     std::optional<nlohmann::json> synthData;   // the clip descriptions, until every clip is made
     size_t nextClip = 0;
@@ -105,8 +111,21 @@ void draw() {
     if (page->world.ready()) {
         page->world.draw(page->sim->scene(), viewport);
     } else {
-        glClearColor(0.55f, 0.80f, 0.42f, 1.f);
+        glClearColor(0.56f, 0.83f, 0.96f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    page->ui.draw(page->sim->scene(), page->width, page->height);
+}
+
+// The keys the window knows besides the game's own: n mutes and unmutes (kept in the settings),
+// f shows the diagnostics.
+void onKey(const std::string& name) {
+    if (name == "n") {
+        page->soundSettings.muted = !page->soundSettings.muted;
+        page->soundSettings.save(platform::settings());
+        page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
+    } else if (name == "f") {
+        if (platform::Object* d = page->sim->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
     }
 }
 
@@ -195,9 +214,10 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
     return page->reply.c_str();
 }
 
-// window.farmhop.look(): what a player sees around the animal: the game time, its position, what a hop forward,
-// left or right would meet ("free", "water", "blocked", "runner"; as the hop's ray and a look
-// straight down at the cell find it) and where every runner is. For a web host's helpers and bots.
+// window.farmhop.look(): what a player sees around the animal: the game time, its position, what a hop
+// forward, left or right would meet ("free", "water", "blocked", "runner"; as the hop's ray and a look
+// straight down at the cell find it) and where every runner is, with its speed along z (units per
+// second). For a web host's helpers and bots.
 EMSCRIPTEN_KEEPALIVE const char* farmhop_look() {
     platform::Scene& scene = page->sim->scene();
     auto players = scene.findWithTag("Player");
@@ -226,7 +246,9 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_look() {
     nlohmann::json runners = nlohmann::json::array();
     for (platform::Object* runner : scene.findWithTag("Car")) {
         const platform::Vec3 at = runner->transform().position();
-        runners.push_back({{"x", at.x}, {"z", at.z}});
+        const auto* move = runner->getComponent<game::CarMovement>();
+        const float vz = move ? move->Speed * (move->IsToLeft ? 1.f : -1.f) : 0.f;
+        runners.push_back({{"x", at.x}, {"z", at.z}, {"vz", vz}});
     }
     out["runners"] = std::move(runners);
     page->reply = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -303,6 +325,8 @@ EMSCRIPTEN_KEEPALIVE void farmhop_flush() {
 int main(int argc, char** argv) {
     page = new Page;  // lives as long as the page
     frontend::SimOptions options;
+    // A person plays: the real local clock, as in the window.
+    options.realClock = true;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (const std::string error = frontend::parseSimOptions(args, options); !error.empty()) {
         std::fprintf(stderr, "farmhop: page options: %s\n", error.c_str());
@@ -321,8 +345,9 @@ int main(int argc, char** argv) {
         std::string error;
         page->synthData = platform::Resources::global().loadData("audio/synth", &error);
         if (!page->synthData)
-            platform::log("sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
-                          "; every clip stays silent");
+            platform::log(
+                "sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
+                "; every clip stays silent");
         page->sim->setAudioBackend(std::move(sound));
     } else {
         platform::log("sound: " + noSound + "; the game plays on without sound");
@@ -330,6 +355,7 @@ int main(int argc, char** argv) {
 
     auto events = std::make_unique<platform::EventInput>();
     page->input = std::make_unique<web::WebInput>(*events, kCanvas);
+    page->input->keyListener = onKey;
     page->sim->scene().service<platform::Input>().setBackend(std::move(events));
 
     if (!createContext()) {
@@ -340,11 +366,20 @@ int main(int argc, char** argv) {
     // A renderer that cannot start is reported and the game still runs (state(), the host).
     if (const std::string problem = page->world.init(); !problem.empty())
         std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", problem.c_str());
+    gl::UiRendererOptions ui;
+    // The page carries the default faces, cut to the game's glyphs, under /fonts.
+    for (std::string& file : ui.fontFiles) file = "/fonts/" + file.substr(file.rfind('/') + 1);
+    if (const std::string problem = page->ui.init(ui); !problem.empty())
+        std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", problem.c_str());
+    else if (!page->ui.warning().empty())
+        std::fprintf(stderr, "farmhop: %s\n", page->ui.warning().c_str());
     std::string error;
     if (!page->sim->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
+    page->soundSettings = frontend::SoundSettings::load(platform::settings(), std::nullopt);
+    page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
     emscripten_set_main_loop(step, 0, EM_FALSE);
     return 0;
 }

@@ -11,8 +11,11 @@
 namespace web {
 namespace {
 
-// The mouse is one more finger, with an id no touch identifier of a page uses.
+// The mouse and the keys' strokes are fingers too, with ids no touch identifier of a page uses.
 constexpr int kMouseFinger = -1;
+constexpr int kKeyFinger = -2;
+// How far a key's swipe goes, in screen pixels.
+constexpr float kKeySwipe = 200.f;
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     auto& input = *static_cast<WebInput*>(self);
@@ -66,7 +69,7 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
     if (e->repeat || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
     std::string name = WebInput::keyName(e->key);
     if (name.empty()) return EM_FALSE;
-    input.events().keyPressed(std::move(name));
+    input.keyDown(std::move(name));
     return EM_TRUE;
 }
 
@@ -109,9 +112,32 @@ WebInput::~WebInput() {
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
 }
 
+void WebInput::keyDown(std::string name) {
+    struct Stroke {
+        std::string_view key;
+        float dx, dy;
+    };
+    static constexpr Stroke kStrokes[] = {
+        {"up", 0.f, kKeySwipe},    {"w", 0.f, kKeySwipe},  {"down", 0.f, -kKeySwipe}, {"s", 0.f, -kKeySwipe},
+        {"left", -kKeySwipe, 0.f}, {"a", -kKeySwipe, 0.f}, {"right", kKeySwipe, 0.f}, {"d", kKeySwipe, 0.f},
+        {"space", 0.f, 0.f},       {"enter", 0.f, 0.f},
+    };
+    for (const Stroke& s : kStrokes) {
+        if (name != s.key) continue;
+        // Down now and up at once: the event input makes a began frame and an ended frame of it.
+        const platform::Vec2 centre{pixelWidth_ * 0.5f, pixelHeight_ * 0.5f};
+        events_.pointerDown(kKeyFinger, centre);
+        events_.pointerUp(kKeyFinger, centre + platform::Vec2{s.dx, s.dy});
+        break;
+    }
+    events_.keyPressed(name);
+    if (keyListener) keyListener(name);
+}
+
 void WebInput::setCanvasSize(double cssWidth, double cssHeight, int pixelWidth, int pixelHeight) {
     scaleX_ = cssWidth > 0 ? pixelWidth / cssWidth : 1.0;
     scaleY_ = cssHeight > 0 ? pixelHeight / cssHeight : 1.0;
+    pixelWidth_ = pixelWidth;
     pixelHeight_ = pixelHeight;
 }
 

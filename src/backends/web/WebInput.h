@@ -5,6 +5,7 @@
 
 #include "platform/input/EventInput.h"
 
+#include <functional>
 #include <string>
 
 namespace web {
@@ -28,12 +29,19 @@ class WebInput {
 
     platform::Vec2 toScreen(double targetX, double targetY) const;
     platform::EventInput& events() { return events_; }
+    // A key went down: the arrows and WASD swipe from the middle of the screen and space and
+    // enter tap there, as in the desktop window; every named key also reaches the game and
+    // then keyListener.
+    void keyDown(std::string name);
+
+    std::function<void(const std::string&)> keyListener;
     bool mouseDown = false;
 
   private:
     platform::EventInput& events_;
     std::string canvas_;
     double scaleX_ = 1.0, scaleY_ = 1.0;
+    int pixelWidth_ = 0;
     int pixelHeight_ = 0;
 };
 
