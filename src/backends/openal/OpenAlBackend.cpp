@@ -2,6 +2,7 @@
 // the audio layer's source settings onto AL source properties.
 #include "backends/openal/OpenAlBackend.h"
 
+#include "platform/core/Context.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -24,6 +25,7 @@ constexpr ALenum AL_SOURCE_DISTANCE_MODEL = 0x200;
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -259,7 +261,11 @@ bool OpenAlBackend::checkConnected() {
     alcGetIntegerv(dev(device_), ALC_CONNECTED, 1, &connected);
     if (connected) return true;
     lost_ = true;
-    platform::log("sound: the audio device was lost; the game plays on without sound");
+    const std::string line = "sound: the audio device was lost; the game plays on without sound";
+    if (say_)
+        say_(line);
+    else
+        platform::log(line);
     return false;
 }
 
@@ -388,28 +394,34 @@ int OpenAlBackend::busyVoices() const {
     return n;
 }
 
-std::unique_ptr<platform::AudioBackend> openAudio(const AudioOptions& options) {
+std::unique_ptr<platform::AudioBackend> openAudio(platform::Resources& resources,
+                                                  const AudioOptions& options) {
+    auto say = [&options](const std::string& line) {
+        if (options.say)
+            options.say(line);
+        else
+            platform::log(line);
+    };
     std::string why;
     auto backend = OpenAlBackend::open(&why);
     if (!backend) {
-        platform::log("sound: " + why + "; the game plays on without sound");
+        say("sound: " + why + "; the game plays on without sound");
         return std::make_unique<platform::SilentAudioBackend>(false);
     }
     // The device is there: now the clips are worth making.
-    platform::Resources& resources = platform::Resources::global();
     std::string error;
     std::vector<platform::SynthClip> clips;
     if (auto data = resources.loadData(options.synthData, &error)) {
         platform::SynthResult made =
             platform::synthesizeClips(*data, resources.clips(), options.synthData + ".json");
-        for (const std::string& e : made.errors) platform::log("sound: " + e);
+        for (const std::string& e : made.errors) say("sound: " + e);
         clips = std::move(made.clips);
     } else {
-        platform::log(
-            "sound: " + (error.empty() ? "no clip descriptions (" + options.synthData + ")" : error) +
+        say("sound: " + (error.empty() ? "no clip descriptions (" + options.synthData + ")" : error) +
             "; every clip stays silent");
     }
     backend->addClips(clips);
+    backend->setSay(options.say);
     return backend;
 }
 
