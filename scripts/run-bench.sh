@@ -20,7 +20,8 @@ for b in "$build"/bench/*_bench; do
   [ -n "$filter" ] && args+=(--benchmark_filter="$filter")
   # A binary with nothing matching prints only its context; keep quiet about those.
   "$b" "${args[@]}" >"$results/$name.txt" 2>&1 || { cat "$results/$name.txt"; exit 1; }
-  count=$(jq '.benchmarks | length' "$results/$name.json" 2>/dev/null || echo 0)
+  count=$(jq '.benchmarks | length' "$results/$name.json" 2>/dev/null || true)
+  count=${count:-0}
   if [ "$count" -gt 0 ]; then
     echo "== $name"
     cat "$results/$name.txt"
@@ -29,7 +30,7 @@ for b in "$build"/bench/*_bench; do
 done
 if [ "$ran" -eq 0 ]; then
   if [ -n "$filter" ]; then
-    echo "farmhop: no benchmark matches '$filter' (names: ./farmhop bench '' lists them all; try a part of one, like MoveZ)" >&2
+    echo "farmhop: no benchmark matches '$filter' (list them with: $build/bench/NAME_bench --benchmark_list_tests)" >&2
   else
     echo "farmhop: no benchmark binaries in $build/bench" >&2
   fi
