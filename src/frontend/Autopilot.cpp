@@ -290,6 +290,7 @@ bool Autopilot::startRun() {
 }
 
 bool Autopilot::playRun(int k, RunResult& out) {
+    platform::Context::Use use(sim_.scene());
     out = RunResult{};
     out.run = k;
     int entriesBefore = lastEntries_;
@@ -334,6 +335,7 @@ bool Autopilot::playRun(int k, RunResult& out) {
 }
 
 int Autopilot::play(int runs, const std::function<bool()>& more) {
+    platform::Context::Use use(sim_.scene());
     int played = 0;
     for (int k = 1; k <= runs; ++k) {
         RunResult r;

@@ -141,6 +141,10 @@ class SimInput final : public platform::ScriptedInput {
 Simulator::Simulator(const SimOptions& options, std::ostream& out)
     : options_(options), out_(out), dt_(options.dt) {
     registerKindsOnce();
+    // The scene is this game's context: everything set below belongs to it alone, so several
+    // simulators can live side by side in one process.
+    scene_ = std::make_unique<platform::Scene>();
+    platform::Context::Use use(*scene_);
     platform::random().reseed(options_.seed);
     platform::Screen::setSize(options_.screenWidth, options_.screenHeight);
     // The real time to the millisecond, so that a recorded run names its exact start.
@@ -155,7 +159,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 
     // With --quiet nothing of these lines is even built: the frame loop stays free of allocations.
     const bool chatty = !options_.quiet;
-    previousSink_ = platform::setLogSink([this, chatty](std::string_view line) {
+    scene_->setLogSink([this, chatty](std::string_view line) {
         if (chatty) emit("log", std::string(line));
         // Trouble with the settings file costs the player's progress: it is said on standard
         // error too, quiet or not, each distinct message once.
@@ -167,8 +171,6 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
                                ? platform::SettingsStore()
                                : platform::SettingsStore::open(options_.settingsPath);
 
-    scene_ = std::make_unique<platform::Scene>();
-    scene_->makeCurrent();
     auto audio = std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
         if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
     });
@@ -188,13 +190,14 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 }
 
 Simulator::~Simulator() {
-    scene_.reset();
-    // A store given with --settings keeps what the run wrote, as the game on a phone would.
-    if (!options_.settingsPath.empty()) platform::settings().flush();
+    {
+        platform::Context::Use use(*scene_);
+        // A store given with --settings keeps what the run wrote, as the game on a phone would.
+        // (Nothing in the game writes settings while it is torn down.)
+        if (!options_.settingsPath.empty()) platform::settings().flush();
+    }
+    scene_.reset();  // its clock, settings and every other per-game value go with it
     desktopHost_.reset();
-    platform::setLogSink(previousSink_);
-    platform::setClock(nullptr);
-    game::Parameters::resetEmbeddedInJava();
     out_.flush();
 }
 
@@ -224,9 +227,10 @@ void Simulator::installHost() {
 }
 
 bool Simulator::start(std::string* error) {
+    platform::Context::Use use(*scene_);
     installHost();
     std::string path = options_.scene.empty()
-                           ? (platform::Resources::global().assetDir() / "scenes" / "game.json").string()
+                           ? (platform::Resources::current().assetDir() / "scenes" / "game.json").string()
                            : options_.scene;
     platform::SceneLoadResult result;
     scene_->loadScene([&](platform::Scene& s) { result = platform::loadSceneFile(s, path); });
@@ -247,6 +251,7 @@ void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend)
 }
 
 void Simulator::frame() {
+    platform::Context::Use use(*scene_);
     if (!options_.realClock)
         clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
     if (!frameObserver_) {
@@ -260,6 +265,7 @@ void Simulator::frame() {
 }
 
 void Simulator::runFrames(int64_t n) {
+    platform::Context::Use use(*scene_);
     for (int64_t i = 0; i < n; ++i) frame();
 }
 
@@ -273,17 +279,20 @@ void Simulator::wait(double seconds) {
 }
 
 void Simulator::advanceClock(double seconds) {
+    platform::Context::Use use(*scene_);
     if (recorder_) recorder_->clockForward(seconds);
     clockOffset_ += seconds;
     clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {
+    platform::Context::Use use(*scene_);
     int span = simInput().stroke(from, to, frames);
     runFrames(span);
 }
 
 void Simulator::tap(Vec2 at) {
+    platform::Context::Use use(*scene_);
     stroke(at, at, 3);
 }
 void Simulator::tap() {
@@ -308,6 +317,7 @@ bool Simulator::swipe(std::string_view direction) {
 }
 
 void Simulator::cancel(Vec2 at) {
+    platform::Context::Use use(*scene_);
     runFrames(simInput().cancel(at));
 }
 
@@ -334,12 +344,14 @@ platform::EventInput& Simulator::eventInput() {
 }
 
 void Simulator::keys(const std::vector<std::string>& names) {
+    platform::Context::Use use(*scene_);
     SimInput& input = simInput();
     for (const std::string& name : names) input.key(0, name);
     runFrames(1);
 }
 
 std::string Simulator::touch(platform::TouchPhase phase, Vec2 at, int fingerId) {
+    platform::Context::Use use(*scene_);
     SimInput& input = simInput();
     auto held = std::find(input.down.begin(), input.down.end(), fingerId);
     bool isDown = held != input.down.end();
@@ -385,6 +397,7 @@ void Simulator::hostMessage(const std::string& method, const std::string& arg) {
 }
 
 platform::PressResult Simulator::pressResult(const std::string& name) {
+    platform::Context::Use use(*scene_);
     auto r = platform::pressButtonNamed(*scene_, name);
     // Only presses that fired change the run; the others are not part of its replay.
     if (r == platform::PressResult::Pressed && recorder_) recorder_->press(name);
@@ -399,6 +412,7 @@ std::string Simulator::press(const std::string& name) {
 
 std::string Simulator::call(const std::string& path, const std::string& kindName, const std::string& opName,
                             const std::string* arg) {
+    platform::Context::Use use(*scene_);
     const platform::KindInfo* kind = platform::Registry::global().find(kindName);
     if (!kind) return "unknown component kind '" + kindName + "'";
     platform::Component* target = nullptr;

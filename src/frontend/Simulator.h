@@ -146,7 +146,6 @@ class Simulator {
     platform::TimePoint clockStart_;
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
-    platform::LogSink previousSink_;
     std::shared_ptr<DesktopHost> desktopHost_;
     platform::AudioBackend* audio_ = nullptr;  // the reporting backend the scene owns
     std::function<void()> beforeFrame_;

@@ -61,18 +61,13 @@ std::vector<Received> named(const std::string& method) {
 }
 
 struct DesktopHostTest : ::testing::Test {
-    void SetUp() override {
-        inbox().clear();
-        settings() = SettingsStore();
-        setClock(&clock);
-    }
-    void TearDown() override {
-        setClock(nullptr);
-        settings() = SettingsStore();
-    }
-    // A fresh scene with the receiver, and the host launched on its bridge.
-    void launch(DesktopHost::Config config = {}) {
+    void SetUp() override { inbox().clear(); }
+    // A fresh game with the receiver, the fixture's clock and the given settings store, and the
+    // host launched on its bridge.
+    void launch(DesktopHost::Config config = {}, SettingsStore store = {}) {
         scene = std::make_unique<Scene>();
+        setClock(&clock);
+        settings() = std::move(store);
         scene->createObject("Receiver").addComponent<HostInbox>();
         auto& bridge = scene->service<HostBridge>();
         bridge.setMessageTarget("Receiver");
@@ -223,13 +218,15 @@ TEST_F(DesktopHostTest, KeepsItsStateInItsOwnKeysAndCatchesUpAfterARestart) {
     EXPECT_TRUE(settings().hasKey(DesktopHost::kRefillAtKey));
     for (const auto& [key, value] : settings().entries()) EXPECT_EQ(key.rfind("HOST_", 0), 0u) << key;
 
-    // Closed for six and a half minutes: two periods have passed.
+    // Closed for six and a half minutes: two periods have passed. The store outlives the game, as
+    // a settings file does.
+    SettingsStore kept = std::move(settings());
     host.reset();
     scene.reset();
     wall += 390;
     clock.set(start + Duration::fromSeconds(wall));
     inbox().clear();
-    launch();
+    launch({}, std::move(kept));
     runFrames(*scene, 1);
     EXPECT_EQ(named("hpNumSync").back().arg, "5");
     EXPECT_EQ(named("hpTimeSync").back().arg, "-1");

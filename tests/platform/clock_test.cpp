@@ -2,6 +2,8 @@
 // and the manual and system clocks behind platform::clock().
 #include "platform/clock/Clock.h"
 
+#include "platform/core/Context.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -144,6 +146,7 @@ TEST(Clock, ParsesIsoLocalTimeAndRejectsAnythingElse) {
 }
 
 TEST(Clock, ManualClockStandsStillUntilMovedAndCanBeInstalled) {
+    Context game;  // a clock is installed for one game
     ManualClock manual(at("2026-01-31T23:59:30"));
     EXPECT_EQ(manual.now(), manual.now());
     manual.advance(Duration::fromSeconds(45));

@@ -2,6 +2,8 @@
 // are kept aside and reported, and a flush killed at any moment leaves the old or the new file.
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/core/Context.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -232,6 +234,7 @@ TEST(SettingsStore, BadFilesAreKeptAsideAndReportedWithWhatIsWrong) {
 }
 
 TEST(SettingsStore, EarlierKeptAsideFilesAreNeverOverwritten) {
+    Context game;  // whose clock names the kept-aside files
     // The same clock reading each time, so every kept-aside name starts the same way.
     ManualClock frozen(LocalDateTime{2026, 1, 31, 23, 59, 30});
     setClock(&frozen);
@@ -405,7 +408,8 @@ TEST(SettingsStore, FlushKilledAtAnyMomentLeavesOldOrNewFile) {
     EXPECT_EQ(sawSmall + sawLarge, 50);
 }
 
-TEST(SettingsStore, ProcessStoreIsOneStoreThatTheFrontEndCanBackWithAFile) {
+TEST(SettingsStore, EachGameHasOneStoreThatTheFrontEndCanBackWithAFile) {
+    Context game;
     TempFolder dir;
     const fs::path file = dir / "settings.json";
     settings() = SettingsStore();
@@ -419,7 +423,13 @@ TEST(SettingsStore, ProcessStoreIsOneStoreThatTheFrontEndCanBackWithAFile) {
     settings().setInt("after", 2);
     ASSERT_TRUE(settings().flush());
     EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"after", 2}}));
-    settings() = SettingsStore();
+    {
+        Context other;  // another game, current while it lives, has a store of its own
+        EXPECT_FALSE(settings().hasKey("after"));
+        settings().setInt("other", 3);
+    }
+    EXPECT_TRUE(settings().hasKey("after"));
+    EXPECT_FALSE(settings().hasKey("other"));
 }
 
 }  // namespace

@@ -116,6 +116,13 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
     const glm::mat4 world = compose(parent, o.transform());
 
     if (looks) {
+        glm::mat4 drawn = world;
+        if (looks->bob > 0.f && looks->stride > 0.f) {
+            // How far along its own +z the object stands decides the phase of its step.
+            const glm::vec3 forward = glm::normalize(glm::vec3(world[2]));
+            const float travelled = glm::dot(glm::vec3(world[3]), forward);
+            drawn[3].y += looks->bob * std::abs(std::sin(travelled / looks->stride * 3.14159265f));
+        }
         const auto& prep = looks->prepared;
         if (prep.stamp != palette_ || prep.boxCount != looks->boxes.size()) prepare(*looks);
         // Sphere test against the view volume.
@@ -138,8 +145,8 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
                 const glm::vec4* br = &prep.rows[3 * b];
                 BoxInstance inst;
                 for (int i = 0; i < 3; ++i) {
-                    glm::vec4 r4 = world[0][i] * br[0] + world[1][i] * br[1] + world[2][i] * br[2];
-                    r4.w += world[3][i];
+                    glm::vec4 r4 = drawn[0][i] * br[0] + drawn[1][i] * br[1] + drawn[2][i] * br[2];
+                    r4.w += drawn[3][i];
                     inst.rows[i] = r4;
                 }
                 inst.color = prep.colors[b] & shimmerMask;

@@ -2,6 +2,7 @@
 // the audio layer's source settings onto AL source properties.
 #include "backends/openal/OpenAlBackend.h"
 
+#include "platform/core/Context.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -383,8 +385,12 @@ std::unique_ptr<platform::AudioBackend> openAudio(const AudioOptions& options) {
         platform::log("sound: " + why + "; the game plays on without sound");
         return std::make_unique<platform::SilentAudioBackend>(false);
     }
-    // The device is there: now the clips are worth making.
-    platform::Resources& resources = platform::Resources::global();
+    // The device is there: now the clips are worth making, from the running game's assets, or,
+    // when the front end opens sound before its game exists, from the shipped ones read in a
+    // context of their own.
+    std::optional<platform::Context> own;
+    if (!platform::Context::current()) own.emplace();
+    platform::Resources& resources = platform::Resources::current();
     std::string error;
     std::vector<platform::SynthClip> clips;
     if (auto data = resources.loadData(options.synthData, &error)) {

@@ -38,9 +38,11 @@ void SoundManager::PlaySound(SoundEnum sound) {
     if (!clip) return;
     platform::Scene* scene = platform::Scene::current();
     if (!scene) return;
-    ensureSource(*scene, "One Shot Sound", oneShotObject, oneShotAudioSource);
-    oneShotAudioSource->playOneShot(*clip);
-    if (sound == SoundEnum::HitByCar && bgmObject && bgmAudioSource) bgmAudioSource->stop();
+    auto& source = oneShotAudioSource.in(*scene);
+    ensureSource(*scene, "One Shot Sound", oneShotObject.in(*scene), source);
+    source->playOneShot(*clip);
+    auto& bgm = bgmAudioSource.in(*scene);
+    if (sound == SoundEnum::HitByCar && bgmObject.in(*scene) && bgm) bgm->stop();
 }
 
 void SoundManager::PlaySound(const platform::AudioClip* clip, platform::Vec3 position, float Volume) {
@@ -79,9 +81,10 @@ void SoundManager::PlayBgm() {
     if (!clip) return;
     platform::Scene* scene = platform::Scene::current();
     if (!scene) return;
-    if (!ensureSource(*scene, "Bgm", bgmObject, bgmAudioSource)) bgmAudioSource->stop();
-    bgmAudioSource->clip = *clip;
-    bgmAudioSource->play();
+    auto& source = bgmAudioSource.in(*scene);
+    if (!ensureSource(*scene, "Bgm", bgmObject.in(*scene), source)) source->stop();
+    source->clip = *clip;
+    source->play();
 }
 
 }  // namespace game

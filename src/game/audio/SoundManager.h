@@ -9,6 +9,7 @@
 #include "game/core/Sounds.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Context.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
@@ -41,10 +42,11 @@ class SoundManager {
     // The catalogue's clip for the sound, or nullptr.
     static const platform::AudioClip* GetAudioClip(SoundEnum sound);
 
-    static inline platform::Ref<platform::Object> oneShotObject;
-    static inline platform::Ref<platform::Object> bgmObject;
-    static inline platform::Ref<platform::AudioSource> oneShotAudioSource;
-    static inline platform::Ref<platform::AudioSource> bgmAudioSource;
+    // The holders of the running game (each game has its own).
+    static inline platform::PerGame<platform::Ref<platform::Object>> oneShotObject;
+    static inline platform::PerGame<platform::Ref<platform::Object>> bgmObject;
+    static inline platform::PerGame<platform::Ref<platform::AudioSource>> oneShotAudioSource;
+    static inline platform::PerGame<platform::Ref<platform::AudioSource>> bgmAudioSource;
 
     SoundManager() = delete;
 };

@@ -88,7 +88,7 @@ class Reader {
             fail(where, fmt::format("expected a template name, found {}", j.type_name()));
             return {};
         }
-        Object* t = Resources::global().findTemplate(j.get<std::string>());
+        Object* t = Resources::current().findTemplate(j.get<std::string>());
         if (!t) unresolved(where, "template", j.get<std::string>());
         return Ref<Object>(t);
     }
@@ -99,7 +99,7 @@ class Reader {
             fail(where, fmt::format("expected a clip name, found {}", j.type_name()));
             return {};
         }
-        const AudioClip* c = Resources::global().findClip(j.get<std::string>());
+        const AudioClip* c = Resources::current().findClip(j.get<std::string>());
         if (!c) {
             unresolved(where, "audio clip", j.get<std::string>());
             return {};
@@ -191,22 +191,22 @@ const char* GameAssets::particleName(ParticleEnum kind) {
 GameAssets* GameAssets::i() {
     if (!_i) {
         std::string error;
-        if (auto data = Resources::global().loadData("GameAssets", &error)) {
-            _i = fromJson(*data, Resources::global().dataPath("GameAssets").string(), &error);
+        if (auto data = Resources::current().loadData("GameAssets", &error)) {
+            _i = fromJson(*data, Resources::current().dataPath("GameAssets").string(), &error);
         }
         if (!error.empty()) platform::log("error: " + error);
         if (!_i) platform::log(kMissingLine);
     }
-    return _i.get();
+    return _i.get().get();
 }
 
 void GameAssets::reset() {
-    _i.reset();
+    _i.get().reset();
 }
 
 GameAssets* GameAssets::adopt(std::unique_ptr<GameAssets> assets) {
     _i = std::move(assets);
-    return _i.get();
+    return _i.get().get();
 }
 
 std::unique_ptr<GameAssets> GameAssets::fromJson(const nlohmann::json& data, const std::string& file,

@@ -18,6 +18,7 @@
 
 #include "game/core/Sounds.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Context.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 
@@ -32,8 +33,8 @@
 namespace game {
 
 class GameAssets {
-    // The loaded catalogue, cached on the first access of i().
-    static inline std::unique_ptr<GameAssets> _i;
+    // The loaded catalogue, cached on the first access of i(); each game has its own.
+    static inline platform::PerGame<std::unique_ptr<GameAssets>> _i;
 
   public:
     enum class CharacterEnum : int32_t { Cow = 0, Pig = 1, Sheep = 2, Horse = 3, Goat = 4, Alpaca = 5 };
@@ -77,7 +78,7 @@ class GameAssets {
     // tries again).
     static GameAssets* i();
     // The cached catalogue if one is loaded; never loads (observers such as the simulator).
-    static GameAssets* loaded() { return _i.get(); }
+    static GameAssets* loaded() { return _i.get().get(); }
     // Forgets the cached catalogue (tests, tools that switch asset folders).
     static void reset();
     // Installs a catalogue as the cached one (tests, tools).

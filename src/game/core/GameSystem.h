@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ namespace game {
 class GameSystem : public platform::Component {
   public:
     // The adopted controller of the running game, or absent.
-    static platform::Ref<GameSystem> Instance() { return system_; }
+    static platform::Ref<GameSystem> Instance() { return system_.get(); }
 
     platform::Ref<platform::Object> coinPanelTransform;  // the fly-ins' target on screen
     bool IsGamePause = false;  // input blocked: a reward cover or claim is in progress
@@ -29,7 +30,7 @@ class GameSystem : public platform::Component {
 
   protected:
     // Set by the controller's creation step when it adopts itself.
-    static inline platform::Ref<GameSystem> system_;
+    static inline platform::PerGame<platform::Ref<GameSystem>> system_;  // per game
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ namespace game {
 class HostRequests : public platform::Component {
   public:
     // The adopted host bridge of the running game, or absent.
-    static platform::Ref<HostRequests> Instance() { return bridge_; }
+    static platform::Ref<HostRequests> Instance() { return bridge_.get(); }
 
     virtual void showAdIfNecessary() = 0;
     virtual void askForCoin(int32_t num) = 0;
@@ -23,7 +24,7 @@ class HostRequests : public platform::Component {
 
   protected:
     // Set by the bridge's creation step when it adopts itself.
-    static inline platform::Ref<HostRequests> bridge_;
+    static inline platform::PerGame<platform::Ref<HostRequests>> bridge_;  // per game
 };
 
 }  // namespace game

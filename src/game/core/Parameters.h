@@ -1,7 +1,9 @@
 // The host's class path and method names, and the shared constants of the economy. The stand-alone
 // configuration (no host application; the emulator answers) is chosen when the game starts:
-// embeddedInJava() is EMBEDDED_IN_JAVA unless the front end or a test overrides it.
+// embeddedInJava() is EMBEDDED_IN_JAVA unless the front end or a test overrides it for that game.
 #pragma once
+
+#include "platform/core/Context.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,14 +25,14 @@ class Parameters {
     static constexpr const char* FUNC_EARN_HP = "earnHP";  // part of the host's interface; unused
 
     // The configuration in use.
-    static bool embeddedInJava() { return override_.value_or(EMBEDDED_IN_JAVA); }
+    static bool embeddedInJava() { return override_.get().value_or(EMBEDDED_IN_JAVA); }
     // Chosen once at start (the front end's stand-alone option, tests); reset() goes back to the
     // constant.
     static void setEmbeddedInJava(bool embedded) { override_ = embedded; }
-    static void resetEmbeddedInJava() { override_.reset(); }
+    static void resetEmbeddedInJava() { override_.get().reset(); }
 
   private:
-    static inline std::optional<bool> override_;
+    static inline platform::PerGame<std::optional<bool>> override_;  // per game
 };
 
 }  // namespace game

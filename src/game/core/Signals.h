@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 namespace game {
 
@@ -10,8 +11,8 @@ class Signals : public platform::Component {
   public:
     static void bind(platform::KindBuilder<Signals>& k);
 
-    static inline platform::Ref<Signals> instance;
-    static platform::Ref<Signals> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<Signals>> instance;  // per game
+    static platform::Ref<Signals> Instance() { return instance.get(); }
 
     bool pause = false;          // the host shows something over the game
     bool rewardedVideo = false;  // the host has a rewarded video ready

@@ -37,7 +37,9 @@ class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
     globalUpdateManager() { useFrameStep(); }
     static void bind(platform::KindBuilder<globalUpdateManager>& k);
 
-    static inline float deltaTime = 0.f;  // seconds; the frame time of the frame being dispatched
+    // Seconds; the frame time of the frame being dispatched, 0 before the first. Each game has
+    // its own; it reads and assigns like a float.
+    static inline platform::PerGame<float> deltaTime;
     updateDelegate globalUpdateDg;
 
     void registerUpdateDg(const updateDelegate& obj);

@@ -54,7 +54,7 @@ void GameSystemExample::bind(platform::KindBuilder<GameSystemExample>& k) {
 }
 
 void GameSystemExample::onCreate() {
-    if (adoptStaticInstance(instance, *this)) system_ = platform::Ref<GameSystem>(this);
+    if (adoptStaticInstance(instance, *this)) system_.in(scene()) = platform::Ref<GameSystem>(this);
 }
 
 void GameSystemExample::onFirstActive() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/core/GameSystem.h"
+#include "platform/core/Context.h"
 #include "platform/ui/Text.h"
 
 #include <string>
@@ -16,8 +17,8 @@ class GameSystemExample : public GameSystem {
   public:
     static void bind(platform::KindBuilder<GameSystemExample>& k);
 
-    static inline platform::Ref<GameSystemExample> instance;
-    static platform::Ref<GameSystemExample> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<GameSystemExample>> instance;  // per game
+    static platform::Ref<GameSystemExample> Instance() { return instance.get(); }
 
     platform::Ref<platform::Object> coinGetTemplate;  // the fly-in template of the current language
     platform::Ref<platform::Object> coinGetTemplateEn;

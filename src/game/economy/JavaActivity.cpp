@@ -21,7 +21,7 @@ void JavaActivity::bind(platform::KindBuilder<JavaActivity>& k) {
 }
 
 void JavaActivity::onCreate() {
-    if (adoptStaticInstance(instance, *this)) bridge_ = platform::Ref<HostRequests>(this);
+    if (adoptStaticInstance(instance, *this)) bridge_.in(scene()) = platform::Ref<HostRequests>(this);
 }
 
 void JavaActivity::onFirstActive() {

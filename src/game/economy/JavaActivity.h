@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/HostRequests.h"
+#include "platform/core/Context.h"
 #include "platform/host/HostBackend.h"
 
 #include <string>
@@ -16,8 +17,8 @@ class JavaActivity : public HostRequests {
   public:
     static void bind(platform::KindBuilder<JavaActivity>& k);
 
-    static inline platform::Ref<JavaActivity> instance;
-    static platform::Ref<JavaActivity> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<JavaActivity>> instance;  // per game
+    static platform::Ref<JavaActivity> Instance() { return instance.get(); }
 
     // The running host activity; empty until setup has run (and when the host gave none: the
     // requests are then logged by the bridge and dropped).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,8 @@ class JavaActivityEmulator : public platform::Component {
     JavaActivityEmulator() { useFrameStep(); }
     static void bind(platform::KindBuilder<JavaActivityEmulator>& k);
 
-    static inline platform::Ref<JavaActivityEmulator> instance;
-    static platform::Ref<JavaActivityEmulator> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<JavaActivityEmulator>> instance;  // per game
+    static platform::Ref<JavaActivityEmulator> Instance() { return instance.get(); }
 
     int32_t numCoin = 0;
     int32_t numHp = 0;

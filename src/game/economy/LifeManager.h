@@ -6,6 +6,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 #include "platform/ui/Text.h"
 
 #include <string>
@@ -17,15 +18,15 @@ class LifeManager : public platform::Component {
     LifeManager() { useFrameStep(); }
     static void bind(platform::KindBuilder<LifeManager>& k);
 
-    static inline platform::Ref<LifeManager> instance;
-    static platform::Ref<LifeManager> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<LifeManager>> instance;  // per game
+    static platform::Ref<LifeManager> Instance() { return instance.get(); }
 
     platform::Ref<platform::Object> countdownPanel;  // active exactly while a refill is pending
     platform::Ref<platform::Text> txNumLife;
     platform::Ref<platform::Text> txCountdown;  // mm:ss
     int32_t maxHp = 0;                          // set only by the host
     // Time between two refills; set only by the host. Class-wide, so it outlives the scene.
-    static inline platform::Duration refillPeriod{};
+    static inline platform::PerGame<platform::Duration> refillPeriod;  // per game
     platform::Duration refillCountdown{};  // refillTime minus now, while lives are missing
     platform::TimePoint refillTime = platform::TimePoint::min();  // local wall clock
     int32_t numHp = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,8 @@ class OrvoFunctionCaller : public platform::Component {
   public:
     static void bind(platform::KindBuilder<OrvoFunctionCaller>& k);
 
-    static inline platform::Ref<OrvoFunctionCaller> instance;
-    static platform::Ref<OrvoFunctionCaller> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<OrvoFunctionCaller>> instance;  // per game
+    static platform::Ref<OrvoFunctionCaller> Instance() { return instance.get(); }
 
     void setEntries(std::string s);
     void updateEntryUI();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 namespace game {
 
@@ -12,8 +13,8 @@ class DialogManager : public platform::Component {
   public:
     static void bind(platform::KindBuilder<DialogManager>& k);
 
-    static inline platform::Ref<DialogManager> instance;
-    static platform::Ref<DialogManager> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<DialogManager>> instance;  // per game
+    static platform::Ref<DialogManager> Instance() { return instance.get(); }
 
     int32_t currentDialog = -1;  // index of the open dialog; -1 when none is open
 

@@ -11,6 +11,7 @@
 #include "game/presentation/Sprites.h"
 #include "game/presentation/Strings.h"
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -23,8 +24,8 @@ class Localization : public platform::Component {
   public:
     static void bind(platform::KindBuilder<Localization>& k);
 
-    static inline platform::Ref<Localization> instance;
-    static platform::Ref<Localization> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<Localization>> instance;  // per game
+    static platform::Ref<Localization> Instance() { return instance.get(); }
 
     int32_t language = 0;
     platform::Ref<Strings> stringResource;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 
 #include <string>
 
@@ -15,8 +16,8 @@ class MarqueeManager : public platform::Component {
     MarqueeManager() { useFrameStep(); }
     static void bind(platform::KindBuilder<MarqueeManager>& k);
 
-    static inline platform::Ref<MarqueeManager> instance;
-    static platform::Ref<MarqueeManager> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<MarqueeManager>> instance;  // per game
+    static platform::Ref<MarqueeManager> Instance() { return instance.get(); }
 
     platform::Ref<platform::Object> marqueeTemplate;  // carries a Marquee, a Text and a RectTransform
     platform::Ref<platform::Object> marquee;          // the banner on screen, if any

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 #include "platform/ui/Text.h"
 
 namespace game {
@@ -12,8 +13,8 @@ class CoinManager : public platform::Component {
   public:
     static void bind(platform::KindBuilder<CoinManager>& k);
 
-    static inline platform::Ref<CoinManager> instance;
-    static platform::Ref<CoinManager> Instance() { return instance; }
+    static inline platform::PerGame<platform::Ref<CoinManager>> instance;  // per game
+    static platform::Ref<CoinManager> Instance() { return instance.get(); }
 
     platform::Ref<platform::Text> txNumCoin;  // the panel's number
     int32_t numCoin = 0;                      // the entries total as last sent by the host

@@ -1,9 +1,11 @@
-// Calendar arithmetic for the local wall clock, the system clock behind it, and the process-wide
-// clock accessor. Dates convert to day counts with the civil-calendar algorithm (400-year eras),
-// which is exact for every year an int can hold.
+// Calendar arithmetic for the local wall clock, the system clock behind it, and the running game's
+// clock accessor. Dates convert to day counts through std::chrono's calendar, in 400-year cycles so
+// that every year an int can hold converts exactly (chrono's own years stop at +-32,767).
 #include "platform/clock/Clock.h"
 
-#include <atomic>
+#include "platform/core/Context.h"
+
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <ostream>
@@ -24,15 +26,23 @@ constexpr int64_t floorMod(int64_t a, int64_t b) {
     return r != 0 && (r < 0) != (b < 0) ? r + b : r;
 }
 
+namespace chr = std::chrono;
+
+// The Gregorian calendar repeats day for day every 400 years (146,097 days). Years are brought
+// into chrono's calendar range (its years stop at +-32,767) as a year of the cycle 0-399 and a
+// count of whole cycles, which are added back: exact for every year an int64 day count can hold.
+constexpr int64_t kDaysPerCycle = 146097;
+constexpr int64_t kYearsPerCycle = 400;
+
+constexpr chr::year yearOfCycle(int64_t year) {
+    return chr::year{static_cast<int>(floorMod(year, kYearsPerCycle))};
+}
+
 // Days from 1970-01-01 to the given date; month 1-12, day may run past the month's end.
 constexpr int64_t daysFromCivil(int64_t year, int month, int64_t day) {
-    year -= month <= 2;
-    const int64_t era = floorDiv(year, 400);
-    const int64_t yearOfEra = year - era * 400;                          // 0-399
-    const int64_t monthFromMarch = (month + 9) % 12;                     // March = 0
-    const int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;  // 0-365
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+    const chr::year_month_day first{yearOfCycle(year), chr::month{static_cast<unsigned>(month)}, chr::day{1}};
+    const int64_t cycles = floorDiv(year, kYearsPerCycle);
+    return cycles * kDaysPerCycle + chr::sys_days{first}.time_since_epoch().count() + (day - 1);
 }
 
 struct CivilDate {
@@ -42,20 +52,21 @@ struct CivilDate {
 };
 
 constexpr CivilDate civilFromDays(int64_t days) {
-    days += 719468;
-    const int64_t era = floorDiv(days, 146097);
-    const int64_t dayOfEra = days - era * 146097;  // 0-146096
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-    return {yearOfEra + era * 400 + (month <= 2), month, day};
+    // Cycle 0 starts at 0000-01-01, 719,528 days before 1970-01-01.
+    constexpr int64_t kCycleStart = -719528;
+    const int64_t cycles = floorDiv(days - kCycleStart, kDaysPerCycle);
+    const int64_t dayOfCycle = floorMod(days - kCycleStart, kDaysPerCycle);
+    const chr::year_month_day date{chr::sys_days{chr::days{kCycleStart + dayOfCycle}}};
+    return {static_cast<int>(date.year()) + cycles * kYearsPerCycle, static_cast<int>(unsigned{date.month()}),
+            static_cast<int>(unsigned{date.day()})};
 }
 
 static_assert(daysFromCivil(1970, 1, 1) == 0);
 static_assert(daysFromCivil(2000, 3, 1) == 11017);
+static_assert(daysFromCivil(0, 1, 1) == -719528);
+static_assert(daysFromCivil(-1, 12, 31) == -719529);
 static_assert(civilFromDays(11017).year == 2000 && civilFromDays(11017).month == 3);
+static_assert(civilFromDays(-719529).year == -1 && civilFromDays(-719529).day == 31);
 
 // Reads exactly `count` decimal digits at `pos`; false if any is not a digit.
 bool readDigits(std::string_view text, size_t pos, size_t count, int& out) {
@@ -74,10 +85,7 @@ SystemClock& systemClock() {
     return c;
 }
 
-std::atomic<Clock*>& currentClock() {
-    static std::atomic<Clock*> c{nullptr};
-    return c;
-}
+const PerGame<Clock*> gameClock;
 
 }  // namespace
 
@@ -91,13 +99,14 @@ Duration Duration::fromSeconds(double seconds) {
 }
 
 bool isLeapYear(int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return yearOfCycle(year).is_leap();
 }
 
 int daysInMonth(int64_t year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+    const chr::year_month_day_last last{yearOfCycle(year),
+                                        chr::month_day_last{chr::month{static_cast<unsigned>(month)}}};
+    return static_cast<int>(unsigned{last.day()});
 }
 
 bool LocalDateTime::isValid() const {
@@ -185,12 +194,13 @@ TimePoint SystemClock::now() const {
 }
 
 Clock& clock() {
-    Clock* c = currentClock().load(std::memory_order_acquire);
+    Context* game = Context::current();
+    Clock* c = game ? gameClock.in(*game) : nullptr;
     return c != nullptr ? *c : systemClock();
 }
 
 void setClock(Clock* c) {
-    currentClock().store(c, std::memory_order_release);
+    gameClock.get() = c;
 }
 
 }  // namespace platform

@@ -188,8 +188,10 @@ class ManualClock final : public Clock {
     TimePoint now_;
 };
 
-// The process-wide clock: the system clock unless setClock() installed another. The caller keeps
-// the installed clock alive until it is replaced; setClock(nullptr) restores the system clock.
+// The running game's clock (the current context's): the system clock unless setClock() installed
+// another for that game. The caller keeps the installed clock alive until it is replaced or the
+// game is gone; setClock(nullptr) restores the system clock. With no game running, clock() is the
+// system clock.
 // Call it qualified (platform::clock()), as the C library has a ::clock() of its own.
 Clock& clock();
 void setClock(Clock* c);

@@ -1,44 +1,33 @@
+// The liveness table: cells in fixed chunks, reused through a free list.
 #include "platform/core/Live.h"
 
 namespace platform {
 
-std::vector<uint32_t>& LiveTable::generations() {
-    static std::vector<uint32_t> g{0};  // slot 0 is never handed out
-    return g;
-}
-
-std::vector<uint32_t>& LiveTable::freeSlots() {
-    static std::vector<uint32_t> f;
-    return f;
-}
-
 LiveHandle LiveTable::acquire() {
-    auto& g = generations();
-    auto& f = freeSlots();
     uint32_t slot;
-    if (!f.empty()) {
-        slot = f.back();
-        f.pop_back();
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
     } else {
-        slot = static_cast<uint32_t>(g.size());
-        g.push_back(0);
+        slot = size_++;
+        if ((slot >> kChunkBits) >= chunks_.size())
+            chunks_.push_back(std::make_unique<uint32_t[]>(size_t{1} << kChunkBits));  // zeroed
     }
-    uint32_t gen = g[slot] + 1;
+    uint32_t* c = cell(slot);
+    uint32_t gen = *c + 1;
     if (gen == 0) gen = 1;
-    g[slot] = gen;
-    return {slot, gen};
+    *c = gen;
+    return {c, gen, slot};
 }
 
 void LiveTable::kill(LiveHandle h) {
-    auto& g = generations();
-    if (h.generation != 0 && h.slot < g.size() && g[h.slot] == h.generation) {
-        uint32_t next = h.generation + 1;
-        g[h.slot] = next == 0 ? 1 : next;
-    }
+    if (!owns(h) || *h.cell != h.generation) return;
+    uint32_t next = h.generation + 1;
+    *cell(h.slot) = next == 0 ? 1 : next;
 }
 
 void LiveTable::release(LiveHandle h) {
-    if (h.generation != 0 && h.slot != 0 && h.slot < generations().size()) freeSlots().push_back(h.slot);
+    if (owns(h)) free_.push_back(h.slot);
 }
 
 }  // namespace platform

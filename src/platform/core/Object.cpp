@@ -60,7 +60,8 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
 }
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+Object::Object(Scene& scene, std::string name)
+    : Tracked(scene.liveTable()), scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
 Object::~Object() = default;
 
@@ -130,6 +131,7 @@ Component& Object::addComponent(const KindInfo& kind) {
         throw std::logic_error("component kind '" + kind.name() + "' is abstract");
     }
     c->owner_ = this;
+    c->track(scene_->liveTable());
     Component& ref = *c;
     components_.push_back(std::move(c));
     scene_->componentAdded(ref);

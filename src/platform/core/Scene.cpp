@@ -8,10 +8,6 @@
 
 namespace platform {
 namespace {
-Scene*& currentScene() {
-    static Scene* s = nullptr;
-    return s;
-}
 // Due times compare with a small tolerance so that a delay of 0.1 s at 1/60 s frames is due on the
 // sixth frame despite float frame times summing to a hair under 0.1.
 constexpr double kDueTolerance = 1e-5;
@@ -22,11 +18,10 @@ bool dueLess(const auto& a, const auto& b) {  // heap order: earliest due first,
 }
 }  // namespace
 
-Scene::Scene() {
-    currentScene() = this;
-}
+Scene::Scene() = default;
 
 Scene::~Scene() {
+    Use use(*this);  // onDestroy hooks see their own game
     tearingDown_ = true;
     std::vector<Object*> roots = roots_;
     for (Object* r : roots)
@@ -37,14 +32,10 @@ Scene::~Scene() {
     // Templates are not roots of the live world; release them last.
     objects_.clear();
     services_.clear();
-    if (currentScene() == this) currentScene() = nullptr;
 }
 
 Scene* Scene::current() {
-    return currentScene();
-}
-void Scene::makeCurrent() {
-    currentScene() = this;
+    return dynamic_cast<Scene*>(Context::current());
 }
 
 void Scene::reportFailure(const Component* component, const char* what, const char* problem) noexcept {
@@ -145,6 +136,7 @@ Object& Scene::cloneTree(const Object& src, Object* parent, Remap& remap,
         auto nc = c->kind().create();
         if (!nc) continue;
         nc->owner_ = &copy;
+        nc->track(liveTable());
         Component& ref = *nc;
         copy.components_.push_back(std::move(nc));
         remap.add(c.get(), &ref);
@@ -333,6 +325,7 @@ Object* Scene::mainCamera() const {
 }
 
 void Scene::loadScene(const std::function<void(Scene&)>& build) {
+    Use use(*this);
     std::vector<Object*> roots = roots_;
     for (Object* r : roots)
         if (!r->keepAcrossLoads_ && !r->destroyed_) destroy(*r);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Context.h"
 #include "platform/core/Object.h"
 
 #include <cstdint>
@@ -41,17 +42,18 @@ class SceneService {
     virtual void runStage(FrameStage) {}
 };
 
-class Scene {
+// A scene is its game's context (Context.h): the liveness table, the log sink and every per-game
+// value belong to it and go with it.
+class Scene : public Context {
   public:
     Scene();
-    ~Scene();
+    ~Scene() override;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // The scene that static game services (sounds, catalogue) create objects in: the most
-    // recently constructed live scene unless another was made current.
+    // The current context's scene (see Context::current), or nullptr: the scene that static game
+    // services (sounds, catalogue) create objects in.
     static Scene* current();
-    void makeCurrent();
 
     // --- objects ---------------------------------------------------------------------------
     Object& createObject(std::string name, Object* parent = nullptr);
@@ -143,8 +145,10 @@ class Scene {
 
     // --- failure boundary ------------------------------------------------------------------
     // Runs fn; an exception stops it and is logged with the place (`what` of `component`).
+    // This scene is current while fn runs.
     template <class F>
     bool guard(const Component* component, const char* what, F&& fn) noexcept {
+        Use use(*this);
         try {
             fn();
             return true;

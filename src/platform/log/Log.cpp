@@ -1,5 +1,7 @@
 #include "platform/log/Log.h"
 
+#include "platform/core/Context.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -11,6 +13,10 @@ LogSink& sink() {
 }  // namespace
 
 void log(std::string_view line) {
+    if (const Context* game = Context::current(); game && game->logSink()) {
+        game->logSink()(line);
+        return;
+    }
     if (auto& s = sink()) {
         s(line);
         return;

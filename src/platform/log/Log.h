@@ -1,6 +1,6 @@
-// The engine's log: plain text lines, no levels. Everything the game and the engine write goes
-// through one sink, which front ends point at stderr or the simulator's JSON output and tests
-// capture with LogCapture.
+// The engine's log: plain text lines, no levels. A line goes to the running game's own sink when
+// its context has one (Context::setLogSink: the simulator's JSON output), else to the process's
+// sink, which front ends point at stderr and tests capture with LogCapture.
 #pragma once
 
 #include <functional>
@@ -12,10 +12,10 @@ namespace platform {
 
 using LogSink = std::function<void(std::string_view line)>;
 
-// Writes one line to the current sink (stderr when none is set).
+// Writes one line to the current game's sink, else the process's sink (stderr when none is set).
 void log(std::string_view line);
 
-// Replaces the sink; returns the previous one. An empty sink restores stderr.
+// Replaces the process's sink; returns the previous one. An empty sink restores stderr.
 LogSink setLogSink(LogSink sink);
 
 // Collects every line written while it lives, then puts the previous sink back.

@@ -1,5 +1,7 @@
 #include "platform/math/Random.h"
 
+#include "platform/core/Context.h"
+
 namespace platform {
 
 // PCG-XSH-RR 32: small, fast, and the same sequence on every compiler and standard library
@@ -47,9 +49,12 @@ float Random::range(float a, float b) {
     return v > hi ? hi : v;
 }
 
+namespace {
+const PerGame<Random> gameRandom;
+}  // namespace
+
 Random& random() {
-    static Random r(1);
-    return r;
+    return gameRandom.get();
 }
 
 }  // namespace platform

@@ -24,7 +24,7 @@ class Random {
     uint64_t inc_ = 0;
 };
 
-// The process-wide source the game draws from.
+// The running game's source (the current context's), seeded 1 until reseeded.
 Random& random();
 
 }  // namespace platform

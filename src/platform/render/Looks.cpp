@@ -45,6 +45,8 @@ void Looks::bind(KindBuilder<Looks>& k) {
     k.field<&Looks::boxes>("boxes");
     k.field<&Looks::shadow>("shadow");
     k.field<&Looks::shimmer>("shimmer");
+    k.field<&Looks::bob>("bob");
+    k.field<&Looks::stride>("stride");
 }
 
 }  // namespace platform

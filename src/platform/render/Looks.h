@@ -1,6 +1,6 @@
 // Looks: how an object is drawn, as data on the object — a small list of coloured boxes in the
-// object's local space (low-poly voxel art), an optional soft blob shadow on the ground, and a
-// shimmer for water. Read by the renderer only; nothing in the game rules looks at it.
+// object's local space (low-poly voxel art), an optional soft blob shadow on the ground, a
+// shimmer for water and a trot for walkers. Read by the renderer only; nothing in the game rules looks at it.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -43,6 +43,11 @@ class Looks : public Component {
     Vec2 shadow{0.f};
     // A gentle moving ripple over the boxes' colour, for water.
     bool shimmer = false;
+    // A trot while the object moves: the boxes rise by up to `bob` (world units) and back with
+    // each `stride` units the object travels along its own +z. Drawn from where the object
+    // stands now, so a standing object stands still. Zero bob: none.
+    float bob = 0.f;
+    float stride = 0.5f;
 
     // What the renderer derives once from the boxes and keeps here so every frame can reuse it:
     // each box's local matrix (rows of a 3x4), its resolved colour, and a sphere around all boxes.

@@ -1,6 +1,7 @@
 // Data assets, templates and clips by name.
 #include "platform/resources/Resources.h"
 
+#include "platform/core/Context.h"
 #include "platform/core/Object.h"
 #include "platform/log/Log.h"
 
@@ -64,9 +65,12 @@ std::string withoutExceptionTag(const char* what) {
 
 }  // namespace
 
-Resources& Resources::global() {
-    static Resources instance;
-    return instance;
+namespace {
+const PerGame<Resources> gameResources;
+}  // namespace
+
+Resources& Resources::current() {
+    return gameResources.get();
 }
 
 Resources::Resources() : assetDir_(defaultAssetDir()) {}

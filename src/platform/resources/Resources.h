@@ -1,4 +1,4 @@
-// Resources: the process-wide home of what content refers to by name.
+// Resources: the running game's home of what content refers to by name (one per context).
 //   - data assets: JSON files under the asset folder, loaded by name ("GameAssets" is
 //     <assetDir>/GameAssets.json; "audio/clips" is <assetDir>/audio/clips.json);
 //   - templates: scene data registers each template object under its name (addTemplate), and
@@ -27,8 +27,10 @@ class Object;
 
 class Resources {
   public:
-    // One per process.
-    static Resources& global();
+    // The running game's (the current context's).
+    static Resources& current();
+    // The same as current(); the older name.
+    static Resources& global() { return current(); }
 
     Resources();
 

@@ -79,9 +79,11 @@ struct TemplateSource {
     Place place;
 };
 
-std::unordered_map<std::string, TemplateSource>& knownTemplateSources() {
-    static std::unordered_map<std::string, TemplateSource> sources;
-    return sources;
+// Per game: a template one file defines is known to the later files loaded into the same game.
+const PerGame<std::unordered_map<std::string, TemplateSource>> gameTemplateSources;
+
+std::unordered_map<std::string, TemplateSource>& knownTemplateSources(Scene& scene) {
+    return gameTemplateSources.in(scene);
 }
 
 const std::set<std::string>& objectKeys() {
@@ -327,7 +329,7 @@ class Loader final : public LoadContext {
     const TemplateSource* findSource(const std::string& name) const {
         for (const auto& t : templates_)
             if (t.name == name) return &t.source;
-        auto& known = knownTemplateSources();
+        auto& known = knownTemplateSources(scene_);
         auto it = known.find(name);
         return it == known.end() ? nullptr : &it->second;
     }
@@ -336,7 +338,7 @@ class Loader final : public LoadContext {
         for (const auto& t : templates_)
             if (t.name == name) return t.built;
         if (dir_.find) return dir_.find(name);
-        return Resources::global().findTemplate(name);
+        return Resources::current().findTemplate(name);
     }
 
     // Builds one object from `desc` under `parent`. `treeRoot` is the root of the enclosing tree
@@ -594,14 +596,14 @@ class Loader final : public LoadContext {
             result_.templates.clear();
             return std::move(result_);
         }
-        auto& known = knownTemplateSources();
+        auto& known = knownTemplateSources(scene_);
         for (const auto& t : templates_) {
             if (!t.built) continue;
             known[t.name] = t.source;
             if (dir_.add)
                 dir_.add(t.name, *t.built);
             else
-                Resources::global().addTemplate(t.name, *t.built);
+                Resources::current().addTemplate(t.name, *t.built);
         }
         return std::move(result_);
     }

@@ -2,6 +2,8 @@
 // the log with the file's path; nothing here throws to the caller.
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/core/Context.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -388,9 +390,12 @@ void SettingsStore::clear() {
     values_.clear();
 }
 
+namespace {
+const PerGame<SettingsStore> gameSettings;
+}  // namespace
+
 SettingsStore& settings() {
-    static SettingsStore store;
-    return store;
+    return gameSettings.get();
 }
 
 bool SettingsStore::flush() {

@@ -63,8 +63,8 @@ class SettingsStore {
     bool writeBlocked_ = false;
 };
 
-// The game's one settings store, shared by everything in the process. It starts as an in-memory
-// store; the front end replaces it with a file-backed one before the scene loads:
+// The running game's settings store (the current context's). It starts as an in-memory store; the
+// front end replaces it with a file-backed one before the scene loads:
 //     platform::settings() = platform::SettingsStore::open(path);
 // Tests put a fresh in-memory store back the same way. Main thread only, like the store itself.
 SettingsStore& settings();

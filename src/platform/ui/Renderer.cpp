@@ -1,5 +1,6 @@
 #include "platform/ui/Renderer.h"
 
+#include "platform/core/Context.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
@@ -7,9 +8,11 @@
 namespace platform {
 
 namespace {
+// Each game has its own list, "Default" (id 0) until set.
+const PerGame<std::vector<SortingLayer>> gameLayers([] { return std::vector<SortingLayer>{{"Default", 0}}; });
+
 std::vector<SortingLayer>& layers() {
-    static std::vector<SortingLayer> l{{"Default", 0}};
-    return l;
+    return gameLayers.get();
 }
 }  // namespace
 

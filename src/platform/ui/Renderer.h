@@ -19,7 +19,7 @@ struct SortingLayer {
     bool operator==(const SortingLayer&) const = default;
 };
 
-// The sorting layers in their configured order.
+// The running game's sorting layers in their configured order.
 const std::vector<SortingLayer>& sortingLayers();
 // Replaces the list. Rejected (false, logged, nothing changes) when it is empty or repeats a
 // name or an identifier.

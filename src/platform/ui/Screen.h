@@ -1,5 +1,6 @@
 // Screen: the size of the screen in pixels, set by the front end (the window, or the simulator's
-// --screen option) and read by layout and overlays. Process-wide; 1080 x 1920 until set.
+// --screen option) and read by layout and overlays. One per game (the current context's); 1080 x
+// 1920 until set.
 #pragma once
 
 namespace platform {
@@ -9,14 +10,18 @@ class Screen {
     static constexpr int kDefaultWidth = 1080;
     static constexpr int kDefaultHeight = 1920;
 
-    static int width() { return width_; }
-    static int height() { return height_; }
+    static int width() { return size().width; }
+    static int height() { return size().height; }
     // Rejected (false, logged, nothing changes) unless both are positive.
     static bool setSize(int width, int height);
 
+    struct Size {
+        int width = kDefaultWidth;
+        int height = kDefaultHeight;
+    };
+
   private:
-    static inline int width_ = kDefaultWidth;
-    static inline int height_ = kDefaultHeight;
+    static Size& size();
 };
 
 }  // namespace platform

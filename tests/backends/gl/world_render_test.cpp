@@ -10,6 +10,7 @@
 #include "game/world/CarMovement.h"
 #include "game/world/CarViewSpawner.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Looks.h"
 #include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,48 @@ TEST_F(WorldRender, AnOpenedChestShowsItsLidRaised) {
             changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
         }
     EXPECT_GT(changed, 300) << "nothing rose above the chest when it opened";
+}
+
+// The frame's instances for a scene with a camera at the origin looking along +z.
+gl::WorldFrame frameOf(platform::Scene& scene) {
+    platform::Palette palette;
+    gl::WorldFrameBuilder builder(palette);
+    gl::WorldFrame frame;
+    builder.build(scene, 1.f, frame);
+    return frame;
+}
+
+TEST(WorldFrame, BoxesFollowTheirObjectsAndTrottersBob) {
+    platform::Scene scene;
+    platform::Object& eye = scene.createObject("Eye");
+    eye.setTag("MainCamera");
+    platform::Object& walker = scene.createObject("Walker");
+    walker.transform().setLocalPosition({0.f, 0.f, 10.f});
+    walker.transform().setLocalEulerAngles({0.f, 90.f, 0.f});  // its +z now points along world +x
+    auto& looks = walker.addComponent<platform::Looks>();
+    looks.boxes = {{{0.f, 0.5f, 0.f}, {1.f, 1.f, 2.f}, {0.f, 0.f, 0.f}, "#ff0000"}};
+
+    gl::WorldFrame frame = frameOf(scene);
+    ASSERT_EQ(frame.boxes.size(), 1u);
+    const gl::BoxInstance& box = frame.boxes[0];
+    EXPECT_NEAR(box.rows[0].w, 0.f, 1e-5f);  // the box's centre in the world
+    EXPECT_NEAR(box.rows[1].w, 0.5f, 1e-5f);
+    EXPECT_NEAR(box.rows[2].w, 10.f, 1e-5f);
+    EXPECT_NEAR(box.rows[0].z, 2.f, 1e-5f);  // its long side turned with the object onto world x
+    EXPECT_EQ(box.color, 0xff0000ffu);
+
+    // A trotter rises by its bob half a stride on along its own +z, and is down again a stride on.
+    looks.bob = 0.2f;
+    looks.stride = 1.f;
+    for (auto [x, lift] : {std::pair{0.f, 0.f}, std::pair{0.5f, 0.2f}, std::pair{1.f, 0.f}}) {
+        walker.transform().setLocalPosition({x, 0.f, 10.f});
+        EXPECT_NEAR(frameOf(scene).boxes[0].rows[1].w, 0.5f + lift, 1e-4f) << x;
+    }
+    // Behind the camera: not submitted.
+    walker.transform().setLocalPosition({0.f, 0.f, -10.f});
+    gl::WorldFrame behind = frameOf(scene);
+    EXPECT_TRUE(behind.boxes.empty());
+    EXPECT_EQ(behind.objectsCulled, 1u);
 }
 
 TEST(WorldRendererErrors, EachFailureIsOneMessage) {

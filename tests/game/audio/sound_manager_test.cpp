@@ -27,7 +27,7 @@ namespace {
 // A scene with a catalogue that has a clip for every sound but TreasureOpen, and two bird clips.
 struct SoundManagerTest : ::testing::Test {
     void SetUp() override {
-        auto& res = Resources::global();
+        auto& res = Resources::current();
         for (const auto& [name, length] : std::map<std::string, float>{{"sm-hop", 0.25f},
                                                                        {"sm-hit", 1.f},
                                                                        {"sm-horn", 0.5f},
@@ -159,12 +159,12 @@ TEST_F(SoundManagerTest, ASoundWithoutAClipPlaysNothingAndCreatesNoHolder) {
 
     // Without a catalogue, every kind of play is silent too, music included.
     GameAssets::reset();
-    Resources::global().setAssetDir(Resources::global().assetDir() / "no-such-folder");
+    Resources::current().setAssetDir(Resources::current().assetDir() / "no-such-folder");
     LogCapture log;
     SoundManager::PlaySound(Sound::Coin);
     SoundManager::PlayBgm();
     SoundManager::PlayBirdSound(Vec3(0.f), 0.5f);
-    Resources::global().setAssetDir(Resources::global().assetDir().parent_path());
+    Resources::current().setAssetDir(Resources::current().assetDir().parent_path());
     EXPECT_EQ(scene.objectCount(), 0u);
     EXPECT_TRUE(silent.requests().empty());
 }

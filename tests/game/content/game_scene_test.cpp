@@ -19,7 +19,7 @@ namespace {
 TEST(GameScene, LoadsAndLaysTheFirstChainWithThePlayerAtTheStart) {
     game::registerGameKinds();
     Scene scene;
-    auto result = loadSceneFile(scene, Resources::global().assetDir().string() + "/scenes/game.json");
+    auto result = loadSceneFile(scene, Resources::current().assetDir().string() + "/scenes/game.json");
     ASSERT_TRUE(result.ok()) << result.message();
     testing_support::runFor(scene, 0.5f);
 

@@ -21,7 +21,7 @@ class OneOfAKind : public SingletonBehavior<OneOfAKind> {
 class OnlyOne : public platform::Component {
   public:
     static void bind(platform::KindBuilder<OnlyOne>& k) { k.name("TestOnlyOne"); }
-    static Ref<OnlyOne> Instance() { return instance; }
+    static Ref<OnlyOne> Instance() { return instance.get(); }
     void onCreate() override {
         if (!adoptStaticInstance(instance, *this)) return;
         adopted = true;
@@ -29,7 +29,7 @@ class OnlyOne : public platform::Component {
     bool adopted = false;
 
   private:
-    static inline Ref<OnlyOne> instance;
+    static inline platform::PerGame<Ref<OnlyOne>> instance;
 };
 
 size_t countComponents(Scene& scene, const platform::KindInfo& kind) {

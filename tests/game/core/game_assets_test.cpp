@@ -23,29 +23,29 @@ constexpr const char* kMissing = "Can't find GameAssets in Resources, Please che
 // Each test gets its own asset folder and an empty catalogue cache; both are put back afterwards.
 struct GameAssetsTest : ::testing::Test {
     void SetUp() override {
-        previousDir = Resources::global().assetDir();
+        previousDir = Resources::current().assetDir();
         dir = fs::temp_directory_path() / ("farmhop-assets-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        Resources::global().clear();
-        Resources::global().setAssetDir(dir);
+        Resources::current().clear();
+        Resources::current().setAssetDir(dir);
         GameAssets::reset();
-        Resources::global().addClip({"hop", 0.25f});
-        Resources::global().addClip({"hit", 1.f});
-        Resources::global().addClip({"song", 60.f});
-        Resources::global().addClip({"tweet", 1.5f});
+        Resources::current().addClip({"hop", 0.25f});
+        Resources::current().addClip({"hit", 1.f});
+        Resources::current().addClip({"song", 60.f});
+        Resources::current().addClip({"tweet", 1.5f});
     }
     void TearDown() override {
         GameAssets::reset();
-        Resources::global().clear();
-        Resources::global().setAssetDir(previousDir);
+        Resources::current().clear();
+        Resources::current().setAssetDir(previousDir);
         fs::remove_all(dir);
     }
     void writeCatalogue(const std::string& text) { std::ofstream(dir / "GameAssets.json") << text; }
     Object& addTemplate(const std::string& name) {
         Object& t = scene.createTemplate(name);
-        Resources::global().addTemplate(name, t);
+        Resources::current().addTemplate(name, t);
         return t;
     }
 
@@ -197,8 +197,8 @@ TEST_F(GameAssetsTest, ASecondRecordOfAKindEndsTheBuildAndThePartialMapStays) {
 }
 
 TEST_F(GameAssetsTest, TheShippedCatalogueHasEveryAnimalAndAClipForEverySound) {
-    Resources::global().clear();
-    Resources::global().setAssetDir(FARMHOP_ASSET_DIR);
+    Resources::current().clear();
+    Resources::current().setAssetDir(FARMHOP_ASSET_DIR);
     LogCapture log;
     GameAssets* a = GameAssets::i();
     ASSERT_NE(a, nullptr) << (log.lines().empty() ? "" : log.lines()[0]);

@@ -1,4 +1,5 @@
 #include "game/core/lerpMoveSystem.h"
+#include "platform/core/Context.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ class TracedLerp : public FloatLerp {
 
 struct LerpTest : ::testing::Test {
     void SetUp() override { globalUpdateManager::deltaTime = 0.25f; }
-    void TearDown() override { globalUpdateManager::deltaTime = 0.f; }
+    platform::Context game;  // whose dispatcher frame time the runs read
 };
 
 TEST_F(LerpTest, IdleUpdateReturnsTheAllZeroValueAndStaysIdle) {

@@ -75,7 +75,7 @@ struct EconomyScene : GameScene {
     ~EconomyScene() {
         platform::setClock(nullptr);
         game::Parameters::resetEmbeddedInJava();
-        game::LifeManager::refillPeriod = {};
+        game::LifeManager::refillPeriod = platform::Duration{};
         platform::settings() = platform::SettingsStore();
     }
 
@@ -97,7 +97,7 @@ struct EconomyScene : GameScene {
         platform::setClock(&c);
         game::Parameters::resetEmbeddedInJava();
         if (standAlone) game::Parameters::setEmbeddedInJava(false);
-        game::LifeManager::refillPeriod = {};
+        game::LifeManager::refillPeriod = platform::Duration{};
         platform::settings() = platform::SettingsStore();
         return s.createObject("HostReceiver");
     }

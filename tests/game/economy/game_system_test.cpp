@@ -101,10 +101,10 @@ TEST(GameSystemAwardTest, AwardsDrawTheirWholeRangeAndDoubleInADoubleRewardPerio
         {&game::GameSystemExample::GiveBigCoin, "GiveBigCoin", 40, 54},
         {&game::GameSystemExample::GiveLoseCoin, "GiveLoseCoin", 20, 29},
     };
-    platform::random().reseed(7);
     for (const Case& c : cases)
         for (bool doubled : {false, true}) {
             PresentationScene t;
+            platform::random().reseed(7);
             if (doubled) t.send("setDoubleReward");
             LogCapture logs;
             for (int i = 0; i < 300; ++i) (t.game.*c.award)();

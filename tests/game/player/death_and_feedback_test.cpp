@@ -69,10 +69,10 @@ struct PlayerFixture : ::testing::Test {
     GameSystemExample& system = scene.createObject("GameSystem").addComponent<GameSystemExample>();
 
     void SetUp() override {
-        Resources::global().addClip({"pf-hop", 0.2f});
-        Resources::global().addClip({"pf-hit", 1.f});
-        Resources::global().addClip({"pf-splash", 1.f});
-        Resources::global().addClip({"pf-song", 60.f});
+        Resources::current().addClip({"pf-hop", 0.2f});
+        Resources::current().addClip({"pf-hit", 1.f});
+        Resources::current().addClip({"pf-splash", 1.f});
+        Resources::current().addClip({"pf-song", 60.f});
         std::string error;
         auto assets = GameAssets::fromJson(json::parse(R"({"soundAudioClipArray": [
             {"Enum": "playerMove", "audioClip": "pf-hop"}, {"Enum": "HitByCar", "audioClip": "pf-hit"},

@@ -34,7 +34,7 @@ struct ShippedPlayerTest : ::testing::Test {
 
     void SetUp() override {
         game::registerGameKinds();
-        auto result = loadSceneFile(scene, Resources::global().assetDir().string() + "/scenes/game.json");
+        auto result = loadSceneFile(scene, Resources::current().assetDir().string() + "/scenes/game.json");
         ASSERT_TRUE(result.ok()) << result.message();
         testing_support::runFor(scene, 0.5f);
         player = game::VarDataBase::instance()->Player;

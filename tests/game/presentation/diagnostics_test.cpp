@@ -72,7 +72,6 @@ TEST(FpsDisplay, DrawsABlackUpperLeftLabelAcrossTheTopSizedByTheScreenHeight) {
 }
 
 TEST(PlayerPrefsTest, KeyMDeletesTheFirstThreeChainEntriesOnly) {
-    platform::settings() = platform::SettingsStore();
     GameScene t;
     t.scene.createObject("PrefsTest").addComponent<game::PlayerPrefsTest>();
     for (int i = 0; i < 4; ++i) platform::settings().setInt("ARRAYTEST" + std::to_string(i), 10 + i);
@@ -93,8 +92,8 @@ TEST(PlayerPrefsTest, KeyMDeletesTheFirstThreeChainEntriesOnly) {
 }
 
 TEST(RendenerLayer, TakesTheIdentifierOfTheLayerAtItsPositionAsTheDrawOrder) {
-    ASSERT_TRUE(platform::setSortingLayers({{"Default", 0}, {"Back", 7}, {"Front", 3}}));
     platform::Scene scene;
+    ASSERT_TRUE(platform::setSortingLayers({{"Default", 0}, {"Back", 7}, {"Front", 3}}));
     platform::LogCapture logs;
     struct Case {
         int32_t layerId;

@@ -60,8 +60,8 @@ struct TreasureScene : PresentationScene {
         game::GameAssets::i()->soundAudioClipArray.push_back({game::SoundEnum::TreasureOpen, {"open", 1.f}});
         auto loaded = platform::loadSceneText(scene, kChestTemplates, "treasure test");
         EXPECT_TRUE(loaded.ok()) << loaded.message();
-        small = platform::Resources::global().findTemplate("TreasureTestSmall");
-        big = platform::Resources::global().findTemplate("TreasureTestBig");
+        small = platform::Resources::current().findTemplate("TreasureTestSmall");
+        big = platform::Resources::current().findTemplate("TreasureTestBig");
         frames(1);
     }
 

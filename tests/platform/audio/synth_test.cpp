@@ -2,6 +2,7 @@
 // its length, sounding and without clicks; the tune's loop runs into itself seamlessly; bad
 // descriptions are refused with the clip and the field named, and the other clips are still made.
 #include "platform/audio/Synth.h"
+#include "platform/core/Context.h"
 #include "platform/resources/Resources.h"
 
 #include <gmock/gmock.h>
@@ -32,13 +33,16 @@ int maxStep(const SynthClip& c, size_t from, size_t to) {
 }
 
 struct Shipped {
-    std::vector<AudioClip> clips = Resources::global().clips();
-    platform::SynthResult made = [this] {
+    std::vector<AudioClip> clips;
+    platform::SynthResult made;
+    Shipped() {
+        platform::Context game;  // the shipped assets, read in a game of their own
+        clips = Resources::current().clips();
         std::string error;
-        auto data = Resources::global().loadData("audio/synth", &error);
+        auto data = Resources::current().loadData("audio/synth", &error);
         EXPECT_TRUE(data) << error;
-        return data ? synthesizeClips(*data, clips, "audio/synth.json") : platform::SynthResult{};
-    }();
+        if (data) made = synthesizeClips(*data, clips, "audio/synth.json");
+    }
 };
 
 const Shipped& shipped() {

@@ -21,7 +21,7 @@ SceneLoadResult load(Scene& scene, const std::string& objects) {
 TEST(Looks, BoxesShadowAndShimmerFromSceneData) {
     Scene scene;
     auto r = load(scene, R"({"name": "Pond", "components": [{"kind": "Looks", "fields": {
-        "shimmer": true, "shadow": [0.4, 0.6], "boxes": [
+        "shimmer": true, "shadow": [0.4, 0.6], "bob": 0.1, "stride": 0.7, "boxes": [
           {"center": [0, -0.3, 0], "size": [1, 0.5, 3], "color": "water"},
           {"center": [0.2, 0.1, 0], "color": "#FF8000", "rotation": [0, 45, 0]}]}}]},
       {"name": "Eye", "components": [{"kind": "Camera", "fields": {
@@ -32,6 +32,8 @@ TEST(Looks, BoxesShadowAndShimmerFromSceneData) {
     ASSERT_NE(looks, nullptr);
     EXPECT_TRUE(looks->shimmer);
     EXPECT_EQ(looks->shadow, (Vec2{0.4f, 0.6f}));
+    EXPECT_EQ(looks->bob, 0.1f);
+    EXPECT_EQ(looks->stride, 0.7f);
     ASSERT_EQ(looks->boxes.size(), 2u);
     EXPECT_EQ(looks->boxes[0], (LookBox{{0, -0.3f, 0}, {1, 0.5f, 3}, {0, 0, 0}, "water"}));
     EXPECT_EQ(looks->boxes[1], (LookBox{{0.2f, 0.1f, 0}, {1, 1, 1}, {0, 45, 0}, "#FF8000"}));

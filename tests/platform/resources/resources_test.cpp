@@ -13,21 +13,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh asset folder for each test; the process-wide Resources is put back afterwards.
+// A fresh asset folder for each test, in a game of its own.
 struct ResourcesTest : ::testing::Test {
+    platform::Context game;
     void SetUp() override {
-        previousDir = Resources::global().assetDir();
+        previousDir = Resources::current().assetDir();
         root = fs::temp_directory_path() / ("farmhop-resources-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "assets" / "audio");
         dir = root / "assets";
-        Resources::global().clear();
-        Resources::global().setAssetDir(dir);
+        Resources::current().clear();
+        Resources::current().setAssetDir(dir);
     }
     void TearDown() override {
-        Resources::global().clear();
-        Resources::global().setAssetDir(previousDir);
+        Resources::current().clear();
+        Resources::current().setAssetDir(previousDir);
         fs::remove_all(root);
     }
     void write(const fs::path& path, const std::string& text) {
@@ -35,7 +36,7 @@ struct ResourcesTest : ::testing::Test {
         std::ofstream(path) << text;
     }
 
-    Resources& res = Resources::global();
+    Resources& res = Resources::current();
     fs::path previousDir, root, dir;
 };
 

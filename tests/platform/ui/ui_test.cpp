@@ -173,8 +173,8 @@ TEST(UiGuiTest, AnObjectDestroyedDuringThePassDrawsNothingAndThePassGoesOn) {
 }
 
 TEST(UiRectTransformTest, RectanglesFollowTheCanvasThePivotsAndStretchingAnchors) {
-    Screen::setSize(1000, 2000);
     Scene scene;
+    Screen::setSize(1000, 2000);
     Object& canvasObject = scene.createObject("Canvas");
     canvasObject.addComponent<Canvas>().scaleFactor = 2.f;  // 500 x 1000 canvas units
     Object& bar = scene.createObject("Bar", &canvasObject);
@@ -195,6 +195,7 @@ TEST(UiRectTransformTest, RectanglesFollowTheCanvasThePivotsAndStretchingAnchors
 }
 
 TEST(UiScreenTest, OnlyPositiveSizesAreTaken) {
+    Context game;
     LogCapture logs;
     EXPECT_TRUE(Screen::setSize(640, 480));
     EXPECT_FALSE(Screen::setSize(0, 480));
@@ -206,6 +207,7 @@ TEST(UiScreenTest, OnlyPositiveSizesAreTaken) {
 }
 
 TEST(UiSortingLayerTest, TheListKeepsItsOrderAndRefusesRepeatsOrEmptiness) {
+    Context game;
     LogCapture logs;
     auto before = sortingLayers();
     ASSERT_TRUE(setSortingLayers({{"Default", 0}, {"Ground", 17}, {"Ui", -4}}));

@@ -1,0 +1,144 @@
+// Games live in their contexts: two games in one process, interleaved frame by frame, each print
+// exactly what they print alone; and a game made and dropped again and again leaves no memory
+// behind. Both run the shipped game scene as the simulator loads it.
+#include "frontend/Simulator.h"
+#include "game/core/GameAssets.h"
+#include "game/economy/LifeManager.h"
+#include "platform/core/Context.h"
+#include "platform/math/Random.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FARMHOP_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FARMHOP_TEST_ASAN 1
+#endif
+#ifdef FARMHOP_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+using frontend::SimOptions;
+using frontend::Simulator;
+
+namespace {
+
+// A run through the life gate and a few hops, with dumps of the whole state on the way. A
+// "frames N" line is played one frame at a time so that two games can take turns every frame.
+const std::vector<std::string> kRoad = {
+    "wait 1",     "press CheckLifeButton",
+    "wait 0.5",   "press TitleButton",
+    "frames 10",  "swipe up",
+    "frames 25",  "swipe up",
+    "frames 25",  "swipe left",
+    "frames 25",  "dump",
+    "swipe up",   "host setEntries 55",
+    "frames 90",  "swipe right",
+    "frames 25",  "swipe up",
+    "frames 240", "dump",
+};
+
+SimOptions optionsFor(uint64_t seed) {
+    SimOptions o;
+    o.seed = seed;
+    o.clock = platform::LocalDateTime{2026, 3, 14, 9, 0, 0, 0};
+    return o;
+}
+
+// Plays step `i` of the road: one script line, or one frame of a "frames N" line (`frame` counts
+// them). Returns false when the step is done.
+bool playStep(Simulator& sim, const std::string& line, int frame, int lineNo) {
+    if (line.rfind("frames ", 0) == 0) {
+        if (frame >= std::stoi(line.substr(7))) return false;
+        EXPECT_TRUE(sim.runLine("frames 1", lineNo));
+        return true;
+    }
+    if (frame > 0) return false;
+    EXPECT_TRUE(sim.runLine(line, lineNo)) << line;
+    return true;
+}
+
+std::string soloRun(uint64_t seed) {
+    std::ostringstream out;
+    Simulator sim(optionsFor(seed), out);
+    EXPECT_TRUE(sim.start());
+    for (size_t i = 0; i < kRoad.size(); ++i)
+        for (int f = 0; playStep(sim, kRoad[i], f, static_cast<int>(i) + 1); ++f) {
+        }
+    return out.str();
+}
+
+TEST(GameContext, TwoGamesInterleavedFrameByFrameEachPrintWhatTheyPrintAlone) {
+    const std::string soloA = soloRun(3);
+    const std::string soloB = soloRun(8);
+    ASSERT_NE(soloA, soloB) << "the two seeds must give two different roads for this test to mean anything";
+
+    std::ostringstream outA, outB;
+    Simulator a(optionsFor(3), outA);
+    Simulator b(optionsFor(8), outB);  // made last: the thread's current game is b from here
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    for (size_t i = 0; i < kRoad.size(); ++i) {
+        const int lineNo = static_cast<int>(i) + 1;
+        bool moreA = true, moreB = true;
+        for (int f = 0; moreA || moreB; ++f) {
+            if (moreA) moreA = playStep(a, kRoad[i], f, lineNo);
+            if (moreB) moreB = playStep(b, kRoad[i], f, lineNo);
+        }
+    }
+    EXPECT_EQ(outA.str(), soloA);
+    EXPECT_EQ(outB.str(), soloB);
+
+    // Each game's one-instance components and random source are its own.
+    platform::Context::Use useA(a.scene());
+    auto livesA = game::LifeManager::Instance();
+    ASSERT_TRUE(livesA);
+    EXPECT_EQ(&livesA->scene(), &a.scene());
+    const uint32_t drawA = platform::random().nextU32();
+    {
+        platform::Context::Use useB(b.scene());
+        ASSERT_TRUE(game::LifeManager::Instance());
+        EXPECT_EQ(&game::LifeManager::Instance()->scene(), &b.scene());
+        EXPECT_NE(platform::random().nextU32(), drawA);
+    }
+    EXPECT_EQ(game::LifeManager::Instance().get(), livesA.get());
+}
+
+// Bytes the allocator has handed out and not had back.
+size_t bytesInUse() {
+#ifdef FARMHOP_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+void makeAndDropAGame(uint64_t seed) {
+    std::ostringstream out;
+    SimOptions o = optionsFor(seed);
+    o.quiet = true;
+    Simulator sim(o, out);
+    ASSERT_TRUE(sim.start());
+    sim.runFrames(3);
+}
+
+TEST(GameContext, AGameMadeAndDroppedAThousandTimesLeavesNoMemoryBehind) {
+    // Warm-up: the kind registry fills and the standard library's own caches settle.
+    for (int i = 0; i < 20; ++i) makeAndDropAGame(static_cast<uint64_t>(i));
+    const size_t before = bytesInUse();
+    for (int i = 0; i < 1000; ++i) makeAndDropAGame(static_cast<uint64_t>(i));
+    const size_t after = bytesInUse();
+    // A game holds some megabytes; keeping even 64 bytes of each would leave 64 KB here.
+    EXPECT_LT(after, before + 32 * 1024) << "before " << before << " bytes, after " << after;
+    EXPECT_EQ(platform::Context::current(), nullptr) << "no game outlives its simulator";
+}
+
+}  // namespace
