@@ -131,19 +131,21 @@ TEST(Delegate, EqualExactlyWhenInstanceAndMethodAreEqual) {
     EXPECT_EQ(y.bumps, 0);
 }
 
-TEST(LiveTable, AHandleStaysAbsentOnceKilledEvenWhenItsSlotIsReused) {
+TEST(LiveTable, AHandleStaysAbsentOnceKilledEvenWhenItsCellIsReused) {
+    LiveTable table;
     EXPECT_FALSE(LiveTable::alive(LiveHandle{}));
-    LiveHandle first = LiveTable::acquire();
+    LiveHandle first = table.acquire();
     EXPECT_TRUE(LiveTable::alive(first));
-    LiveTable::kill(first);
+    table.kill(first);
     EXPECT_FALSE(LiveTable::alive(first));
-    LiveTable::release(first);
-    LiveHandle second = LiveTable::acquire();  // most likely the same slot
+    EXPECT_EQ(table.liveCount(), 1u);  // killed, not yet released
+    table.release(first);
+    EXPECT_EQ(table.liveCount(), 0u);
+    LiveHandle second = table.acquire();
+    EXPECT_EQ(second.slot, first.slot);  // the cell is reused...
     EXPECT_TRUE(LiveTable::alive(second));
-    EXPECT_FALSE(LiveTable::alive(first));
+    EXPECT_FALSE(LiveTable::alive(first));  // ...without reviving the old handle
     EXPECT_FALSE(first == second);
-    LiveTable::kill(second);
-    LiveTable::release(second);
 }
 
 TEST_F(CoreTest, TheOperationWithoutAnArgumentIsTheDefaultAndTheArgumentKindPicksTheOther) {
