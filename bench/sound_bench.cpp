@@ -121,7 +121,8 @@ void BM_Bgm(benchmark::State& state) {
 }
 
 void BM_SynthesizeAllClips(benchmark::State& state) {
-    platform::Resources& resources = platform::Resources::global();
+    platform::Scene game;  // the resources are a game's
+    platform::Resources& resources = platform::Resources::current();
     std::string error;
     auto data = resources.loadData("audio/synth", &error);
     const std::vector<platform::AudioClip> clips = resources.clips();

@@ -10,13 +10,13 @@ namespace platform {
 void Transform::setLocalEulerAngles(Vec3 degrees) {
     localEuler_ = degrees;
     localRotation_ = quatFromEuler(degrees);
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     localEuler_ = eulerFromQuat(localRotation_);
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 Vec3 Transform::position() const {
@@ -28,7 +28,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(Vec3 world) {
     const Object* p = owner_->parent();
     localPosition_ = p ? p->transform().inverseTransformPoint(world) : world;
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedTranslation);
 }
 
 Quat Transform::rotation() const {

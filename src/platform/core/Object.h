@@ -15,6 +15,7 @@
 
 namespace platform {
 
+class Collider;
 class Component;
 class KindInfo;
 class Scene;
@@ -94,8 +95,15 @@ class Object : public Tracked {
     // happened. Marking puts the object in its scene's moved-objects journal, once until the
     // journal is cleared (Scene::movedObjects). Only the object itself is marked: a consumer
     // looks at its descendants. Templates are never marked; creating or copying an object does
-    // not mark it.
-    enum MoveMark : uint8_t { kMovedTransform = 1, kMovedParent = 2, kMovedActive = 4 };
+    // not mark it. kMovedTransform comes with kMovedTranslation when a position was set and with
+    // kMovedRotationScale when a rotation or scale was, so a consumer can tell a mere shift.
+    enum MoveMark : uint8_t {
+        kMovedTransform = 1,
+        kMovedParent = 2,
+        kMovedActive = 4,
+        kMovedTranslation = 8,
+        kMovedRotationScale = 16,
+    };
     uint8_t moveMarks() const { return moveMarks_; }
     void markMoved(uint8_t marks);
 
@@ -143,6 +151,7 @@ class Object : public Tracked {
   private:
     friend class Scene;
     friend class Component;
+    friend class PhysicsWorld;
 
     Scene* scene_;
     std::string name_;
@@ -157,17 +166,18 @@ class Object : public Tracked {
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Transform transform_;
-    size_t sceneIndex_ = 0;  // position in the scene's owning list
+    size_t sceneIndex_ = 0;          // position in the scene's owning list
+    Collider* colliders_ = nullptr;  // first collider registered with the physics world
 };
 
 inline void Transform::setLocalPosition(Vec3 p) {
     localPosition_ = p;
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedTranslation);
 }
 
 inline void Transform::setLocalScale(Vec3 s) {
     localScale_ = s;
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 }  // namespace platform
