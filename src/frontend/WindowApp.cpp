@@ -185,6 +185,7 @@ class App final : public glfwbackend::WindowEvents {
     bool iconified_ = false;
     bool closed_ = false;
     bool firstFrameReported_ = false;
+    bool pausedShown_ = false;
 };
 
 void App::bindKeys() {
@@ -236,10 +237,17 @@ int App::playInteractive() {
         if (iconified_ || !focused_) {
             // Nothing advances while the game is hidden or in the background; it resumes where
             // it was, without a jump, when the person comes back.
+            if (!pausedShown_ && !iconified_) {
+                draw();
+                ui_.drawNotice("Paused", window_->framebufferWidth(), window_->framebufferHeight());
+                window_->swapBuffers();
+                pausedShown_ = true;
+            }
             window_->waitEvents(0.25);
             last = Clock::now();
             continue;
         }
+        pausedShown_ = false;
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;

@@ -61,7 +61,21 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 }
 
 Object::Object(Scene& scene, std::string name)
-    : Tracked(scene.liveTable()), scene_(&scene), name_(std::move(name)), transform_(*this) {}
+    : Tracked(scene.liveTable()),
+      scene_(&scene),
+      name_(std::move(name)),
+      tagName_(&scene.tagName(0)),
+      transform_(*this) {}
+
+void Object::setTag(std::string_view t) {
+    const TagId id = scene_->tagId(t);
+    if (id == tag_) return;
+    const bool listed = !isTemplate_ && !destroyed_;
+    if (listed) scene_->unlistTag(*this);
+    tag_ = id;
+    tagName_ = &scene_->tagName(id);
+    if (listed) scene_->listTag(*this);
+}
 
 Object::~Object() = default;
 

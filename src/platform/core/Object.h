@@ -24,6 +24,10 @@ class Object;
 template <class T>
 const KindInfo& kindOf();
 
+// A tag as a small integer: the scene numbers the tag names it meets (Scene::tagId), 0 being
+// "Untagged", so comparing and indexing tags never compares strings.
+using TagId = uint16_t;
+
 // Position, rotation (Euler angles in degrees, applied z, x, y) and scale of an object relative
 // to its parent; world values are derived through the parent chain.
 class Transform {
@@ -72,9 +76,11 @@ class Object : public Tracked {
     Scene& scene() const { return *scene_; }
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
-    bool compareTag(std::string_view t) const { return tag_ == t; }
+    const std::string& tag() const { return *tagName_; }
+    TagId tagId() const { return tag_; }
+    void setTag(std::string_view t);
+    bool compareTag(std::string_view t) const { return *tagName_ == t; }
+    bool compareTag(TagId t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void setLayer(int l) { layer_ = l; }
 
@@ -155,7 +161,9 @@ class Object : public Tracked {
 
     Scene* scene_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    TagId tag_ = 0;
+    const std::string* tagName_;  // the scene's name of tag_
+    uint32_t tagSlot_ = 0;        // position in the scene's list of objects with this tag
     int layer_ = 0;
     bool activeSelf_ = true;
     bool isTemplate_ = false;
