@@ -320,6 +320,7 @@ int App::run(std::string* whyNot) {
         audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
         sim_->setAudioBackend(backends::openAudio(platform::Resources::current(), audio));
     }
+    if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     if (!sim_->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
