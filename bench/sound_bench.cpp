@@ -17,6 +17,7 @@
 #include "game/core/GameAssets.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Synth.h"
+#include "platform/core/Context.h"
 #include "platform/resources/Resources.h"
 #include "support/AllocCounter.h"
 
@@ -121,7 +122,8 @@ void BM_Bgm(benchmark::State& state) {
 }
 
 void BM_SynthesizeAllClips(benchmark::State& state) {
-    platform::Resources& resources = platform::Resources::global();
+    platform::Context game;  // whose resources hold the shipped clips
+    platform::Resources& resources = platform::Resources::current();
     std::string error;
     auto data = resources.loadData("audio/synth", &error);
     const std::vector<platform::AudioClip> clips = resources.clips();

@@ -23,7 +23,8 @@
 #define FARMHOP_TEST_ASAN 1
 #endif
 #ifdef FARMHOP_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of live heap bytes (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using frontend::SimOptions;
@@ -130,14 +131,27 @@ void makeAndDropAGame(uint64_t seed) {
     sim.runFrames(3);
 }
 
+#ifdef FARMHOP_TEST_ASAN
+// A game takes a hundred times longer under the sanitizers, whose own leak check at exit also
+// sees every block a game leaves; fewer games, with a tighter margin, keep the test quick there.
+constexpr int kWarmUp = 5;
+constexpr int kGames = 50;
+constexpr size_t kMargin = 2 * 1024;
+#else
+constexpr int kWarmUp = 20;
+constexpr int kGames = 1000;
+constexpr size_t kMargin = 32 * 1024;
+#endif
+
 TEST(GameContext, AGameMadeAndDroppedAThousandTimesLeavesNoMemoryBehind) {
     // Warm-up: the kind registry fills and the standard library's own caches settle.
-    for (int i = 0; i < 20; ++i) makeAndDropAGame(static_cast<uint64_t>(i));
+    for (int i = 0; i < kWarmUp; ++i) makeAndDropAGame(static_cast<uint64_t>(i));
     const size_t before = bytesInUse();
-    for (int i = 0; i < 1000; ++i) makeAndDropAGame(static_cast<uint64_t>(i));
+    for (int i = 0; i < kGames; ++i) makeAndDropAGame(static_cast<uint64_t>(i));
     const size_t after = bytesInUse();
-    // A game holds some megabytes; keeping even 64 bytes of each would leave 64 KB here.
-    EXPECT_LT(after, before + 32 * 1024) << "before " << before << " bytes, after " << after;
+    // A game holds some megabytes; keeping even 64 bytes of each would go over the margin.
+    EXPECT_LT(after, before + kMargin)
+        << "before " << before << " bytes, after " << after << ", " << kGames << " games";
     EXPECT_EQ(platform::Context::current(), nullptr) << "no game outlives its simulator";
 }
 
