@@ -122,7 +122,7 @@ void BM_Bgm(benchmark::State& state) {
 }
 
 void BM_SynthesizeAllClips(benchmark::State& state) {
-    platform::Context game;  // whose resources hold the shipped clips
+    platform::Scene game;  // the resources are a game's
     platform::Resources& resources = platform::Resources::current();
     std::string error;
     auto data = resources.loadData("audio/synth", &error);

@@ -111,9 +111,13 @@ def looks(name, x, boxes, shimmer=False):
     return {"name": name, "position": [x, 0, 0], "components": [{"kind": "Looks", "fields": fields}]}
 
 
-def turf(z0, z1, shade, out):
-    """A grass block from z0 to z1: a thin turf on a soil body, so banks and ends show earth."""
+def turf(z0, z1, shade, out, bank):
+    """A grass block from z0 to z1. Beside water (`bank`) it is a thin turf on a soil body, so the
+    bank shows earth; elsewhere its sides are never seen and one box does."""
     if z1 - z0 <= 0:
+        return
+    if not bank:
+        out.append(box(0, -0.3, (z0 + z1) / 2, 1, 0.6, z1 - z0, shade))
         return
     out.append(box(0, -0.06, (z0 + z1) / 2, 1, 0.12, z1 - z0, shade))
     out.append(box(0, -0.36, (z0 + z1) / 2, 1, 0.48, z1 - z0, "soil"))
@@ -122,7 +126,7 @@ def turf(z0, z1, shade, out):
 def meadow_bits(chunk, x, z0, z1, out):
     """A few tufts and flowers on grass outside the band, the same on every run of the tool."""
     seed = zlib.crc32(f"{chunk}:{x}:{z0}".encode())
-    for i in range(3):
+    for i in range(2):
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         z = z0 + 0.5 + (seed % 1000) / 1000 * (z1 - z0 - 1)
         dx = ((seed >> 10) % 60) / 100 - 0.3
@@ -150,7 +154,7 @@ def ground(chunk, x, kind, cells):
         if cell == "~":
             stream.append(box(0, WATER_Y, (z0 + z1) / 2, 1, WATER_DEPTH, z1 - z0, "water"))
         else:
-            turf(z0, z1, outer, boxes)
+            turf(z0, z1, outer, boxes, bank=False)
             meadow_bits(chunk, x, z0, z1, boxes)
     c = 0
     while c < WIDTH:
@@ -160,7 +164,7 @@ def ground(chunk, x, kind, cells):
         end = c
         while end + 1 < WIDTH and cells[end + 1] != "~":
             end += 1
-        turf(z_of(end) - 0.5, z_of(c) + 0.5, inner, boxes)
+        turf(z_of(end) - 0.5, z_of(c) + 0.5, inner, boxes, bank="~" in cells)
         c = end + 1
     out = [looks(f"Ground{x}", x, boxes)]
     if stream:

@@ -9,15 +9,25 @@
 #include "frontend/Simulator.h"
 #include "frontend/Soak.h"
 #include "frontend/WindowApp.h"
+#include "platform/host/HostBridge.h"
+
+#if FARMHOP_HAVE_JNI
+#include "backends/jni/JniHost.h"
+#include "backends/jni/Jvm.h"
+#endif
+
+#include <chrono>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,10 +107,66 @@ int finishRecording(frontend::Simulator& sim, Recording& rec, int status) {
     return status;
 }
 
+// `--host jvm`: the Java reference host in a virtual machine inside this process, told the same
+// options as the desktop host. False, with the reason on stderr, when it cannot be had.
+bool installJavaHost(frontend::Simulator& sim, const frontend::SimOptions& o) {
+#if FARMHOP_HAVE_JNI
+    jni::JvmSettings settings;
+    const std::string jar = jni::referenceHostJar();
+    if (!std::filesystem::exists(jar)) {
+        std::fprintf(stderr, "farmhop: --host jvm: the Java host is not built (%s is missing)\n",
+                     jar.c_str());
+        return false;
+    }
+    settings.classPath = {jar};
+    settings.options = {"-Xrs",
+                        "-XX:-UsePerfData",
+                        "-Dfarmhop.host.maxLives=" + std::to_string(o.maxLives),
+                        "-Dfarmhop.host.refillPeriodSeconds=" + std::to_string(o.refillPeriod),
+                        "-Dfarmhop.host.rewardedVideo=" + std::string(o.rewardedVideo ? "true" : "false"),
+                        "-Dfarmhop.host.doubleReward=" + std::string(o.doubleReward ? "true" : "false"),
+                        "-Dfarmhop.host.doubleRewardSeconds=" +
+                            std::to_string(static_cast<int>(o.doubleRewardSeconds + 0.5f))};
+    if (!o.country.empty()) settings.options.push_back("-Dfarmhop.host.country=" + o.country);
+    // The host keeps its account beside the game's settings, as the desktop host does.
+    if (!o.settingsPath.empty())
+        settings.options.push_back("-Dfarmhop.host.storeFile=" + o.settingsPath + ".host");
+    std::string error;
+    JavaVM* vm = jni::processJvm(settings, &error);
+    if (!vm) {
+        std::fprintf(stderr, "farmhop: --host jvm: %s\n", error.c_str());
+        return false;
+    }
+    sim.scene().service<platform::HostBridge>().setBackend(std::make_unique<jni::JniHost>(vm));
+    return true;
+#else
+    (void)sim;
+    (void)o;
+    std::fprintf(stderr,
+                 "farmhop: --host jvm: this build has no Java host (no JDK was found when it was configured; "
+                 "install openjdk-17-jdk-headless and build again)\n");
+    return false;
+#endif
+}
+
 // Runs the simulator with options already checked. `script` is null for the autopilot.
 int runGame(const frontend::SimOptions& options, std::istream* script,
             const std::optional<std::string>& firstLine, int firstLineNo) {
     frontend::Simulator sim(options, std::cout);
+    if (options.host == frontend::HostMode::Jvm) {
+        if (!installJavaHost(sim, options)) return 1;
+        // The Java host answers on its own clock (its adverts, videos and credits take real
+        // seconds), so the game keeps to real time with it: each frame waits until the wall clock
+        // has caught up with the game's.
+        const auto begin = std::chrono::steady_clock::now();
+        sim.setFrameHooks(
+            [&sim, begin] {
+                std::this_thread::sleep_until(begin +
+                                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(sim.scene().time())));
+            },
+            [](double) {});
+    }
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
@@ -192,6 +258,10 @@ int runPlay(const Args& args) {
     }
     if (std::string err = checkPlayOptions(options); !err.empty())
         return usageError(err, frontend::windowUsage());
+    if (options.sim.host == frontend::HostMode::Jvm)
+        options.beforeStart = [](frontend::Simulator& sim, const frontend::SimOptions& o) {
+            return installJavaHost(sim, o);
+        };
     std::string whyNot;
     int status = frontend::runWindow(options, &whyNot);
     if (status != -1) return status;

@@ -8,6 +8,7 @@
 #include "platform/host/HostBridge.h"
 #include "platform/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -101,24 +102,28 @@ Autopilot::Cell Autopilot::look(Vec3 from, Move m) const {
 }
 
 void Autopilot::observeRunners() {
+    // Through the scene's tag index: only the chests and runners, in no particular order.
+    const platform::Scene& scene = sim_.scene();
     chestRows_.clear();
-    for (Object* chest : sim_.scene().findWithTag("Treasure"))
+    for (Object* chest : scene.tagged(scene.findTag("Treasure")))
         chestRows_.push_back(chest->transform().position().x);
-    std::map<const Object*, Seen> now;
-    double t = sim_.scene().time();
+    auto byAddress = [](const SeenRunner& a, const SeenRunner& b) { return std::less<>{}(a.car, b.car); };
+    seenNow_.clear();
+    double t = scene.time();
     double elapsed = t - lastLook_;
     lastLook_ = t;
-    for (Object* car : sim_.scene().findWithTag("Car")) {
+    for (Object* car : scene.tagged(scene.findTag("Car"))) {
         float z = car->transform().position().z;
-        auto it = runners_.find(car);
+        auto it = std::lower_bound(runners_.begin(), runners_.end(), SeenRunner{car, {}}, byAddress);
         Seen s{z, 0.f, false};
-        if (it != runners_.end() && elapsed > 0) {
-            s.vz = static_cast<float>((z - it->second.z) / elapsed);
+        if (it != runners_.end() && it->car == car && elapsed > 0) {
+            s.vz = static_cast<float>((z - it->seen.z) / elapsed);
             s.known = true;
         }
-        now[car] = s;
+        seenNow_.push_back({car, s});
     }
-    runners_ = std::move(now);
+    std::sort(seenNow_.begin(), seenNow_.end(), byAddress);
+    runners_.swap(seenNow_);
 }
 
 double Autopilot::timeToContact(float x, float z, double horizon) const {

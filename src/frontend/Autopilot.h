@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -93,7 +92,13 @@ class Autopilot {
     };
     mutable platform::Ref<game::GameStatusManager> machine_;
     mutable platform::Ref<platform::Object> player_;
-    std::map<const platform::Object*, Seen> runners_;
+    struct SeenRunner {
+        const platform::Object* car;
+        Seen seen;
+    };
+    // The runners of the last look, sorted by address for the lookup of the next look; the
+    // buffers are kept, so a look allocates nothing once they have grown.
+    std::vector<SeenRunner> runners_, seenNow_;
     std::vector<float> chestRows_;                      // x of every chest, as of the last look
     static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
     double lastClaimLook_ = -1;

@@ -9,7 +9,8 @@ namespace frontend {
 const char* simUsage() {
     return "usage: farmhop sim [OPTIONS] [SCRIPT]   (SCRIPT is a file, or - for standard input)\n"
            "  --seed N                          seed of the run's random source (1)\n"
-           "  --host script|desktop|standalone  who answers the game's host calls (desktop)\n"
+           "  --host script|desktop|standalone|jvm  who answers the game's host calls (desktop);\n"
+           "                                    jvm: the Java reference host (takes the desktop options)\n"
            "  --settings PATH                   settings file (none: a fresh store, not written)\n"
            "  --clock YYYY-MM-DDTHH:MM:SS       local wall clock at the first frame (real time)\n"
            "  --dt S                            frame time, 0.0001 to 3600 (1/60; with --bot at most 0.1)\n"
@@ -57,15 +58,17 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
         if (a == "--seed") {
             if (!value(v) || !parseNumber(v, o.seed)) return "--seed needs a whole number";
         } else if (a == "--host") {
-            if (!value(v)) return "--host needs script, desktop or standalone";
+            if (!value(v)) return "--host needs script, desktop, standalone or jvm";
             if (v == "script")
                 o.host = HostMode::Script;
             else if (v == "desktop")
                 o.host = HostMode::Desktop;
             else if (v == "standalone")
                 o.host = HostMode::Standalone;
+            else if (v == "jvm")
+                o.host = HostMode::Jvm;
             else
-                return "--host needs script, desktop or standalone, not '" + v + "'";
+                return "--host needs script, desktop, standalone or jvm, not '" + v + "'";
         } else if (a == "--settings") {
             if (!value(o.settingsPath) || o.settingsPath.empty()) return "--settings needs a file path";
         } else if (a == "--clock") {

@@ -15,7 +15,8 @@ namespace frontend {
 constexpr double kMinFrameTime = 1e-4;
 constexpr double kMaxFrameTime = 3600;
 
-enum class HostMode { Script, Desktop, Standalone };
+// Jvm: the Java reference host in an embedded virtual machine; the front end installs its backend.
+enum class HostMode { Script, Desktop, Standalone, Jvm };
 
 struct SimOptions {
     uint64_t seed = 1;

@@ -223,6 +223,8 @@ void Simulator::installHost() {
         }
         case HostMode::Standalone:
             break;  // the emulator in the scene answers; no host class exists
+        case HostMode::Jvm:
+            break;  // the front end has installed the Java host's backend on the bridge
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/input/EventInput.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Screen.h"
 
@@ -184,6 +185,7 @@ class App final : public glfwbackend::WindowEvents {
     bool iconified_ = false;
     bool closed_ = false;
     bool firstFrameReported_ = false;
+    bool pausedShown_ = false;
 };
 
 void App::bindKeys() {
@@ -235,10 +237,17 @@ int App::playInteractive() {
         if (iconified_ || !focused_) {
             // Nothing advances while the game is hidden or in the background; it resumes where
             // it was, without a jump, when the person comes back.
+            if (!pausedShown_ && !iconified_) {
+                draw();
+                ui_.drawNotice("Paused", window_->framebufferWidth(), window_->framebufferHeight());
+                window_->swapBuffers();
+                pausedShown_ = true;
+            }
             window_->waitEvents(0.25);
             last = Clock::now();
             continue;
         }
+        pausedShown_ = false;
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -302,12 +311,16 @@ int App::run(std::string* whyNot) {
             return 2;
         }
     }
-    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
-    // Opened before the simulator takes the log, so a missing device is said on the terminal.
-    std::unique_ptr<platform::AudioBackend> audio;
-    if (interactive_ || options_.sim.bot) audio = backends::openAudio();
     sim_ = std::make_unique<Simulator>(sim, std::cout);
-    if (audio) sim_->setAudioBackend(std::move(audio));
+    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
+    // What it has to say (no device, a bad clip description) goes to the terminal: the window's
+    // game log is not shown.
+    if (interactive_ || options_.sim.bot) {
+        backends::AudioOptions audio;
+        audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
+        sim_->setAudioBackend(backends::openAudio(platform::Resources::current(), audio));
+    }
+    if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     if (!sim_->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;

@@ -15,6 +15,8 @@
 
 namespace frontend {
 
+class Simulator;
+
 struct WindowOptions {
     SimOptions sim;
     int width = 0;  // window size in screen coordinates; 0: fit a portrait window to the display
@@ -27,6 +29,9 @@ struct WindowOptions {
     bool help = false;
     bool defaultSettings = false;  // settings path filled in by the parser (not given)
     bool runsGiven = false;        // --runs was given
+    // Called once the game's simulator is made, before it starts (a host backend of the caller's,
+    // such as the Java host); false stops play, the reason said by the hook.
+    std::function<bool(Simulator&, const SimOptions&)> beforeStart;
 };
 
 const char* windowUsage();

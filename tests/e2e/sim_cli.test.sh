@@ -7,7 +7,7 @@ expect_stderr "--seed needs a whole number"
 
 run_sim --host phone </dev/null
 expect_rc 2
-expect_stderr "--host needs script, desktop or standalone"
+expect_stderr "--host needs script, desktop, standalone or jvm, not 'phone'"
 
 run_sim --scene does-not-exist.json </dev/null
 expect_rc 1

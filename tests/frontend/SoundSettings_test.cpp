@@ -2,6 +2,8 @@
 // and the product of volume and mute reaching the backend.
 #include "frontend/SoundSettings.h"
 
+#include "frontend/WindowApp.h"
+
 #include "platform/core/Scene.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,18 @@ TEST(SoundSettingsTest, VolumeOptionIsANumberFromZeroToOne) {
             EXPECT_EQ(v, -1.f) << "a refused value is not taken";
         }
     }
+}
+
+TEST(SoundSettingsTest, PlayTakesItsVolumeOption) {
+    frontend::WindowOptions o;
+    EXPECT_EQ(frontend::parseWindowOptions({"--volume", "0.4", "--settings", "/nonexistent/s.json"}, o), "");
+    ASSERT_TRUE(o.volume.has_value());
+    EXPECT_FLOAT_EQ(*o.volume, 0.4f);
+    frontend::WindowOptions bad;
+    EXPECT_NE(frontend::parseWindowOptions({"--volume", "2"}, bad).find("--volume takes a number from 0"),
+              std::string::npos);
+    EXPECT_NE(frontend::parseWindowOptions({"--volume"}, bad).find("--volume needs a number"),
+              std::string::npos);
 }
 
 }  // namespace

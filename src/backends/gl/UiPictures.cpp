@@ -372,17 +372,18 @@ Picture shade() {
     c.fill([](float, float) { return -2.f; },
            [&](float x, float y) {
                float d = std::hypot(x - 32.f, y - 32.f) / 45.f;
-               return mix(hex(0x10233D, 0.42f), hex(0x0A1526, 0.68f), d);
+               return mix(hex(0x10233D, 0.3f), hex(0x0A1526, 0.6f), d);
            });
     return c.picture();
 }
 
 // Gold rays turning around a glow: behind the reward's amount.
-Picture rewardCover() {
-    const int n = 512;
+Picture rewardCover() {  // Soft shapes only, stretched over the whole screen: a small picture does.
+    const int n = 256;
     Canvas c(n, n);
     c.fill([](float, float) { return -2.f; },
-           [&](float x, float y) {
+           [&](float x0, float y0) {
+               float x = x0 * 2.f, y = y0 * 2.f;  // painted in the units of a 512-pixel square
                float dx = x - 256.f, dy = y - 236.f;
                float d = std::hypot(dx, dy);
                float a = std::atan2(dy, dx);

@@ -471,8 +471,21 @@ void UiRenderer::draw(platform::Scene& scene, int width, int height) {
         float px = l.style.fontSize > 0 ? static_cast<float>(l.style.fontSize) : 14.f;
         text(r, l.text, px, l.style.textColor, l.style.alignment);
     }
-    if (vertices_.empty()) return;
+    submit(width, height);
+}
 
+void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
+    if (!ready_ || width <= 0 || height <= 0) return;
+    vertices_.clear();
+    const Rect all{0.f, 0.f, static_cast<float>(width), static_cast<float>(height)};
+    image(all, {}, Color{0.04f, 0.07f, 0.13f, 0.55f}, 1.f);
+    const float px = std::max(24.f, static_cast<float>(std::min(width, height)) * 0.1f);
+    text(all, notice, px, Color::white(), TextAnchor::MiddleCenter);
+    submit(width, height);
+}
+
+void UiRenderer::submit(int width, int height) {
+    if (vertices_.empty()) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

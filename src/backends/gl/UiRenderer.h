@@ -59,7 +59,11 @@ class UiRenderer {
 
     // Draws the screens into the bound framebuffer of width x height pixels. Runs the
     // immediate-mode pass (platform::Gui::drawFrame) first. Leaves blending off.
-    void draw(platform::Scene& scene, int width, int height);
+    void draw(platform::Scene& scene, int width,
+              int height);  // A notice over everything drawn so far (the window's "Paused"): the screen
+                            // dimmed, the text
+    // large in the middle.
+    void drawNotice(const std::string& text, int width, int height);
 
     int lastDrawCalls() const { return drawCalls_; }
     size_t lastQuads() const { return quads_; }
@@ -96,6 +100,7 @@ class UiRenderer {
     void text(const platform::Rect& r, const std::string& text, float px, platform::Color c,
               platform::TextAnchor alignment);
     void release();
+    void submit(int width, int height);
 
     bool ready_ = false;
     std::string warning_;

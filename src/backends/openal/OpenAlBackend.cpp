@@ -249,7 +249,11 @@ bool OpenAlBackend::checkConnected() {
     alcGetIntegerv(dev(device_), ALC_CONNECTED, 1, &connected);
     if (connected) return true;
     lost_ = true;
-    platform::log("sound: the audio device was lost; the game plays on without sound");
+    const std::string line = "sound: the audio device was lost; the game plays on without sound";
+    if (say_)
+        say_(line);
+    else
+        platform::log(line);
     return false;
 }
 
@@ -378,32 +382,34 @@ int OpenAlBackend::busyVoices() const {
     return n;
 }
 
-std::unique_ptr<platform::AudioBackend> openAudio(const AudioOptions& options) {
+std::unique_ptr<platform::AudioBackend> openAudio(platform::Resources& resources,
+                                                  const AudioOptions& options) {
+    auto say = [&options](const std::string& line) {
+        if (options.say)
+            options.say(line);
+        else
+            platform::log(line);
+    };
     std::string why;
     auto backend = OpenAlBackend::open(&why);
     if (!backend) {
-        platform::log("sound: " + why + "; the game plays on without sound");
+        say("sound: " + why + "; the game plays on without sound");
         return std::make_unique<platform::SilentAudioBackend>(false);
     }
-    // The device is there: now the clips are worth making, from the running game's assets, or,
-    // when the front end opens sound before its game exists, from the shipped ones read in a
-    // context of their own.
-    std::optional<platform::Context> own;
-    if (!platform::Context::current()) own.emplace();
-    platform::Resources& resources = platform::Resources::current();
+    // The device is there: now the clips are worth making.
     std::string error;
     std::vector<platform::SynthClip> clips;
     if (auto data = resources.loadData(options.synthData, &error)) {
         platform::SynthResult made =
             platform::synthesizeClips(*data, resources.clips(), options.synthData + ".json");
-        for (const std::string& e : made.errors) platform::log("sound: " + e);
+        for (const std::string& e : made.errors) say("sound: " + e);
         clips = std::move(made.clips);
     } else {
-        platform::log(
-            "sound: " + (error.empty() ? "no clip descriptions (" + options.synthData + ")" : error) +
+        say("sound: " + (error.empty() ? "no clip descriptions (" + options.synthData + ")" : error) +
             "; every clip stays silent");
     }
     backend->addClips(clips);
+    backend->setSay(options.say);
     return backend;
 }
 

@@ -10,10 +10,15 @@
 #include "platform/audio/Synth.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Resources;
+}
 
 namespace backends {
 
@@ -49,6 +54,8 @@ class OpenAlBackend final : public platform::AudioBackend {
     int busyVoices() const;
     // The device went away (unplugged); everything after plays nothing.
     bool lost() const { return lost_; }
+    // Where the one line about a lost device goes (the log when empty).
+    void setSay(std::function<void(const std::string&)> say) { say_ = std::move(say); }
 
   private:
     struct Voice {
@@ -88,15 +95,21 @@ class OpenAlBackend final : public platform::AudioBackend {
     bool paused_ = false;
     bool hasDisconnect_ = false;
     std::vector<uint32_t> queue_;  // scratch for queueing a clip's repeats (reserved once)
+    std::function<void(const std::string&)> say_;
 };
 
 struct AudioOptions {
     std::string synthData = "audio/synth";  // data asset with the clip descriptions
+    // Where what is worth saying goes (no device, a bad clip description, the device lost while
+    // playing): the game's log when empty, else this, for a front end whose log is not shown.
+    std::function<void(const std::string&)> say;
 };
 
-// The OpenAL backend with every clip of the resources synthesized, or the silent backend when no
-// device opens (one log line says so; bad synth data is logged clip by clip and those clips stay
-// silent). Front ends that want real sound call this; the simulator stays on its own backend.
-std::unique_ptr<platform::AudioBackend> openAudio(const AudioOptions& options = {});
+// The OpenAL backend with every clip of `resources` synthesized (a game's resources: its scene
+// must exist), or the silent backend when no device opens, which is said once; a clip whose
+// description is bad is said and stays silent. Front ends that want real sound call this; the
+// simulator stays on its own backend.
+std::unique_ptr<platform::AudioBackend> openAudio(platform::Resources& resources,
+                                                  const AudioOptions& options = {});
 
 }  // namespace backends

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace game {
 
 namespace {
@@ -64,7 +66,12 @@ void LifeManager::refillOneHp() {
 }
 
 void LifeManager::updatePanel() {
-    txNumLife->text = std::to_string(numHp);
+    platform::Text& count = *txNumLife;
+    if (count.text.empty() || numHp != shownNumHp_ || count.text != shownNumLifeText_) {
+        count.text = std::to_string(numHp);
+        shownNumHp_ = numHp;
+        shownNumLifeText_ = count.text;
+    }
     const bool missing = numHp < maxHp;
     if (missing) updateCountdownPanel();
     countdownPanel->setActive(missing);
@@ -76,7 +83,14 @@ std::string LifeManager::countdownText(platform::Duration left) {
 }
 
 void LifeManager::updateCountdownPanel() {
-    txCountdown->text = countdownText(refillCountdown);
+    platform::Text& text = *txCountdown;
+    const platform::Duration left = std::max(refillCountdown, platform::Duration{});
+    // The text shows minutes and seconds only: one value per whole second of the hour.
+    const int64_t second = left.minutes() * 60 + left.seconds();
+    if (second == shownCountdownSecond_ && text.text == shownCountdownText_) return;
+    text.text = countdownText(left);
+    shownCountdownSecond_ = second;
+    shownCountdownText_ = text.text;
 }
 
 void LifeManager::saveRefillTime() {

@@ -52,6 +52,12 @@ class LifeManager : public platform::Component {
 
   private:
     void saveNumLife(int32_t n);
+
+    // What the panels were last given, so that a frame whose values did not change formats and
+    // writes no text (the countdown changes once a second, the count far less often).
+    int32_t shownNumHp_ = 0;
+    int64_t shownCountdownSecond_ = -1;
+    std::string shownNumLifeText_, shownCountdownText_;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The component kinds of this folder, registered by name.
 #include "game/Kinds.h"
 
+#include "game/presentation/BestRecord.h"
 #include "game/presentation/DialogManager.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/Marquee.h"
@@ -17,6 +18,7 @@ void registerPresentationKinds() {
     platform::kindOf<Localization>();
     platform::kindOf<DialogManager>();
     platform::kindOf<MarqueeManager>();
+    platform::kindOf<BestRecord>();
     platform::kindOf<Marquee>();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace platform {
@@ -520,6 +521,15 @@ Object* Animator::trackTarget(size_t clip, size_t track) {
     return o;
 }
 
+namespace {
+bool sameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+bool sameBits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+}
+}  // namespace
+
 void Animator::applyPose(size_t layer) {
     const LayerRun& run = layers_[layer];
     const AnimationClip* clip = clipOf(run.state);
@@ -535,16 +545,29 @@ void Animator::applyPose(size_t layer) {
 
     // Consecutive tracks on one target are applied together: the target is looked up once and
     // each part of its transform is written once (a rotation costs one quaternion, not three).
+    // A part whose value is already there, bit for bit, is not written: settled curves (a
+    // finished clip holding its last key, a flat stretch) write nothing and move nothing.
     struct Pending {
         Object* target = nullptr;
+        TrackTarget* written = nullptr;
         Vec3 position{0.f}, euler{0.f}, scale{1.f};
         bool hasPosition = false, hasEuler = false, hasScale = false;
         void flush() {
             if (!target) return;
             Transform& tf = target->transform();
-            if (hasPosition) tf.setLocalPosition(position);
-            if (hasEuler) tf.setLocalEulerAngles(euler);
-            if (hasScale) tf.setLocalScale(scale);
+            if (hasPosition && !sameBits(position, tf.localPosition())) tf.setLocalPosition(position);
+            if (hasEuler) {
+                const bool same = written->wroteEuler && sameBits(euler, written->euler) &&
+                                  sameBits(euler, tf.localEulerAngles()) &&
+                                  sameBits(written->rotation, tf.localRotation());
+                if (!same) {
+                    tf.setLocalEulerAngles(euler);
+                    written->wroteEuler = true;
+                    written->euler = euler;
+                    written->rotation = tf.localRotation();
+                }
+            }
+            if (hasScale && !sameBits(scale, tf.localScale())) tf.setLocalScale(scale);
             hasPosition = hasEuler = hasScale = false;
         }
     } pending;
@@ -554,6 +577,7 @@ void Animator::applyPose(size_t layer) {
         if (!lastPath || track.path != *lastPath) {
             pending.flush();
             pending.target = trackTarget(ci, i);
+            pending.written = &targets_[ci][i];
             lastPath = &track.path;
             if (pending.target) {
                 const Transform& tf = pending.target->transform();

@@ -148,6 +148,12 @@ class Animator : public Component {
     struct TrackTarget {
         Ref<Object> object;
         bool reported = false;  // a missing target is logged once
+        // The Euler angles this animator last wrote to the target and the rotation they gave
+        // (on the first track of a run of tracks on one target), so a pose that has not changed
+        // costs no new rotation and marks nothing moved.
+        bool wroteEuler = false;
+        Vec3 euler{0.f};
+        Quat rotation{1.f, 0.f, 0.f, 0.f};
     };
 
     void playFromStart(const std::string& state);  // the bindable Play: layer of the state, from 0

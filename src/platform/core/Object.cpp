@@ -10,13 +10,13 @@ namespace platform {
 void Transform::setLocalEulerAngles(Vec3 degrees) {
     localEuler_ = degrees;
     localRotation_ = quatFromEuler(degrees);
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     localEuler_ = eulerFromQuat(localRotation_);
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 Vec3 Transform::position() const {
@@ -28,7 +28,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(Vec3 world) {
     const Object* p = owner_->parent();
     localPosition_ = p ? p->transform().inverseTransformPoint(world) : world;
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedTranslation);
 }
 
 Quat Transform::rotation() const {
@@ -61,7 +61,21 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 }
 
 Object::Object(Scene& scene, std::string name)
-    : Tracked(scene.liveTable()), scene_(&scene), name_(std::move(name)), transform_(*this) {}
+    : Tracked(scene.liveTable()),
+      scene_(&scene),
+      name_(std::move(name)),
+      tagName_(&scene.tagName(0)),
+      transform_(*this) {}
+
+void Object::setTag(std::string_view t) {
+    const TagId id = scene_->tagId(t);
+    if (id == tag_) return;
+    const bool listed = !isTemplate_ && !destroyed_;
+    if (listed) scene_->unlistTag(*this);
+    tag_ = id;
+    tagName_ = &scene_->tagName(id);
+    if (listed) scene_->listTag(*this);
+}
 
 Object::~Object() = default;
 

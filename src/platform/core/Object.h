@@ -15,6 +15,7 @@
 
 namespace platform {
 
+class Collider;
 class Component;
 class KindInfo;
 class Scene;
@@ -22,6 +23,10 @@ class Object;
 
 template <class T>
 const KindInfo& kindOf();
+
+// A tag as a small integer: the scene numbers the tag names it meets (Scene::tagId), 0 being
+// "Untagged", so comparing and indexing tags never compares strings.
+using TagId = uint16_t;
 
 // Position, rotation (Euler angles in degrees, applied z, x, y) and scale of an object relative
 // to its parent; world values are derived through the parent chain.
@@ -71,9 +76,11 @@ class Object : public Tracked {
     Scene& scene() const { return *scene_; }
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
-    bool compareTag(std::string_view t) const { return tag_ == t; }
+    const std::string& tag() const { return *tagName_; }
+    TagId tagId() const { return tag_; }
+    void setTag(std::string_view t);
+    bool compareTag(std::string_view t) const { return *tagName_ == t; }
+    bool compareTag(TagId t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void setLayer(int l) { layer_ = l; }
 
@@ -94,8 +101,15 @@ class Object : public Tracked {
     // happened. Marking puts the object in its scene's moved-objects journal, once until the
     // journal is cleared (Scene::movedObjects). Only the object itself is marked: a consumer
     // looks at its descendants. Templates are never marked; creating or copying an object does
-    // not mark it.
-    enum MoveMark : uint8_t { kMovedTransform = 1, kMovedParent = 2, kMovedActive = 4 };
+    // not mark it. kMovedTransform comes with kMovedTranslation when a position was set and with
+    // kMovedRotationScale when a rotation or scale was, so a consumer can tell a mere shift.
+    enum MoveMark : uint8_t {
+        kMovedTransform = 1,
+        kMovedParent = 2,
+        kMovedActive = 4,
+        kMovedTranslation = 8,
+        kMovedRotationScale = 16,
+    };
     uint8_t moveMarks() const { return moveMarks_; }
     void markMoved(uint8_t marks);
 
@@ -143,10 +157,13 @@ class Object : public Tracked {
   private:
     friend class Scene;
     friend class Component;
+    friend class PhysicsWorld;
 
     Scene* scene_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    TagId tag_ = 0;
+    const std::string* tagName_;  // the scene's name of tag_
+    uint32_t tagSlot_ = 0;        // position in the scene's list of objects with this tag
     int layer_ = 0;
     bool activeSelf_ = true;
     bool isTemplate_ = false;
@@ -157,17 +174,18 @@ class Object : public Tracked {
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Transform transform_;
-    size_t sceneIndex_ = 0;  // position in the scene's owning list
+    size_t sceneIndex_ = 0;          // position in the scene's owning list
+    Collider* colliders_ = nullptr;  // first collider registered with the physics world
 };
 
 inline void Transform::setLocalPosition(Vec3 p) {
     localPosition_ = p;
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedTranslation);
 }
 
 inline void Transform::setLocalScale(Vec3 s) {
     localScale_ = s;
-    owner_->markMoved(Object::kMovedTransform);
+    owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 }  // namespace platform

@@ -18,7 +18,9 @@ bool dueLess(const auto& a, const auto& b) {  // heap order: earliest due first,
 }
 }  // namespace
 
-Scene::Scene() = default;
+Scene::Scene() {
+    tagId("Untagged");
+}
 
 Scene::~Scene() {
     Use use(*this);  // onDestroy hooks see their own game
@@ -51,9 +53,47 @@ void Scene::reportFailure(const Component* component, const char* what, const ch
 
 // --- objects ---------------------------------------------------------------------------------
 
+TagId Scene::tagId(std::string_view name) {
+    TagId id = findTag(name);
+    if (id != kNoTag) return id;
+    // Tags are a handful of names; more than fit the number type is a broken caller.
+    if (tagNames_.size() >= kNoTag) throw std::length_error("too many tag names");
+    id = static_cast<TagId>(tagNames_.size());
+    tagNames_.push_back(std::make_unique<std::string>(name));
+    tagged_.emplace_back();
+    return id;
+}
+
+TagId Scene::findTag(std::string_view name) const {
+    for (size_t i = 0; i < tagNames_.size(); ++i)
+        if (*tagNames_[i] == name) return static_cast<TagId>(i);
+    return kNoTag;
+}
+
+const std::vector<Object*>& Scene::tagged(TagId id) const {
+    static const std::vector<Object*> kNone;
+    return id < tagged_.size() ? tagged_[id] : kNone;
+}
+
+void Scene::listTag(Object& o) {
+    auto& list = tagged_[o.tag_];
+    o.tagSlot_ = static_cast<uint32_t>(list.size());
+    list.push_back(&o);
+}
+
+void Scene::unlistTag(Object& o) {
+    auto& list = tagged_[o.tag_];
+    const uint32_t slot = o.tagSlot_;
+    if (slot >= list.size() || list[slot] != &o) return;
+    list[slot] = list.back();
+    list[slot]->tagSlot_ = slot;
+    list.pop_back();
+}
+
 Object& Scene::adopt(std::unique_ptr<Object> o, Object* parent) {
     Object& ref = *o;
     ref.sceneIndex_ = objects_.size();
+    if (!ref.isTemplate_) listTag(ref);
     objects_.push_back(std::move(o));
     attach(ref, parent);
     return ref;
@@ -124,6 +164,7 @@ Object& Scene::cloneTree(const Object& src, Object* parent, Remap& remap,
                          std::vector<std::pair<const Component*, Component*>>& pairs) {
     auto o = std::make_unique<Object>(*this, src.name_);
     o->tag_ = src.tag_;
+    o->tagName_ = src.tagName_;
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
     o->transform_.localPosition_ = src.transform_.localPosition_;
@@ -200,6 +241,7 @@ void Scene::destroy(Object& object) {
         }
     }
     for (Object* o : tree) {
+        if (!o->isTemplate_) unlistTag(*o);
         size_t i = o->sceneIndex_;
         if (i < objects_.size() && objects_[i].get() == o) {
             std::unique_ptr<Object> owned = std::move(objects_[i]);
@@ -265,18 +307,31 @@ void Scene::forEachObject(const std::function<void(Object&)>& fn) const {
     }
 }
 
+namespace {
+void collectTagged(const std::vector<Object*>& level, TagId tag, std::vector<Object*>& out) {
+    for (Object* o : level) {
+        if (o->destroyed()) continue;
+        if (o->compareTag(tag)) out.push_back(o);
+        collectTagged(o->children(), tag, out);
+    }
+}
+}  // namespace
+
 std::vector<Object*> Scene::findWithTag(std::string_view tag) const {
+    const TagId id = findTag(tag);
+    if (id == kNoTag) return {};
+    const auto& list = tagged(id);
+    // The index knows how many there are; only several need the walk that puts them in order.
+    if (list.size() <= 1) return list;
     std::vector<Object*> out;
-    forEachObject([&](Object& o) {
-        if (o.tag_ == tag) out.push_back(&o);
-    });
+    out.reserve(list.size());
+    collectTagged(roots_, id, out);
     return out;
 }
 
 size_t Scene::countWithTag(std::string_view tag) const {
-    size_t n = 0;
-    for (const auto& o : objects_) n += !o->isTemplate_ && !o->destroyed_ && o->tag_ == tag;
-    return n;
+    const TagId id = findTag(tag);
+    return id == kNoTag ? 0 : tagged(id).size();
 }
 
 Object* Scene::find(std::string_view path) const {
@@ -319,7 +374,7 @@ Object* Scene::findByName(std::string_view name) const {
 Object* Scene::mainCamera() const {
     Object* found = nullptr;
     forEachObject([&](Object& o) {
-        if (!found && o.tag_ == "MainCamera" && o.activeInHierarchy()) found = &o;
+        if (!found && o.compareTag("MainCamera") && o.activeInHierarchy()) found = &o;
     });
     return found;
 }

@@ -72,8 +72,19 @@ class Scene : public Context {
     // Keeps a root object (and its tree) alive across loadScene.
     void keepAcrossLoads(Object& object);
 
+    // Live, non-template objects of that tag, active or not, in scene order (depth-first).
     std::vector<Object*> findWithTag(std::string_view tag) const;
     size_t countWithTag(std::string_view tag) const;
+    // The number of a tag name, numbering it if it is new; tagName is its inverse.
+    TagId tagId(std::string_view name);
+    // The number of a tag name, or kNoTag when no object has ever had it.
+    static constexpr TagId kNoTag = 0xffff;
+    TagId findTag(std::string_view name) const;
+    const std::string& tagName(TagId id) const { return *tagNames_[id]; }
+    // The index from a tag to the live, non-template objects that carry it, in no particular
+    // order: what a search that does not care for order (counting, looking at every runner)
+    // reads instead of walking the scene. Valid until objects are created, destroyed or retagged.
+    const std::vector<Object*>& tagged(TagId id) const;
     // Names from the root joined by '/'; the first match at each level.
     Object* find(std::string_view path) const;
     // The first live object of that name, in scene order.
@@ -166,6 +177,8 @@ class Scene : public Context {
     friend class Component;
 
     Object& adopt(std::unique_ptr<Object> o, Object* parent);
+    void listTag(Object& o);
+    void unlistTag(Object& o);
     void attach(Object& o, Object* parent);
     void detach(Object& o);
     void componentAdded(Component& c);
@@ -221,6 +234,8 @@ class Scene : public Context {
     size_t activeCalls_ = 0;
 
     std::vector<ServiceEntry> services_;
+    std::vector<std::unique_ptr<std::string>> tagNames_;  // by TagId; the strings never move
+    std::vector<std::vector<Object*>> tagged_;            // by TagId
     float deltaTime_ = 0.f;
     double time_ = 0.0;
     uint64_t frameCount_ = 0;

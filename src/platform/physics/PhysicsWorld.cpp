@@ -1,5 +1,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody.h"
 
 #include <algorithm>
@@ -58,7 +59,10 @@ const std::string& RaycastHit::tag() const {
     return collider ? collider->object().tag() : kNoTag;
 }
 
-PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount) : scene_(scene) {
+PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount)
+    : impl_(std::make_unique<Impl>(scene, *this, bucketCount)) {}
+
+PhysicsWorld::Impl::Impl(Scene& scene, PhysicsWorld& self, size_t bucketCount) : scene_(scene), self_(self) {
     setBucketCount(bucketCount);
     // Room for a busy step from the start, so the first contacts of a run do not allocate.
     found_.reserve(64);
@@ -68,21 +72,68 @@ PhysicsWorld::PhysicsWorld(Scene& scene, size_t bucketCount) : scene_(scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (Record& r : records_) r.collider->world_ = nullptr;
+    for (Impl::Record& r : impl_->records_) {
+        r.collider->world_ = nullptr;
+        r.collider->nextOnObject_ = nullptr;
+        r.collider->object().colliders_ = nullptr;
+    }
+}
+
+size_t PhysicsWorld::colliderCount() const {
+    return impl_->records_.size();
+}
+size_t PhysicsWorld::contactCount() const {
+    return impl_->contacts_.size();
+}
+size_t PhysicsWorld::lastRebinCount() const {
+    return impl_->lastRebins_;
+}
+size_t PhysicsWorld::bucketCount() const {
+    return impl_->heads_.size();
+}
+size_t PhysicsWorld::listingCount() const {
+    return impl_->listings_;
+}
+size_t PhysicsWorld::listingCapacity() const {
+    return impl_->nodes_.capacity();
+}
+void PhysicsWorld::bodiesChanged() {
+    impl_->bodiesDirty_ = true;
+}
+void PhysicsWorld::add(Collider& c) {
+    impl_->add(c);
+}
+void PhysicsWorld::remove(Collider& c) {
+    impl_->remove(c);
+}
+void PhysicsWorld::setBucketCount(size_t bucketCount) {
+    impl_->setBucketCount(bucketCount);
+}
+void PhysicsWorld::syncTransforms() {
+    impl_->syncTransforms();
+}
+void PhysicsWorld::stepContacts() {
+    impl_->stepContacts();
+}
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                           uint32_t layerMask) {
+    return impl_->raycast(origin, direction, maxDistance, hit, layerMask);
 }
 
 // --- registration ------------------------------------------------------------------------------
 
-void PhysicsWorld::add(Collider& c) {
+void PhysicsWorld::Impl::add(Collider& c) {
     if (c.world_) return;
-    c.world_ = this;
+    c.world_ = &self_;
     c.slot_ = static_cast<uint32_t>(records_.size());
     Record r;
     r.collider = &c;
+    r.box = nullptr;
     r.id = nextId_++;
     r.fresh = true;
     records_.push_back(r);
-    Collider*& head = byObject_.slot(&c.object());
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) records_.back().box = box;
+    Collider*& head = c.object().colliders_;
     c.nextOnObject_ = head;
     head = &c;
     fresh_.push_back(&c);
@@ -90,27 +141,18 @@ void PhysicsWorld::add(Collider& c) {
     refresh(records_.back());
 }
 
-void PhysicsWorld::remove(Collider& c) {
-    if (c.world_ != this) return;
+void PhysicsWorld::Impl::remove(Collider& c) {
+    if (c.world_ != &self_) return;
     uint32_t slot = c.slot_;
     Record& r = records_[slot];
     unlist(r);
     if (r.fresh) std::erase(fresh_, &c);
     if (r.body) std::erase(bodied_, &c);
-    if (Collider* head = byObject_.find(&c.object())) {
-        if (head == &c) {
-            if (c.nextOnObject_)
-                byObject_.slot(&c.object()) = c.nextOnObject_;
-            else
-                byObject_.erase(&c.object());
-        } else {
-            for (Collider* p = head; p; p = p->nextOnObject_)
-                if (p->nextOnObject_ == &c) {
-                    p->nextOnObject_ = c.nextOnObject_;
-                    break;
-                }
+    for (Collider** link = &c.object().colliders_; *link; link = &(*link)->nextOnObject_)
+        if (*link == &c) {
+            *link = c.nextOnObject_;
+            break;
         }
-    }
     c.nextOnObject_ = nullptr;
     c.world_ = nullptr;
     if (slot + 1 != records_.size()) {
@@ -120,7 +162,7 @@ void PhysicsWorld::remove(Collider& c) {
     records_.pop_back();
 }
 
-void PhysicsWorld::findBody(Record& r) {
+void PhysicsWorld::Impl::findBody(Record& r) {
     Rigidbody* body = r.collider->attachedRigidbody();
     if (body == r.body) return;
     if (!r.body)
@@ -130,7 +172,7 @@ void PhysicsWorld::findBody(Record& r) {
     r.body = body;
 }
 
-void PhysicsWorld::takeMoved() {
+void PhysicsWorld::Impl::takeMoved() {
     const std::vector<Object*>& moved = scene_.movedObjects();
     if (moved.empty() && fresh_.empty() && !bodiesDirty_) return;
     ++passes_;
@@ -146,84 +188,37 @@ void PhysicsWorld::takeMoved() {
     }
     fresh_.clear();
     // Entries may be destroyed objects whose memory is still held; their colliders have left.
-    for (const Object* o : moved)
-        if (!o->destroyed()) visitMoved(*o, (o->moveMarks() & Object::kMovedParent) != 0);
+    for (const Object* o : moved) {
+        if (o->destroyed()) continue;
+        const uint8_t marks = o->moveMarks();
+        // A root that was only shifted: the boxes below it that nothing else changed follow the
+        // shift (see Record::rooted).
+        const bool shiftedRoot =
+            !o->parent() && marks == (Object::kMovedTransform | Object::kMovedTranslation);
+        visitMoved(*o, (marks & Object::kMovedParent) != 0, shiftedRoot ? o : nullptr);
+    }
     scene_.clearMoved();
 }
 
-void PhysicsWorld::visitMoved(const Object& o, bool lookUpBodies) {
-    if (!byObject_.empty()) {
-        for (Collider* c = byObject_.find(&o); c; c = c->nextOnObject_) {
-            Record& r = records_[c->slot_];
-            if (lookUpBodies) findBody(r);
-            if (r.refreshedAt == passes_) continue;
-            r.refreshedAt = passes_;
-            refresh(r);
-        }
+void PhysicsWorld::Impl::visitMoved(const Object& o, bool lookUpBodies, const Object* movedRoot) {
+    for (Collider* c = o.colliders_; c; c = c->nextOnObject_) {
+        Record& r = records_[c->slot_];
+        if (lookUpBodies) findBody(r);
+        if (r.refreshedAt == passes_) continue;
+        r.refreshedAt = passes_;
+        refresh(r, movedRoot);
     }
-    for (const Object* child : o.children()) visitMoved(*child, lookUpBodies);
-}
-
-// --- object index ------------------------------------------------------------------------------
-
-Collider* PhysicsWorld::ObjectIndex::find(const Object* o) const {
-    if (entries_.empty()) return nullptr;
-    for (size_t i = home(o);; i = (i + 1) & (entries_.size() - 1)) {
-        if (entries_[i].key == o) return entries_[i].value;
-        if (!entries_[i].key) return nullptr;
-    }
-}
-
-Collider*& PhysicsWorld::ObjectIndex::slot(const Object* o) {
-    if ((size_ + 1) * 2 > entries_.size()) grow();
-    size_t i = home(o);
-    while (entries_[i].key && entries_[i].key != o) i = (i + 1) & (entries_.size() - 1);
-    if (!entries_[i].key) {
-        entries_[i].key = o;
-        entries_[i].value = nullptr;
-        ++size_;
-    }
-    return entries_[i].value;
-}
-
-void PhysicsWorld::ObjectIndex::erase(const Object* o) {
-    if (entries_.empty()) return;
-    const size_t mask = entries_.size() - 1;
-    size_t i = home(o);
-    while (entries_[i].key != o) {
-        if (!entries_[i].key) return;
-        i = (i + 1) & mask;
-    }
-    // Shift later members of the probe run back so that every lookup still finds them.
-    size_t hole = i;
-    for (size_t j = (i + 1) & mask; entries_[j].key; j = (j + 1) & mask) {
-        size_t h = home(entries_[j].key);
-        // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
-        bool homeBetween = hole <= j ? (h > hole && h <= j) : (h > hole || h <= j);
-        if (!homeBetween) {
-            entries_[hole] = entries_[j];
-            hole = j;
-        }
-    }
-    entries_[hole] = Entry{};
-    --size_;
-}
-
-void PhysicsWorld::ObjectIndex::grow() {
-    std::vector<Entry> old = std::move(entries_);
-    entries_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
-    size_ = 0;
-    for (const Entry& e : old)
-        if (e.key) slot(e.key) = e.value;
+    for (const Object* child : o.children())
+        visitMoved(*child, lookUpBodies, child->moveMarks() == 0 ? movedRoot : nullptr);
 }
 
 // --- broad phase -------------------------------------------------------------------------------
 
-PhysicsWorld::CellRange PhysicsWorld::rangeOf(const Bounds& b) const {
+PhysicsWorld::Impl::CellRange PhysicsWorld::Impl::rangeOf(const Bounds& b) const {
     return {cellOf(b.min.x), cellOf(b.min.z), cellOf(b.max.x), cellOf(b.max.z)};
 }
 
-void PhysicsWorld::list(Record& r, const CellRange& range) {
+void PhysicsWorld::Impl::list(Record& r, const CellRange& range) {
     int64_t cellsCovered = (int64_t(range.x1) - range.x0 + 1) * (int64_t(range.z1) - range.z0 + 1);
     if (cellsCovered > kMaxListedCells) {
         oversize_.push_back(r.collider);
@@ -249,7 +244,7 @@ void PhysicsWorld::list(Record& r, const CellRange& range) {
     extent_.include(range);
 }
 
-void PhysicsWorld::unlist(Record& r) {
+void PhysicsWorld::Impl::unlist(Record& r) {
     if (r.oversize) {
         std::erase(oversize_, r.collider);
     } else if (!r.cells.empty()) {
@@ -271,7 +266,7 @@ void PhysicsWorld::unlist(Record& r) {
     r.cells = CellRange{};
 }
 
-void PhysicsWorld::setBucketCount(size_t bucketCount) {
+void PhysicsWorld::Impl::setBucketCount(size_t bucketCount) {
     size_t n = 16;
     while (n < bucketCount && n < (size_t{1} << 30)) n *= 2;
     heads_.assign(n, kNoNode);
@@ -291,10 +286,58 @@ void PhysicsWorld::setBucketCount(size_t bucketCount) {
     }
 }
 
-void PhysicsWorld::refresh(Record& r) {
-    const Collider& c = *r.collider;
+bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
+    r.rooted = false;
+    if (!r.box) return r.collider->activeWorldBounds(out);
+    // BoxCollider's own computation, step for step, keeping what stands below the root.
+    const BoxCollider& box = *r.box;
+    const Object& obj = box.object();
+    if (obj.destroyed() || obj.isTemplate()) return false;
+    Vec3 c = box.center;
+    Vec3 h = glm::abs(box.size) * 0.5f;
+    for (const Object* o = &obj; o; o = o->parent()) {
+        if (!o->activeSelf()) return false;
+        const Transform& t = o->transform();
+        const Quat q = t.localRotation();
+        const Vec3 s = t.localScale();
+        if (q.w == 1.f) {
+            c = c * s;
+            h = h * glm::abs(s);
+        } else {
+            glm::mat3 m = glm::mat3_cast(q);
+            m[0] *= s.x;
+            m[1] *= s.y;
+            m[2] *= s.z;
+            c = m * c;
+            h = Vec3{std::abs(m[0][0]) * h.x + std::abs(m[1][0]) * h.y + std::abs(m[2][0]) * h.z,
+                     std::abs(m[0][1]) * h.x + std::abs(m[1][1]) * h.y + std::abs(m[2][1]) * h.z,
+                     std::abs(m[0][2]) * h.x + std::abs(m[1][2]) * h.y + std::abs(m[2][2]) * h.z};
+        }
+        if (!o->parent()) {
+            r.rooted = true;
+            r.root = o;
+            r.rootCenter = c;
+            r.halfSize = h;
+            r.boxCenter = box.center;
+            r.boxSize = box.size;
+        }
+        c = c + t.localPosition();
+    }
+    out = {c - h, c + h};
+    return true;
+}
+
+void PhysicsWorld::Impl::refresh(Record& r, const Object* movedRoot) {
     Bounds b;
-    bool active = c.activeWorldBounds(b);
+    bool active;
+    if (movedRoot && r.rooted && r.root == movedRoot && r.active && r.box->center == r.boxCenter &&
+        r.box->size == r.boxSize) {
+        const Vec3 c = r.rootCenter + movedRoot->transform().localPosition();
+        b = {c - r.halfSize, c + r.halfSize};
+        active = true;
+    } else {
+        active = computeBounds(r, b);
+    }
     if (!active) b = Bounds{};
     if (active == r.active && (!active || b == r.bounds)) return;
     if (active && !b.finite()) {  // a broken transform must not poison the grid
@@ -315,7 +358,7 @@ void PhysicsWorld::refresh(Record& r) {
     ++lastRebins_;
 }
 
-void PhysicsWorld::recomputeExtent() {
+void PhysicsWorld::Impl::recomputeExtent() {
     extent_ = CellRange{};
     for (const Record& r : records_) {
         if (r.oversize || r.cells.empty()) continue;
@@ -323,20 +366,20 @@ void PhysicsWorld::recomputeExtent() {
     }
 }
 
-void PhysicsWorld::periodicCheck() {
+void PhysicsWorld::Impl::periodicCheck() {
     // The extent only grows as colliders are listed; a run goes forward, so draw it in now and
     // then to keep long rays from walking ground that was left behind.
     if (++syncs_ % kExtentPeriod == 0) recomputeExtent();
 }
 
-void PhysicsWorld::syncTransforms() {
+void PhysicsWorld::Impl::syncTransforms() {
     periodicCheck();
     lastRebins_ = 0;
     takeMoved();
     for (Record& r : records_) refresh(r);
 }
 
-void PhysicsWorld::nextStamp() {
+void PhysicsWorld::Impl::nextStamp() {
     if (++stamp_ == 0) {
         for (Record& r : records_) r.stamp = 0;
         stamp_ = 1;
@@ -349,8 +392,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     return raycast(origin, direction, maxDistance, hit, kDefaultRaycastLayers);
 }
 
-bool PhysicsWorld::testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance,
-                           uint32_t layerMask, RaycastHit& best, uint64_t& bestId) {
+bool PhysicsWorld::Impl::testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance,
+                                 uint32_t layerMask, RaycastHit& best, uint64_t& bestId) {
     if (r.stamp == stamp_) return false;
     r.stamp = stamp_;
     const Collider& c = *r.collider;
@@ -369,8 +412,8 @@ bool PhysicsWorld::testRay(Record& r, const Vec3& origin, const Vec3& dir, float
     return true;
 }
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
-                           uint32_t layerMask) {
+bool PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                                 uint32_t layerMask) {
     hit = RaycastHit{};
     float len = length(direction);
     if (!(len > 0.f) || !std::isfinite(len) || !(maxDistance >= 0.f) || !std::isfinite(origin.x) ||
@@ -447,7 +490,7 @@ void PhysicsWorld::runStage(FrameStage stage) {
     if (stage == FrameStage::PhysicsContacts) stepContacts();
 }
 
-void PhysicsWorld::stepContacts() {
+void PhysicsWorld::Impl::stepContacts() {
     periodicCheck();
     lastRebins_ = 0;
     takeMoved();
@@ -501,7 +544,7 @@ void PhysicsWorld::stepContacts() {
     for (const Entry& e : entries_) deliver(e);
 }
 
-void PhysicsWorld::deliver(const Entry& e) {
+void PhysicsWorld::Impl::deliver(const Entry& e) {
     // Colliders destroyed by an earlier receiver are still in memory until the frame ends, but
     // must no longer take part.
     auto deliverTo = [&](Collider* receiverSide, Collider* other) {

@@ -32,9 +32,8 @@
 #include "platform/math/Math.h"
 #include "platform/physics/Collider.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,148 +91,30 @@ class PhysicsWorld : public SceneService {
     void stepContacts();
     void runStage(FrameStage stage) override;
 
-    size_t colliderCount() const { return records_.size(); }
-    size_t contactCount() const { return contacts_.size(); }
+    size_t colliderCount() const;
+    size_t contactCount() const;
     // Colliders moved to other cells since the start of the last contact step or
     // syncTransforms() (for tests and benchmarks).
-    size_t lastRebinCount() const { return lastRebins_; }
+    size_t lastRebinCount() const;
     // Buckets of the cell table.
-    size_t bucketCount() const { return heads_.size(); }
+    size_t bucketCount() const;
     // Changes the number of buckets (rounded up as in the constructor) and re-lists every
     // collider; for scenes far larger or smaller than the default suits.
     void setBucketCount(size_t bucketCount);
     // Cell listings in use, and the listings the pool holds room for without allocating.
-    size_t listingCount() const { return listings_; }
-    size_t listingCapacity() const { return nodes_.capacity(); }
+    size_t listingCount() const;
+    size_t listingCapacity() const;
 
     // Called by colliders and rigid bodies; not for general use.
     void add(Collider& c);
     void remove(Collider& c);
-    void bodiesChanged() { bodiesDirty_ = true; }
+    void bodiesChanged();
 
   private:
-    struct CellRange {
-        int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
-        bool operator==(const CellRange&) const = default;
-        bool empty() const { return x1 < x0 || z1 < z0; }
-        // Grows to cover other as well; an empty range takes other as it is.
-        void include(const CellRange& other) {
-            if (empty()) {
-                *this = other;
-                return;
-            }
-            x0 = std::min(x0, other.x0);
-            z0 = std::min(z0, other.z0);
-            x1 = std::max(x1, other.x1);
-            z1 = std::max(z1, other.z1);
-        }
-    };
-    struct Record {
-        Collider* collider = nullptr;
-        uint64_t id = 0;  // registration order, never reused
-        Bounds bounds;
-        CellRange cells;        // where it is listed; empty when unlisted
-        bool oversize = false;  // listed in oversize_ instead of cells
-        bool active = false;
-        bool fresh = false;  // registered since the journal was last taken
-        Rigidbody* body = nullptr;
-        uint32_t stamp = 0;        // last query that looked at it
-        uint64_t refreshedAt = 0;  // the journal pass that last refreshed it
-    };
-    struct Contact {
-        uint64_t a = 0, b = 0;  // ids, a < b
-        bool operator==(const Contact&) const = default;
-        auto operator<=>(const Contact&) const = default;
-    };
-    struct Entry {
-        Contact key;
-        Collider* first;  // the trigger (or the earlier of two triggers)
-        Collider* second;
-    };
-    struct MixHash {
-        size_t operator()(uint64_t k) const noexcept {
-            k ^= k >> 33;
-            k *= 0xff51afd7ed558ccdull;
-            k ^= k >> 33;
-            return static_cast<size_t>(k);
-        }
-    };
-
-    // Neighbours in z take neighbouring buckets; a step in x moves by a stride near the golden
-    // section of the table, so two cells share a bucket only when they lie far apart.
-    uint32_t bucketOf(int32_t x, int32_t z) const {
-        return (static_cast<uint32_t>(x) * stride_ + static_cast<uint32_t>(z)) & bucketMask_;
-    }
-    // The first node listed in the bucket of cell (x, z), or kNoNode.
-    int32_t firstIn(int32_t x, int32_t z) const { return heads_[bucketOf(x, z)]; }
-    CellRange rangeOf(const Bounds& b) const;
-    void refresh(Record& r);
-    void list(Record& r, const CellRange& range);
-    void unlist(Record& r);
-    void findBody(Record& r);
-    void takeMoved();
-    void visitMoved(const Object& o, bool lookUpBodies);
-    bool testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
-                 RaycastHit& best, uint64_t& bestId);
-    void deliver(const Entry& e);
-    void nextStamp();
-    void periodicCheck();
-    void recomputeExtent();
-
-    Scene& scene_;
-    std::vector<Record> records_;
-    // One collider listed in one cell; the nodes of a bucket are chained through `next`.
-    struct Node {
-        Collider* collider = nullptr;
-        int32_t next = -1;
-    };
-    static constexpr int32_t kNoNode = -1;
-    std::vector<int32_t> heads_;  // per bucket, its first node
-    std::vector<Node> nodes_;     // the pool; free nodes are chained from freeNode_
-    int32_t freeNode_ = kNoNode;
-    size_t listings_ = 0;
-    uint32_t bucketMask_ = 0;
-    uint32_t stride_ = 1;
-    std::vector<Collider*> oversize_;  // boxes too large to list cell by cell
-    // Covers every listed cell; rays stop at its edge. It grows as colliders are listed and is
-    // drawn in again to the cells in use every kExtentPeriod steps.
-    CellRange extent_;
-    uint64_t nextId_ = 1;
-    uint32_t stamp_ = 0;
-    bool bodiesDirty_ = false;
-    size_t lastRebins_ = 0;
-    static constexpr uint64_t kExtentPeriod = 1024;  // steps between fittings of extent_
-    uint64_t syncs_ = 0;
-
-    // Object -> its first registered collider (the rest follow nextOnObject_). Looked up once per
-    // moved object, so it is an open-addressed table: one probe is usually all it takes.
-    class ObjectIndex {
-      public:
-        Collider* find(const Object* o) const;
-        Collider*& slot(const Object* o);  // inserts a null entry when absent
-        void erase(const Object* o);
-        bool empty() const { return size_ == 0; }
-
-      private:
-        struct Entry {
-            const Object* key = nullptr;
-            Collider* value = nullptr;
-        };
-        size_t home(const Object* o) const {
-            return MixHash{}(reinterpret_cast<uintptr_t>(o)) & (entries_.size() - 1);
-        }
-        void grow();
-        std::vector<Entry> entries_;  // size a power of two, at most half full
-        size_t size_ = 0;
-    };
-    ObjectIndex byObject_;
-    std::vector<Collider*> fresh_;   // registered since the journal was last taken
-    uint64_t passes_ = 0;            // journal passes taken
-    std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
-    std::vector<Contact> contacts_;  // current contacts, sorted
-    std::vector<Entry> found_;       // this step's contacts while they are being found
-    std::vector<Entry> entries_;
-    std::vector<Ref<Component>> receivers_;
+    // The broad phase, the contact lists and the journal reader live in PhysicsWorldImpl.h,
+    // private to the physics folder.
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/audio/Synth.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -176,17 +178,17 @@ frontend::SimOptions options() {
     return o;
 }
 
-// Paces the simulator's frames to the wall clock: frame k starts k frame times after the first.
+// Paces the simulator's frames to the wall clock: each frame starts at least one frame time
+// after the one before, so game time never runs ahead of the device (after a stall the game
+// falls behind instead of catching up in a burst, which would squeeze sounds together).
 void paceInRealTime(frontend::Simulator& sim) {
-    auto start = std::make_shared<std::chrono::steady_clock::time_point>();
-    auto frames = std::make_shared<int64_t>(0);
+    auto last = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    const auto dt = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(sim.frameTime()));
     sim.setFrameHooks(
-        [start, frames, dt = sim.frameTime()] {
-            if (*frames == 0) *start = std::chrono::steady_clock::now();
-            std::this_thread::sleep_until(*start +
-                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              std::chrono::duration<double>(dt * double(*frames))));
-            ++*frames;
+        [last, dt] {
+            if (*last) std::this_thread::sleep_until(**last + dt);
+            *last = std::chrono::steady_clock::now();
         },
         [](double) {});
 }
@@ -209,7 +211,7 @@ struct Game {
 
     Game() : sim(options(), out) {
         // The backend exactly as the front ends make it.
-        auto real = backends::openAudio();
+        auto real = backends::openAudio(platform::Resources::current());
         auto* made = dynamic_cast<backends::OpenAlBackend*>(real.get());
         if (!made) {
             ADD_FAILURE() << "the wave device did not open";
@@ -390,15 +392,49 @@ TEST(WaveTest, AClipMadeOfALoopPlaysItsWholeLengthSeamlesslyAndALoopingSourceGoe
     EXPECT_LT(largest, 1.2 * sineStep);
 }
 
+TEST(WaveTest, OneShotsOnOneSourceOverlapAndAFullVoicePoolGivesWayToTheNewest) {
+    const fs::path wave = waveFor("overlap.wav");
+    std::string why;
+    auto al = backends::OpenAlBackend::open(&why);
+    ASSERT_NE(al, nullptr) << why;
+    nlohmann::json data =
+        nlohmann::json::parse(R"({"clips": {"beep": {"layers": [{"wave": "sine", "freq": 440,
+        "dur": 0.3, "gain": 0.2, "env": {"attack": 0.01, "decay": 0, "sustain": 1, "release": 0.01}}]}}})");
+    const platform::AudioClip beep{"beep", 0.35f};
+    al->addClips(platform::synthesizeClips(data, {beep}, "test").clips);
+    platform::SourceSettings flat;
+    auto source = al->createSource();
+    const double single = al->deviceSeconds();
+    al->playOneShot(source, beep, 1.f, flat);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double pair = al->deviceSeconds();
+    al->playOneShot(source, beep, 1.f, flat);
+    al->playOneShot(source, beep, 1.f, flat);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // More one-shots than voices: the pool never grows, and the last one asked for sounds.
+    for (int i = 0; i < backends::OpenAlBackend::kVoices + 8; ++i) al->playOneShot(source, beep, 0.f, flat);
+    EXPECT_EQ(al->busyVoices(), backends::OpenAlBackend::kVoices);
+    const double newest = al->deviceSeconds();
+    al->playOneShot(source, beep, 1.f, flat);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    al.reset();
+    WaveFile w = WaveFile::read(wave);
+    const double one = w.rms(single + 0.05, single + 0.25);
+    ASSERT_GT(one, 0.01);
+    // Two identical one-shots started together add up: twice the amplitude of one.
+    EXPECT_NEAR(w.rms(pair + 0.05, pair + 0.25) / one, 2.0, 0.2);
+    EXPECT_NEAR(w.rms(newest + 0.05, newest + 0.25) / one, 1.0, 0.15) << "the newest one-shot took a voice";
+}
+
 TEST(WaveTest, AGameWithoutAnyAudioDevicePlaysOnSilentlyAndSaysSoOnce) {
     // The wave driver without a file cannot open: there is no device at all.
     if (configure("", "wave") != fs::path("(no file)"))
         GTEST_SKIP() << "another test of this process configured a working device; run this test on its own";
-    platform::LogCapture log;
-    auto backend = backends::openAudio();
-    EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
+    platform::LogCapture log;
+    auto backend = backends::openAudio(platform::Resources::current());
+    EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     sim.setAudioBackend(std::move(backend));
     ASSERT_TRUE(sim.start());
     sim.wait(0.5);
@@ -420,7 +456,7 @@ TEST(WaveTest, ADeviceLostWhilePlayingTurnsSilentWithOneLineAndTheGamePlaysOn) {
         GTEST_SKIP() << "another test of this process configured the device; run this test on its own";
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
-    auto backend = backends::openAudio();
+    auto backend = backends::openAudio(platform::Resources::current());
     auto* al = dynamic_cast<backends::OpenAlBackend*>(backend.get());
     ASSERT_NE(al, nullptr) << "the device opens";
     sim.setAudioBackend(std::move(backend));

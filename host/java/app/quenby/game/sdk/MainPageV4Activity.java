@@ -1,0 +1,408 @@
+// The reference host activity: everything the game asks of its host application, in plain Java.
+// It keeps the player's lives with their refill clock and the entries (coins), stands in for
+// interstitial adverts and rewarded videos with short pauses, tells the game the country and
+// whether a double-reward period runs, and answers every request with the messages the game
+// expects, through FarmhopNative.sendMessage. On a phone, make this class extend the app's
+// Activity and replace the stand-ins (presentInterstitial, presentRewardedVideo, the store);
+// docs/phone-host.md says how.
+package app.quenby.game.sdk;
+
+import farmhop.FarmhopNative;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
+import java.util.Locale;
+import java.util.Properties;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+
+public class MainPageV4Activity {
+    /** The scene object that carries the game's host-message receiver. */
+    public static final String RECEIVER = "GameSystem";
+
+    /** What this host announces and how long its stand-ins take. */
+    public static final class Config {
+        public int maxLives = 5;
+        public int refillPeriodSeconds = 180;
+        /** Two-letter country code to announce; null: from the default locale. */
+        public String country = null;
+        public boolean doubleReward = false;
+        /** Length of the double-reward period in seconds; 0: it does not end by itself. */
+        public int doubleRewardSeconds = 0;
+        /** Whether a rewarded video is ready from the start. */
+        public boolean rewardedVideo = false;
+        /** Delay of the "setEntries" answer (the game allows up to about 1.3 s). */
+        public long entryDelayMillis = 500;
+        public long advertMillis = 1000;
+        public long videoMillis = 1000;
+        /** Properties file that keeps lives and entries between runs; null: kept in memory. */
+        public String storeFile = null;
+
+        /** The defaults, overridden by the system properties farmhop.host.NAME of the fields. */
+        public static Config fromSystemProperties() {
+            Config c = new Config();
+            c.maxLives = intProperty("maxLives", c.maxLives);
+            c.refillPeriodSeconds = intProperty("refillPeriodSeconds", c.refillPeriodSeconds);
+            c.country = System.getProperty("farmhop.host.country", c.country);
+            c.doubleReward = Boolean.parseBoolean(System.getProperty("farmhop.host.doubleReward", "false"));
+            c.doubleRewardSeconds = intProperty("doubleRewardSeconds", c.doubleRewardSeconds);
+            c.rewardedVideo = Boolean.parseBoolean(System.getProperty("farmhop.host.rewardedVideo", "false"));
+            c.entryDelayMillis = intProperty("entryDelayMillis", (int) c.entryDelayMillis);
+            c.advertMillis = intProperty("advertMillis", (int) c.advertMillis);
+            c.videoMillis = intProperty("videoMillis", (int) c.videoMillis);
+            c.storeFile = System.getProperty("farmhop.host.storeFile", c.storeFile);
+            return c;
+        }
+
+        private static int intProperty(String name, int fallback) {
+            String v = System.getProperty("farmhop.host." + name);
+            if (v == null) return fallback;
+            try {
+                return Integer.parseInt(v.trim());
+            } catch (NumberFormatException e) {
+                System.err.println("host: farmhop.host." + name + " is not a whole number: '" + v + "'; using " + fallback);
+                return fallback;
+            }
+        }
+    }
+
+    private static final long NONE = Long.MAX_VALUE;  // no refill due
+
+    private static MainPageV4Activity running;  // guarded by the class
+
+    private final Config config;
+    private ScheduledExecutorService timers;  // the stand-ins and the refill clock; null until onCreate
+    // The player's account, guarded by this object: the game calls in on its own thread, the
+    // timers on theirs.
+    private int lives;
+    private int entries;
+    private long refillAtMillis = NONE;
+    private boolean doubleReward;
+    private boolean rewardedVideo;
+    private int announcements;
+
+    /** What the game constructs before it asks for the running activity; it keeps nothing. */
+    public MainPageV4Activity() {
+        this(Config.fromSystemProperties());
+    }
+
+    public MainPageV4Activity(Config config) {
+        this.config = config;
+    }
+
+    /**
+     * The running activity, which every later call of the game goes to. When nothing runs yet
+     * (a desktop program that only embeds the game) one is made with the default configuration.
+     * The game asks once each time it starts, so this is where the running activity tells the
+     * new game its state.
+     */
+    public static MainPageV4Activity getmForOrvoActitviy() {
+        MainPageV4Activity activity;
+        synchronized (MainPageV4Activity.class) {
+            if (running == null) new MainPageV4Activity().onCreate();
+            activity = running;
+        }
+        activity.announce();
+        return activity;
+    }
+
+    /** The running activity, or null; does not announce anything. */
+    public static synchronized MainPageV4Activity current() {
+        return running;
+    }
+
+    /** Becomes the running activity (on a phone: from the activity's onCreate). */
+    public void onCreate() {
+        MainPageV4Activity previous;
+        synchronized (MainPageV4Activity.class) {
+            previous = running;
+            running = this;
+        }
+        if (previous != null && previous != this) previous.onDestroy();
+        synchronized (this) {
+            load();
+            doubleReward = config.doubleReward;
+            rewardedVideo = config.rewardedVideo;
+            if (timers == null) {
+                ScheduledThreadPoolExecutor t = new ScheduledThreadPoolExecutor(1, r -> {
+                    Thread thread = new Thread(r, "farmhop-host");
+                    thread.setDaemon(true);
+                    return thread;
+                });
+                t.setRemoveOnCancelPolicy(true);
+                timers = t;
+                timers.scheduleAtFixedRate(this::tick, 1, 1, TimeUnit.SECONDS);
+                if (doubleReward && config.doubleRewardSeconds > 0)
+                    timers.schedule(this::endDoubleReward, config.doubleRewardSeconds, TimeUnit.SECONDS);
+            }
+        }
+    }
+
+    /** Stops the timers and keeps the account (on a phone: from the activity's onDestroy). */
+    public void onDestroy() {
+        synchronized (MainPageV4Activity.class) {
+            if (running == this) running = null;
+        }
+        synchronized (this) {
+            if (timers != null) timers.shutdownNow();
+            timers = null;
+            save();
+        }
+    }
+
+    // --- the host methods the game calls (on the game's thread) ------------------------------
+
+    public void showInterstitialAd() {
+        log("advert (stand-in)");
+        presentInterstitial(() -> sendToGame("gameResume", ""));
+    }
+
+    public synchronized void earnEntryFromReward(String coins) {
+        // Negative awards are not credits; the total saturates instead of wrapping.
+        int n = Math.max(0, parseInt(coins));
+        entries = entries > Integer.MAX_VALUE - n ? Integer.MAX_VALUE : entries + n;
+        save();
+        final String total = Integer.toString(entries);
+        later(config.entryDelayMillis, () -> sendToGame("setEntries", total));
+    }
+
+    public synchronized void spendHP(String count) {
+        refill();
+        int n = Math.max(0, parseInt(count));
+        boolean wasFull = lives >= config.maxLives;
+        lives = Math.max(0, lives - n);
+        if (wasFull && lives < config.maxLives) refillAtMillis = nowMillis() + config.refillPeriodSeconds * 1000L;
+        save();
+        sendLives();
+    }
+
+    public void showRewardedVideo() {
+        log("rewarded video (stand-in)");
+        presentRewardedVideo(0, this::refillAll, null);
+    }
+
+    public void showRewardedVideoWithType(String type) {
+        final int t = parseInt(type);
+        log("rewarded video of type " + t + " (stand-in)");
+        presentRewardedVideo(t, t % 10 == 0 ? this::refillAll : null,
+                () -> sendToGame("onRewardedVideoCompleted", Integer.toString(t)));
+    }
+
+    /** Part of the host's interface; the game does not call it. Adds lives up to the maximum. */
+    public synchronized void earnHP(String count) {
+        int n = Math.max(0, parseInt(count));
+        lives = (int) Math.min(config.maxLives, (long) lives + n);
+        if (lives >= config.maxLives) refillAtMillis = NONE;
+        save();
+        sendLives();
+    }
+
+    // --- what a real app replaces ------------------------------------------------------------
+
+    /** Shows an interstitial advert and runs {@code done} once it is closed (any thread). */
+    protected void presentInterstitial(Runnable done) {
+        later(config.advertMillis, done);
+    }
+
+    /**
+     * Plays a rewarded video of a type (0 for the untyped one). Once it has been watched, runs
+     * {@code reward} when not null, then {@code completed} when not null (any thread).
+     */
+    protected void presentRewardedVideo(int type, Runnable reward, Runnable completed) {
+        later(config.videoMillis, () -> {
+            if (reward != null) reward.run();
+            if (completed != null) completed.run();
+        });
+    }
+
+    /** The wall clock of the refill clock, in milliseconds. */
+    protected long nowMillis() {
+        return System.currentTimeMillis();
+    }
+
+    protected void log(String line) {
+        System.err.println("host: " + line);
+    }
+
+    /** One message to the game's receiver. */
+    protected void sendToGame(String method, String arg) {
+        FarmhopNative.sendMessage(RECEIVER, method, arg);
+    }
+
+    // --- the state and the messages -------------------------------------------------------------
+
+    /** Tells the game everything it mirrors: what a host sends at start. */
+    public synchronized void announce() {
+        ++announcements;
+        refill();
+        sendToGame("setCountry", country());
+        sendToGame("setMaxHp", Integer.toString(config.maxLives));
+        sendToGame("setRefillPeriod", Integer.toString(config.refillPeriodSeconds));
+        sendLives();
+        sendToGame("setEntries", Integer.toString(entries));
+        sendToGame("updateEntryUI", "");
+        sendToGame(rewardedVideo ? "setRewardedVideo" : "clearRewardedVideo", "");
+        sendToGame(doubleReward ? "setDoubleReward" : "clearDoubleReward", "");
+    }
+
+    /** A double-reward period starts now (for {@code seconds}, or until ended when 0). */
+    public synchronized void startDoubleReward(int seconds) {
+        doubleReward = true;
+        sendToGame("setDoubleReward", "");
+        if (seconds > 0) later(seconds * 1000L, this::endDoubleReward);
+    }
+
+    public synchronized void endDoubleReward() {
+        if (!doubleReward) return;
+        doubleReward = false;
+        sendToGame("clearDoubleReward", "");
+    }
+
+    /** A rewarded video became ready or stopped being ready. */
+    public synchronized void setRewardedVideoReady(boolean ready) {
+        rewardedVideo = ready;
+        sendToGame(ready ? "setRewardedVideo" : "clearRewardedVideo", "");
+    }
+
+    public synchronized int lives() {
+        return lives;
+    }
+
+    public synchronized int entries() {
+        return entries;
+    }
+
+    /** How many times a game asked for this activity (each start of a game asks once). */
+    public synchronized int announcements() {
+        return announcements;
+    }
+
+    /** Seconds to the next refill, or -1 when none is due. */
+    public synchronized int secondsToRefill() {
+        if (lives >= config.maxLives || refillAtMillis == NONE) return -1;
+        return (int) Math.max(0, (refillAtMillis - nowMillis()) / 1000);
+    }
+
+    private void sendLives() {
+        sendToGame("hpNumSync", Integer.toString(lives));
+        sendToGame("hpTimeSync", Integer.toString(secondsToRefill()));
+    }
+
+    private synchronized void refillAll() {
+        lives = config.maxLives;
+        refillAtMillis = NONE;
+        save();
+        sendLives();
+    }
+
+    private synchronized void tick() {
+        if (refill()) sendLives();
+    }
+
+    // Catches up with the wall clock: one life for each period that passed, the clock stopping
+    // once the lives are full. True when lives arrived.
+    private boolean refill() {
+        if (refillAtMillis == NONE) return false;
+        long now = nowMillis();
+        boolean changed = false;
+        while (lives < config.maxLives && now >= refillAtMillis) {
+            ++lives;
+            changed = true;
+            refillAtMillis = config.refillPeriodSeconds > 0 ? refillAtMillis + config.refillPeriodSeconds * 1000L : now;
+        }
+        if (lives >= config.maxLives) refillAtMillis = NONE;
+        if (changed) save();
+        return changed;
+    }
+
+    private void later(long millis, Runnable task) {
+        ScheduledExecutorService t;
+        synchronized (this) {
+            t = timers;
+        }
+        if (t == null) {  // not running (made by the game's constructor call, or destroyed)
+            task.run();
+            return;
+        }
+        try {
+            t.schedule(() -> {
+                try {
+                    task.run();
+                } catch (RuntimeException e) {
+                    log("a timed answer failed: " + e);
+                }
+            }, Math.max(0, millis), TimeUnit.MILLISECONDS);
+        } catch (java.util.concurrent.RejectedExecutionException e) {
+            log("destroyed: an answer was dropped");
+        }
+    }
+
+    private String country() {
+        if (config.country != null && !config.country.isEmpty()) return config.country;
+        Locale locale = Locale.getDefault();
+        if ("ja".equals(locale.getLanguage())) return "JP";
+        String c = locale.getCountry();
+        return c == null || c.isEmpty() ? "US" : c.toUpperCase(Locale.ROOT);
+    }
+
+    /** Integers from the game: blanks and a sign allowed; anything else is 0, as the game reads the host. */
+    static int parseInt(String text) {
+        if (text == null) return 0;
+        String t = text.trim();
+        if (t.startsWith("+")) t = t.substring(1);
+        try {
+            return Integer.parseInt(t);
+        } catch (NumberFormatException e) {
+            return 0;
+        }
+    }
+
+    private void load() {
+        lives = config.maxLives;
+        entries = 0;
+        refillAtMillis = NONE;
+        if (config.storeFile == null) return;
+        Path file = Paths.get(config.storeFile);
+        if (!Files.exists(file)) return;
+        Properties p = new Properties();
+        try (InputStream in = Files.newInputStream(file)) {
+            p.load(in);
+            entries = Math.max(0, parseInt(p.getProperty("entries")));
+            lives = Math.min(config.maxLives, Math.max(0, parseInt(p.getProperty("lives", Integer.toString(config.maxLives)))));
+            String at = p.getProperty("refillAtMillis");
+            if (lives < config.maxLives)
+                refillAtMillis = at != null ? Long.parseLong(at.trim()) : nowMillis() + config.refillPeriodSeconds * 1000L;
+        } catch (IOException | IllegalArgumentException e) {
+            log("cannot read " + file + ": " + e.getMessage() + "; starting with a full account");
+            lives = config.maxLives;
+            entries = 0;
+            refillAtMillis = NONE;
+        }
+    }
+
+    private void save() {
+        if (config.storeFile == null) return;
+        Path file = Paths.get(config.storeFile);
+        Properties p = new Properties();
+        p.setProperty("entries", Integer.toString(entries));
+        p.setProperty("lives", Integer.toString(lives));
+        if (refillAtMillis != NONE) p.setProperty("refillAtMillis", Long.toString(refillAtMillis));
+        try {
+            Path dir = file.toAbsolutePath().getParent();
+            if (dir != null) Files.createDirectories(dir);
+            Path tmp = Files.createTempFile(dir, "host", ".tmp");
+            try (OutputStream out = Files.newOutputStream(tmp)) {
+                p.store(out, "farmhop reference host");
+            }
+            Files.move(tmp, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            log("cannot write " + file + ": " + e.getMessage());
+        }
+    }
+}

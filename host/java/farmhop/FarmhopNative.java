@@ -1,0 +1,52 @@
+// The Java side of the native game library (libfarmhop.so): the messages a host sends to the
+// game, and the lifecycle calls a host activity makes. The native methods are registered by the
+// library when it loads (or by a desktop program that embeds a JVM), not found by name.
+package farmhop;
+
+public final class FarmhopNative {
+    private FarmhopNative() {}
+
+    /** Touch actions, the values of Android's MotionEvent actions for one pointer. */
+    public static final int TOUCH_DOWN = 0;
+    public static final int TOUCH_UP = 1;
+    public static final int TOUCH_MOVE = 2;
+    public static final int TOUCH_CANCEL = 3;
+
+    /**
+     * Queues a named message with one text argument for the scene object named {@code target}
+     * (null or empty: the game's host-message receiver). Any thread may call it, at any time; the
+     * game delivers queued messages on its own thread between frames, in arrival order. A message
+     * sent while no game is running is dropped (the next game that starts logs how many were).
+     * A null {@code arg} is the empty text.
+     */
+    public static native void sendMessage(String target, String method, String arg);
+
+    // The lifecycle of one game. Every call below is made on the game's thread (the GL render
+    // thread on a phone) except create's caller may be any thread that then keeps making them.
+
+    /**
+     * Creates a game reading its assets from {@code assetDir} and keeping its settings in
+     * {@code settingsDir}; returns its handle, or 0 when it could not start (the reason is
+     * logged). The thread that calls create is the game's thread.
+     */
+    public static native long create(String assetDir, String settingsDir);
+
+    /** The drawing surface has this size in pixels. */
+    public static native void surfaceChanged(long game, int width, int height);
+
+    /** Runs one frame, timed by the real clock. */
+    public static native void frame(long game);
+
+    /**
+     * One pointer event: an action above, the pointer's id, and its position in surface pixels
+     * with the origin at the top-left (as the platform reports it).
+     */
+    public static native void touch(long game, int action, int pointerId, float x, float y);
+
+    /** The activity went to the background / came back: time stops / goes on. */
+    public static native void pause(long game);
+    public static native void resume(long game);
+
+    /** Ends the game and frees everything it held. The handle is invalid afterwards. */
+    public static native void destroy(long game);
+}

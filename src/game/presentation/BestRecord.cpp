@@ -1,0 +1,71 @@
+#include "game/presentation/BestRecord.h"
+
+#include "game/core/SharedData.h"
+#include "game/presentation/Localization.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+void BestRecord::bind(platform::KindBuilder<BestRecord>& k) {
+    k.name("BestRecord");
+    k.field<&BestRecord::titleLabel>("titleLabel");
+    k.field<&BestRecord::resultLabel>("resultLabel");
+    k.field<&BestRecord::bestLabel>("bestLabel");
+    k.op<&BestRecord::ShowBest>("ShowBest");
+    k.op<&BestRecord::RecordRun>("RecordRun");
+}
+
+int32_t BestRecord::best() {
+    return std::max(0, platform::settings().getInt(kBestRowsKey, 0));
+}
+
+bool BestRecord::japanese() const {
+    auto l = Localization::Instance();
+    return l && l->getLanguage() == 1;
+}
+
+void BestRecord::ShowBest() {
+    const int32_t b = best();
+    if (titleLabel)
+        titleLabel->text =
+            b <= 0 ? std::string() : fmt::format(fmt::runtime(japanese() ? "ベスト: {}" : "Best: {}"), b);
+}
+
+void BestRecord::RecordRun() {
+    auto data = VarDataBase::instance();
+    const int32_t rows = data ? std::max(0, data->HowFar) : 0;
+    const int32_t before = best();
+    celebrating_ = rows > before;
+    if (celebrating_) {
+        platform::settings().setInt(kBestRowsKey, rows);
+        platform::settings().flush();
+    }
+    const bool jp = japanese();
+    if (resultLabel)
+        resultLabel->text = jp ? fmt::format("{} マス", rows)
+                               : fmt::format(fmt::runtime(rows == 1 ? "{} row" : "{} rows"), rows);
+    if (bestLabel) {
+        if (bestFontSize_ == 0) bestFontSize_ = bestLabel->fontSize;
+        bestLabel->fontSize = bestFontSize_;
+        bestLabel->text = celebrating_ ? (jp ? "新記録！" : "New best!")
+                                       : fmt::format(fmt::runtime(jp ? "ベスト: {}" : "Best: {}"), before);
+    }
+    pulse_ = 0.f;
+    ShowBest();
+}
+
+void BestRecord::onFrame() {
+    if (!celebrating_ || !bestLabel) return;
+    // A gentle beat, two a second, so the new best catches the eye.
+    pulse_ += scene().deltaTime();
+    const float beat = 0.5f + 0.5f * std::sin(pulse_ * 4.f * 3.14159265f);
+    bestLabel->fontSize =
+        static_cast<int32_t>(std::lround(static_cast<float>(bestFontSize_) * (1.f + 0.12f * beat)));
+}
+
+}  // namespace game

@@ -1,0 +1,133 @@
+// The physics world's insides, private to the physics folder: the broad-phase grid and its pool
+// of listings, one record per collider (contiguous, so a step walks memory in order), the
+// contact lists and the reader of the scene's moved-objects journal. PhysicsWorld.h describes
+// what they do; this header says how.
+#pragma once
+
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct PhysicsWorld::Impl {
+    Impl(Scene& scene, PhysicsWorld& self, size_t bucketCount);
+
+    struct CellRange {
+        int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
+        bool operator==(const CellRange&) const = default;
+        bool empty() const { return x1 < x0 || z1 < z0; }
+        // Grows to cover other as well; an empty range takes other as it is.
+        void include(const CellRange& other) {
+            if (empty()) {
+                *this = other;
+                return;
+            }
+            x0 = std::min(x0, other.x0);
+            z0 = std::min(z0, other.z0);
+            x1 = std::max(x1, other.x1);
+            z1 = std::max(z1, other.z1);
+        }
+    };
+    struct Record {
+        Collider* collider = nullptr;
+        uint64_t id = 0;  // registration order, never reused
+        Bounds bounds;
+        CellRange cells;        // where it is listed; empty when unlisted
+        bool oversize = false;  // listed in oversize_ instead of cells
+        bool active = false;
+        bool fresh = false;  // registered since the journal was last taken
+        // The box carried up to just below its root object (the root's rotation and scale
+        // applied, not its position) at the last full computation, while `rooted` holds: a move
+        // of the root by translation alone then only adds the root's new position, the last step
+        // of the full computation, so the box is the same to the bit.
+        bool rooted = false;
+        const Object* root = nullptr;
+        Vec3 rootCenter{0.f};
+        Vec3 halfSize{0.f};
+        Vec3 boxCenter{0.f}, boxSize{0.f};  // the box's own centre and size then
+        const BoxCollider* box = nullptr;   // the collider, when it is a box
+        Rigidbody* body = nullptr;
+        uint32_t stamp = 0;        // last query that looked at it
+        uint64_t refreshedAt = 0;  // the journal pass that last refreshed it
+    };
+    struct Contact {
+        uint64_t a = 0, b = 0;  // ids, a < b
+        bool operator==(const Contact&) const = default;
+        auto operator<=>(const Contact&) const = default;
+    };
+    struct Entry {
+        Contact key;
+        Collider* first;  // the trigger (or the earlier of two triggers)
+        Collider* second;
+    };
+    // One collider listed in one cell; the nodes of a bucket are chained through `next`.
+    struct Node {
+        Collider* collider = nullptr;
+        int32_t next = -1;
+    };
+    static constexpr int32_t kNoNode = -1;
+    static constexpr uint64_t kExtentPeriod = 1024;  // steps between fittings of extent_
+
+    // Neighbours in z take neighbouring buckets; a step in x moves by a stride near the golden
+    // section of the table, so two cells share a bucket only when they lie far apart.
+    uint32_t bucketOf(int32_t x, int32_t z) const {
+        return (static_cast<uint32_t>(x) * stride_ + static_cast<uint32_t>(z)) & bucketMask_;
+    }
+    // The first node listed in the bucket of cell (x, z), or kNoNode.
+    int32_t firstIn(int32_t x, int32_t z) const { return heads_[bucketOf(x, z)]; }
+    CellRange rangeOf(const Bounds& b) const;
+    // Computes the record's box from the transforms (the whole parent chain, or only the root's
+    // new position when `movedRoot` is its root, shifted and nothing else below it changed), and
+    // lists it again where it left its cells.
+    void refresh(Record& r, const Object* movedRoot = nullptr);
+    bool computeBounds(Record& r, Bounds& out);
+    void list(Record& r, const CellRange& range);
+    void unlist(Record& r);
+    void findBody(Record& r);
+    void takeMoved();
+    void visitMoved(const Object& o, bool lookUpBodies, const Object* movedRoot);
+    bool testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
+                 RaycastHit& best, uint64_t& bestId);
+    void deliver(const Entry& e);
+    void nextStamp();
+    void periodicCheck();
+    void recomputeExtent();
+
+    void add(Collider& c);
+    void remove(Collider& c);
+    void setBucketCount(size_t bucketCount);
+    void syncTransforms();
+    void stepContacts();
+    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask);
+
+    Scene& scene_;
+    PhysicsWorld& self_;
+    std::vector<Record> records_;
+    std::vector<int32_t> heads_;  // per bucket, its first node
+    std::vector<Node> nodes_;     // the pool; free nodes are chained from freeNode_
+    int32_t freeNode_ = kNoNode;
+    size_t listings_ = 0;
+    uint32_t bucketMask_ = 0;
+    uint32_t stride_ = 1;
+    std::vector<Collider*> oversize_;  // boxes too large to list cell by cell
+    // Covers every listed cell; rays stop at its edge. It grows as colliders are listed and is
+    // drawn in again to the cells in use every kExtentPeriod steps.
+    CellRange extent_;
+    uint64_t nextId_ = 1;
+    uint32_t stamp_ = 0;
+    bool bodiesDirty_ = false;
+    size_t lastRebins_ = 0;
+    uint64_t syncs_ = 0;
+    std::vector<Collider*> fresh_;   // registered since the journal was last taken
+    uint64_t passes_ = 0;            // journal passes taken
+    std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
+    std::vector<Contact> contacts_;  // current contacts, sorted
+    std::vector<Entry> found_;       // this step's contacts while they are being found
+    std::vector<Entry> entries_;
+    std::vector<Ref<Component>> receivers_;
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+# `farmhop sim --host jvm`: the game plays through the Java reference host in a virtual machine
+# inside the program, in real time, with the desktop host's options.
+source "$(dirname "$0")/../../e2e/lib.sh"
+
+run_sim --host jvm --country JP --max-lives 3 --refill-period 60 <<'SCRIPT'
+wait 0.5
+press CheckLifeButton
+wait 0.3
+dump
+SCRIPT
+expect_rc 0
+expect_values message '{"method":"setCountry","arg":"JP"}
+{"method":"setMaxHp","arg":"3"}
+{"method":"setRefillPeriod","arg":"60"}
+{"method":"hpNumSync","arg":"3"}
+{"method":"hpTimeSync","arg":"-1"}
+{"method":"setEntries","arg":"0"}
+{"method":"updateEntryUI","arg":""}
+{"method":"clearRewardedVideo","arg":""}
+{"method":"clearDoubleReward","arg":""}
+{"method":"hpNumSync","arg":"2"}
+{"method":"hpTimeSync","arg":"60"}'
+expect_values host_call '{"method":"spendHP","args":["1"]}'
+expect_dump '.lives | [.num, .max]' '[2,3]'
+
+# The host keeps its account beside the game's settings file.
+run_sim --host jvm --settings "$TMP/settings.json" --quiet <<'SCRIPT'
+wait 0.3
+press CheckLifeButton
+wait 0.3
+SCRIPT
+expect_rc 0
+grep -q '^lives=4$' "$TMP/settings.json.host" || fail "the Java host did not keep its lives: $(cat "$TMP/settings.json.host" 2>&1)"
+
+finish

@@ -1,0 +1,386 @@
+// The game in a real window under a virtual X screen: what a scripted launch draws, the language
+// switch, the lose screen, and a person's clicks and drags (xdotool) reaching the game through the
+// window's own input path. Screens are checked by sampling pixels where the layout puts things.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_truetype.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// In the sanitizer build the game runs with address and undefined-behaviour checks as everywhere
+// else, but without leak checking: Mesa's driver, loaded and unloaded at run time, leaves
+// allocations behind at exit that no suppression can name. Each test says so in its output.
+class WindowEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        if (!FARMHOP_SANITIZED_BUILD) return;
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::printf(
+            "note: sanitizer build: the game in these window tests runs with ASan and UBSan but without "
+            "leak checking (Mesa's driver leaks at exit)\n");
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // y counts from the top, like the PNG.
+    std::array<int, 3> at(int x, int y) const {
+        const uint8_t* p =
+            &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // How many pixels of the box (x0, y0)-(x1, y1) pass `test`.
+    template <class F>
+    int count(int x0, int y0, int x1, int y1, F test) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (test(at(x, y))) ++n;
+        return n;
+    }
+};
+
+Shot load(const std::string& path) {
+    Shot s;
+    int n = 0;
+    unsigned char* p = stbi_load(path.c_str(), &s.width, &s.height, &n, 4);
+    if (!p) return s;
+    s.rgba.assign(p, p + static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 4);
+    stbi_image_free(p);
+    return s;
+}
+
+bool green(std::array<int, 3> c) {
+    return c[1] > c[0] + 40 && c[1] > c[2] + 30;
+}
+// By hue, since the check-life view's shade darkens what lies under it.
+bool gold(std::array<int, 3> c) {
+    return c[0] > 120 && c[0] > c[2] + 80 && c[1] > c[2] + 40;
+}
+bool bright(std::array<int, 3> c) {
+    return c[0] + c[1] + c[2] > 3 * 165;
+}
+bool white(std::array<int, 3> c) {
+    return c[0] > 225 && c[1] > 225 && c[2] > 225;
+}
+
+std::string shotsDir() {
+    fs::create_directories(FARMHOP_WINDOW_SHOTS);
+    return FARMHOP_WINDOW_SHOTS;
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs a command, returns its standard output and sets *status.
+std::string capture(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+// The dump lines of the simulator output, parsed.
+std::vector<nlohmann::json> dumps(const std::string& output) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.contains("dump")) out.push_back(j["dump"]);
+    }
+    return out;
+}
+
+// `farmhop play --script` with the script text; the screenshot goes to shots/NAME.png.
+struct Played {
+    int status = -1;
+    std::string output;
+    Shot shot;
+};
+Played playScript(const std::string& name, const std::string& script, const std::string& options) {
+    std::string dir = shotsDir();
+    std::string scriptPath = dir + "/" + name + ".sim", png = dir + "/" + name + ".png";
+    std::ofstream(scriptPath) << script;
+    fs::remove(png);
+    Played p;
+    p.output = capture(std::string(FARMHOP_BINARY) + " play --quiet --script " + shellQuote(scriptPath) +
+                           " --screenshot " + shellQuote(png) + " " + options + " 2>&1",
+                       &p.status);
+    p.shot = load(png);
+    return p;
+}
+
+const char* kLaunch = "wait 1.2\ndump\n";
+
+// A 540 x 960 window shows the 1080 x 1920 layout at half size, so a layout point (x, y) from the
+// bottom-left is the pixel (x / 2, 960 - y / 2) of the screenshot.
+int px(float x) {
+    return static_cast<int>(x / 2.f);
+}
+int py(float y) {
+    return 960 - static_cast<int>(y / 2.f);
+}
+
+TEST(WindowScreens, AScriptedLaunchDrawsTheCheckLifeViewAndTheCoinPanelWhereTheLayoutPutsThem) {
+    Played p = playScript("launch", kLaunch, "--size 540x960");
+    ASSERT_EQ(p.status, 0) << p.output;
+    ASSERT_EQ(p.shot.width, 540) << p.output;
+    ASSERT_EQ(p.shot.height, 960);
+    // Not blank: a real picture has many colours.
+    std::vector<int> seen;
+    for (int y = 0; y < 960; y += 7)
+        for (int x = 0; x < 540; x += 7) {
+            auto c = p.shot.at(x, y);
+            int key = (c[0] / 16) * 256 + (c[1] / 16) * 16 + c[2] / 16;
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+        }
+    EXPECT_GT(seen.size(), 40u);
+    // The check-life button (520 x 160 at layout (540, 760)) is a green face with a white label.
+    EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), green), 4000);
+    EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), white), 100);
+    // The coin panel's coin (layout (840, 1840)) is gold, and the top-left corner (the lives) is not.
+    EXPECT_GT(p.shot.count(px(810), py(1870), px(870), py(1810), gold), 150);
+    EXPECT_LT(
+        p.shot.count(px(0), py(1920), px(80), py(1700), gold),
+        20);  // The ground below the buttons: grass, a lane's worn track and water, each in its own hue.
+    auto grass = [](std::array<int, 3> c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
+    auto track = [](std::array<int, 3> c) { return c[0] > c[2] + 25 && c[1] > c[2] + 10 && c[0] >= c[1]; };
+    auto water = [](std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 15; };
+    EXPECT_GT(p.shot.count(0, 640, 540, 960, grass), 2000);
+    EXPECT_GT(p.shot.count(0, 640, 540, 960, track), 2000);
+    EXPECT_GT(p.shot.count(0, 0, 540, 960, water), 300);
+    auto d = dumps(p.output);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["check_life_view"], true);
+}
+
+// The mean row of the player's yellow in the middle of the screen (the camera keeps the player
+// near the middle), or -1.
+double playerRow(const Shot& s) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 200; y < 900; ++y)
+        for (int x = 170; x < 370; ++x) {
+            auto c = s.at(x, y);
+            if (c[0] > 200 && c[1] > 170 && c[2] < 80) sum += y, ++n;
+        }
+    return n > 30 ? sum / n : -1;
+}
+
+TEST(WindowScreens, AfterAFewHopsThePlayerIsFurtherUpTheScreenAndTheCameraFollows) {
+    const std::string start =
+        "wait 1.2\npress CheckLifeButton\nwait 0.5\npress TitleButton\nwait 0.6\ndump\n";
+    Played before = playScript("hops_before", start, "--size 540x960 --seed 4");
+    Played after =
+        playScript("hops_after", start + "swipe up\nwait 0.3\nswipe up\nwait 0.3\nswipe up\nwait 0.1\ndump\n",
+                   "--size 540x960 --seed 4");
+    ASSERT_EQ(after.status, 0) << after.output;
+    auto d = dumps(after.output);
+    ASSERT_EQ(d.size(), 2u);
+    ASSERT_GE(d[1]["how_far"].get<int>(), 2) << d[1].dump();  // a tree may refuse one of them
+    EXPECT_GT(d[1]["camera"]["x"].get<double>(), d[0]["camera"]["x"].get<double>());  // it followed
+    double rowBefore = playerRow(before.shot), rowAfter = playerRow(after.shot);
+    ASSERT_GT(rowBefore, 0);
+    ASSERT_GT(rowAfter, 0);
+    EXPECT_LT(rowAfter, rowBefore - 10);  // ahead of the camera, which catches up smoothly
+    // The world moved under the camera: much of the ground changed.
+    int changed = 0;
+    for (int y = 0; y < 960; y += 3)
+        for (int x = 0; x < 540; x += 3)
+            if (before.shot.at(x, y) != after.shot.at(x, y)) ++changed;
+    EXPECT_GT(changed, 5000);
+}
+
+TEST(WindowScreens, TheJapaneseStartScreenDiffersInItsLabelsAndHasJapaneseGlyphs) {
+    Played en = playScript("start_en", kLaunch, "--size 540x960");
+    Played jp = playScript("start_jp", kLaunch, "--size 540x960 --country JP");
+    ASSERT_EQ(en.status, 0) << en.output;
+    ASSERT_EQ(jp.status, 0) << jp.output;
+    // The hint under the title: 800 x 100 at layout (540, 1300).
+    const int x0 = px(140), y0 = py(1350), x1 = px(940), y1 = py(1250);
+    int differ = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (en.shot.at(x, y) != jp.shot.at(x, y)) ++differ;
+    EXPECT_GT(differ, 500);
+    EXPECT_GT(jp.shot.count(x0, y0, x1, y1, bright), 150);  // lettering, not an empty strip
+    auto d = dumps(jp.output);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0]["language"], 1);
+    // The font the window draws Japanese with has real glyphs (not the missing-glyph box) for it.
+    std::ifstream f("/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf", std::ios::binary);
+    ASSERT_TRUE(f) << "fonts-vlgothic is not installed";
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info{};
+    ASSERT_TRUE(stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)));
+    std::string hint = d[0]["texts"][2];
+    ASSERT_FALSE(hint.empty());
+    for (char32_t cp : {U'タ', U'ッ', U'プ', U'ジ', U'ャ', U'ン'})
+        EXPECT_NE(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)), 0);
+}
+
+TEST(WindowScreens, AfterADeathTheLoseScreenWithRetryIsDrawn) {
+    // Hopping straight ahead without looking meets a runner or the water soon enough.
+    std::string script = "wait 1.2\npress CheckLifeButton\nwait 0.5\npress TitleButton\nwait 0.5\n";
+    for (int i = 0; i < 40; ++i) script += "swipe up\nwait 0.25\n";
+    script += "wait 2\ndump\n";
+    Played p = playScript("lose", script, "--size 540x960 --seed 7");
+    ASSERT_EQ(p.status, 0) << p.output;
+    auto d = dumps(p.output);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0]["canvas_state"], "LoseCanvasStatus") << d[0].dump();
+    // The retry button: 480 x 150 at layout (540, 700), green with its white label.
+    EXPECT_GT(p.shot.count(px(320), py(765), px(760), py(635), green), 3000);
+    EXPECT_GT(p.shot.count(px(320), py(765), px(760), py(635), white), 100);
+}
+
+// --- a person at the window ---------------------------------------------------------------------
+
+class Person {
+  public:
+    // Starts `farmhop play` with the window's own input (no script) and waits for its window.
+    Person(const std::string& name, const std::string& options) {
+        std::string dir = shotsDir();
+        settings_ = dir + "/" + name + "-settings.json";
+        out_ = dir + "/" + name + ".out";
+        fs::remove(settings_);
+        std::string cmd = std::string("FARMHOP_REPORT_STARTUP=1 ") + FARMHOP_BINARY +
+                          " play --dump-on-exit --settings " + shellQuote(settings_) + " " + options + " >" +
+                          shellQuote(out_) + " 2>&1";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string id = capture("xdotool search --onlyvisible --name '^farmhop$' 2>/dev/null");
+            if (!id.empty()) {
+                window_ = id.substr(0, id.find('\n'));
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Then for the first drawn frame: the game runs from there (a slow start, as under the
+        // sanitizers, must not eat into the pauses of the test).
+        while (hasWindow() && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(out_);
+            std::stringstream all;
+            all << in.rdbuf();
+            if (all.str().find("first frame drawn") != std::string::npos) {
+                drawn_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Person() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool hasWindow() const { return !window_.empty(); }
+    bool drawing() const { return drawn_; }
+    void xdo(const std::string& args) const {
+        std::string cmd = "xdotool " + args;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void click(int x, int y) const {
+        xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    void drag(int x, int y0, int y1) const {
+        std::string a = "mousemove --window " + window_ + " " + std::to_string(x) + " ";
+        xdo(a + std::to_string(y0) + " mousedown 1 " + a + std::to_string((y0 + y1) / 2) + " sleep 0.05 " +
+            a + std::to_string(y1) + " sleep 0.05 mouseup 1");
+    }
+    void resize(int w, int h) const {
+        xdo("windowsize " + window_ + " " + std::to_string(w) + " " + std::to_string(h));
+    }
+    static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    // Esc, then the state the game was in when the window closed.
+    nlohmann::json quit() {
+        xdo("key --window " + window_ + " Escape");
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        std::ifstream in(out_);
+        std::stringstream all;
+        all << in.rdbuf();
+        output_ = all.str();
+        auto d = dumps(output_);
+        return d.empty() ? nlohmann::json() : d.back();
+    }
+    const std::string& output() const { return output_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool drawn_ = false;
+    std::string window_, settings_, out_, output_;
+};
+
+TEST(WindowInput, AClickOnTheCheckLifeButtonThenAClickAndADragUpStartARunAndHop) {
+    Person person("person", "--size 540x960 --seed 3");
+    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.drawing());
+    Person::pause(1.5);              // the chain is laid and the title is in
+    person.click(px(540), py(760));  // the check-life button: spends a life, opens touch
+    Person::pause(0.6);
+    person.click(px(540), py(960));  // the title: the run starts, and that click is no hop
+    Person::pause(0.6);
+    person.drag(px(540), py(900), py(1200));  // 150 pixels upward: a swipe up
+    Person::pause(0.8);
+    nlohmann::json d = person.quit();
+    ASSERT_FALSE(d.is_null()) << person.output();
+    EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
+    EXPECT_EQ(d["game_state"], "PlayerStatus") << d.dump();
+    EXPECT_EQ(d["how_far"], 1) << d.dump();
+    EXPECT_EQ(d["player"]["x"], 1.0) << d.dump();
+}
+
+TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) {
+    Person person("resize", "--size 900x500 --seed 3");
+    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.drawing());
+    Person::pause(0.5);
+    person.resize(400, 800);
+    Person::pause(1.2);
+    // 400 x 800 shows the 1080 x 1920 layout at 400/1080 of its size, centred in height: the
+    // button's centre (540, 760) lands at (200, 800 - (760 + 120) * 400/1080).
+    const float s = 400.f / 1080.f;
+    person.click(200, 800 - static_cast<int>((760.f + 120.f) * s));
+    Person::pause(0.6);
+    nlohmann::json d = person.quit();
+    ASSERT_FALSE(d.is_null()) << person.output();
+    EXPECT_EQ(d["check_life_view"], false) << d.dump();
+    EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
+}
+
+}  // namespace
