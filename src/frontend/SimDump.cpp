@@ -15,6 +15,8 @@
 #include "game/presentation/MarqueeManager.h"
 #include "game/rewards/CoinGetBehavior.h"
 #include "game/rewards/CoinManager.h"
+#include "game/rewards/TreasureMovement.h"
+#include "game/world/CarMovement.h"
 #include "game/world/GameLevelManager.h"
 #include "game/world/MapManager.h"
 #include "platform/settings/SettingsStore.h"
@@ -204,6 +206,26 @@ ordered_json Simulator::dumpState() const {
                  {"Treasure", scene.countWithTag("Treasure")},
                  {"Player", scene.countWithTag("Player")},
                  {"Water", scene.countWithTag("Water")}};
+    // Every runner and chest the tags count, in scene order: where they are, and how runners move.
+    ordered_json runners = ordered_json::array();
+    for (platform::Object* car : scene.findWithTag("Car")) {
+        platform::Vec3 p = car->transform().position();
+        auto* move = inTree<game::CarMovement>(*car);
+        runners.push_back({{"x", num(p.x)},
+                           {"z", num(p.z)},
+                           {"speed", move ? ordered_json(num(move->Speed)) : ordered_json(nullptr)},
+                           {"to_left", move ? ordered_json(move->IsToLeft) : ordered_json(nullptr)}});
+    }
+    d["runners"] = runners;
+    ordered_json chests = ordered_json::array();
+    for (platform::Object* chest : scene.findWithTag("Treasure")) {
+        platform::Vec3 p = chest->transform().position();
+        auto* treasure = inTree<game::TreasureMovement>(*chest);
+        chests.push_back({{"x", num(p.x)},
+                          {"z", num(p.z)},
+                          {"big", treasure ? ordered_json(treasure->IsBig) : ordered_json(nullptr)}});
+    }
+    d["chests"] = chests;
     ordered_json settings = ordered_json::object();
     for (const auto& [k, v] : platform::settings().entries()) settings[k] = v;
     d["settings"] = settings;

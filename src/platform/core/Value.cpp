@@ -67,7 +67,9 @@ std::optional<Value> valueFromText(std::string_view t, ValueKind kind) {
             std::string s(t);
             char* end = nullptr;
             float v = std::strtof(s.c_str(), &end);
-            if (s.empty() || end != s.c_str() + s.size()) return std::nullopt;
+            // "nan", "inf" and numbers beyond float's range are not numbers a field or an
+            // operation can use: refused like any other text that is not one.
+            if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
             return Value(v);
         }
         case ValueKind::Object:

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 using testing_support::WorldScene;
 
@@ -15,6 +17,12 @@ struct RootsCase {
     int32_t levelLength;
     std::vector<float> roots;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const RootsCase& c, std::ostream* os) {
+    *os << "LevelLength " << c.levelLength << ", roots";
+    for (float r : c.roots) *os << ' ' << r;
+}
 
 class ChainRootsTest : public ::testing::TestWithParam<RootsCase> {};
 
@@ -37,7 +45,10 @@ TEST_P(ChainRootsTest, ResetPlacesFourChunksOneEveryTenthOfASecond) {
 INSTANTIATE_TEST_SUITE_P(LevelLengths, ChainRootsTest,
                          ::testing::Values(RootsCase{15, {-7.f, 8.f, 23.f, 38.f}},
                                            RootsCase{16, {-8.f, 8.f, 24.f, 40.f}},
-                                           RootsCase{5, {-2.f, 3.f, 8.f, 13.f}}));
+                                           RootsCase{5, {-2.f, 3.f, 8.f, 13.f}}),
+                         [](const ::testing::TestParamInfo<RootsCase>& p) {
+                             return "LevelLength" + std::to_string(p.param.levelLength);
+                         });
 
 TEST(ChainTest, RecordHoldsThePoolIndicesOfAllButTheOldestChunk) {
     WorldScene w;

@@ -292,7 +292,11 @@ TEST_P(GridTest, AgreesWithTestingEveryColliderWhileThingsMove) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Buckets, GridTest, ::testing::Values(size_t{0}, size_t{16}));
+INSTANTIATE_TEST_SUITE_P(Buckets, GridTest, ::testing::Values(size_t{0}, size_t{16}),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return p.param == 0 ? std::string("DefaultTable")
+                                                 : "Buckets" + std::to_string(p.param);
+                         });
 
 struct TriggerTest : PhysicsTest {
     BoxCollider& player = box("player", {0, 0, 0});
