@@ -13,7 +13,9 @@ packages+=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-
 # Sound, the phone host's JVM, and the fuzzers (libFuzzer comes with clang's runtime).
 packages+=(libopenal-dev openjdk-17-jdk-headless clang-14 libclang-rt-14-dev)
 # The browser build and the real browser its tests drive.
-packages+=(emscripten chromium)
+packages+=(emscripten chromium python3-fonttools)
+# npm fetches the browser tests' driver (playwright-core); a Node.js from elsewhere may bring its own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 if [ "${FARMHOP_WITH_PEERS:-0}" = 1 ]; then
   packages+=(godot3-server)
 fi

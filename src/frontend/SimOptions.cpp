@@ -1,5 +1,7 @@
 #include "frontend/SimOptions.h"
 
+#include "platform/math/Decimal.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -38,9 +40,7 @@ bool parseNumber(const std::string& text, T& out) {
 }
 
 bool parseFloat(const std::string& text, float& out) {
-    // from_chars for float is in g++ 12; keep to plain decimal forms.
-    if (!parseNumber(text, out)) return false;
-    return std::isfinite(out);
+    return platform::parseDecimal(text, out) && std::isfinite(out);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // that moment, not a fault of the script, so it is reported and the script goes on.
 #include "frontend/Recorder.h"
 #include "frontend/Simulator.h"
+#include "platform/math/Decimal.h"
 
 #include <fmt/format.h>
 
@@ -55,10 +56,7 @@ std::string restAfterWords(std::string_view text, size_t skip) {
 }
 
 bool toDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out);
+    return platform::parseDecimal(s, out) && std::isfinite(out);
 }
 
 bool toInt(const std::string& s, long long& out) {

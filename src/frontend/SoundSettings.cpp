@@ -1,6 +1,8 @@
 // Loading, storing and applying the player's volume and mute.
 #include "frontend/SoundSettings.h"
 
+#include "platform/math/Decimal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -30,9 +32,7 @@ void SoundSettings::apply(platform::AudioSystem& audio) const {
 
 std::string parseVolume(const std::string& text, float& out) {
     float v = 0.f;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, v);
-    if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v) || v < 0.f || v > 1.f)
+    if (!platform::parseDecimal(text, v) || !std::isfinite(v) || v < 0.f || v > 1.f)
         return "--volume takes a number from 0 (silent) to 1 (full), not '" + text + "'";
     out = v;
     return {};

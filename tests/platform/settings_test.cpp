@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -298,6 +299,95 @@ TEST(SettingsStore, FailedFlushIsReportedAndLosesNothing) {
     fs::remove(blocker);
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"score", 12}}));
+}
+
+// A medium holding its documents in a map by name, as a browser's storage does, with switches
+// that make the next write or set-aside fail.
+class MapMedium final : public SettingsMedium {
+  public:
+    std::map<std::string, std::string> documents;
+    bool failWrites = false;
+    bool failAside = false;
+
+    std::string name() const override { return "storage 'doc'"; }
+    Read read() override {
+        const auto it = documents.find("doc");
+        if (it == documents.end()) return {};
+        return {Read::Result::kRead, it->second};
+    }
+    std::optional<std::string> write(std::string_view content) override {
+        if (failWrites) return std::string("quota exceeded");
+        documents["doc"] = std::string(content);
+        return std::nullopt;
+    }
+    Aside setAside(std::string_view suffix) override {
+        if (failAside) return {{}, "storage is read-only"};
+        std::string to = "doc" + std::string(suffix);
+        for (int n = 2; documents.count(to); ++n) to = fmt::format("doc{}-{}", suffix, n);
+        documents[to] = documents["doc"];
+        documents.erase("doc");
+        return {to, {}};
+    }
+};
+
+TEST(SettingsStore, MediumKeepsTheSamePromisesAsTheFile) {
+    auto medium = std::make_shared<MapMedium>();
+    LogCapture logs;
+    {
+        SettingsStore store = SettingsStore::open(medium);
+        EXPECT_TRUE(store.entries().empty());
+        store.setInt("coins", 40);
+        store.setInt("line\nbreak \"quoted\"", -3);
+        ASSERT_TRUE(store.flush());
+        EXPECT_TRUE(store.file().empty());
+    }
+    EXPECT_EQ(SettingsStore::open(medium).entries(),
+              (Entries{{"coins", 40}, {"line\nbreak \"quoted\"", -3}}));
+
+    // A failed write is reported, keeps the stored document and the values in memory.
+    const std::string before = medium->documents["doc"];
+    SettingsStore store = SettingsStore::open(medium);
+    store.setInt("coins", 41);
+    medium->failWrites = true;
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(logs.contains("settings: cannot write storage 'doc': quota exceeded"));
+    EXPECT_EQ(medium->documents["doc"], before);
+    EXPECT_EQ(store.getInt("coins"), 41);
+    medium->failWrites = false;
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(SettingsStore::open(medium).getInt("coins"), 41);
+    EXPECT_TRUE(logs.lines().size() == 1u) << logs.lines().back();
+}
+
+TEST(SettingsStore, CorruptMediumDocumentIsSetAsideNeverTrusted) {
+    auto medium = std::make_shared<MapMedium>();
+    medium->documents["doc"] = R"({"format": 1, "values": {"coins": "many"}})";
+    medium->documents["doc.corrupt-earlier"] = "older";
+    LogCapture logs;
+    SettingsStore store = SettingsStore::open(medium);
+    EXPECT_TRUE(store.entries().empty());
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_TRUE(logs.contains("settings: storage 'doc': /values/coins: expected an integer"))
+        << logs.lines()[0];
+    std::string kept;
+    for (const auto& [name, text] : medium->documents)
+        if (name.starts_with("doc.corrupt-2")) kept = name;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(logs.contains("kept aside as " + kept)) << logs.lines()[0];
+    EXPECT_EQ(medium->documents[kept], R"({"format": 1, "values": {"coins": "many"}})");
+    EXPECT_EQ(medium->documents["doc.corrupt-earlier"], "older");
+    store.setInt("coins", 1);
+    EXPECT_TRUE(store.flush());
+
+    // Where it cannot be set aside, the store never writes over it.
+    medium->documents["doc"] = "{not json";
+    medium->failAside = true;
+    logs.clear();
+    SettingsStore blocked = SettingsStore::open(medium);
+    EXPECT_TRUE(logs.contains("could not move it aside (storage is read-only); not saving over it"));
+    blocked.setInt("coins", 2);
+    EXPECT_FALSE(blocked.flush());
+    EXPECT_EQ(medium->documents["doc"], "{not json");
 }
 
 // Saves and restores the variables defaultPath() reads.

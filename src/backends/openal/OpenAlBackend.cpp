@@ -8,7 +8,19 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// Emscripten's OpenAL has no extension header; the extensions used here are asked for at run
+// time (al[c]IsExtensionPresent), so their names are all this file needs of it.
+#ifndef ALC_APIENTRY
+#define ALC_APIENTRY
+#endif
+using ALCint64SOFT = int64_t;
+constexpr ALCenum ALC_CONNECTED = 0x313;
+constexpr ALCenum ALC_DEVICE_CLOCK_SOFT = 0x1600;
+constexpr ALenum AL_SOURCE_DISTANCE_MODEL = 0x200;
+#endif
 
 #include <algorithm>
 #include <cmath>

@@ -204,10 +204,14 @@ struct MovedAside {
 // Renames `file` to a name no earlier kept-aside file holds. A hard link claims the new name
 // atomically (it fails instead of replacing); where links are impossible (a folder, some file
 // systems) the name is checked and then renamed.
-MovedAside moveAside(const fs::path& file) {
+std::string asideSuffix() {
     const LocalDateTime now = platform::clock().now().toLocal();
-    const std::string stamp = fmt::format(".corrupt-{:04}{:02}{:02}-{:02}{:02}{:02}", now.year, now.month,
-                                          now.day, now.hour, now.minute, now.second);
+    return fmt::format(".corrupt-{:04}{:02}{:02}-{:02}{:02}{:02}", now.year, now.month, now.day, now.hour,
+                       now.minute, now.second);
+}
+
+MovedAside moveAside(const fs::path& file) {
+    const std::string stamp = asideSuffix();
     for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
         fs::path aside = file;
         aside += attempt == 1 ? stamp : fmt::format("{}-{}", stamp, attempt);
@@ -350,6 +354,32 @@ SettingsStore SettingsStore::open(std::filesystem::path file) {
     return store;
 }
 
+SettingsStore SettingsStore::open(std::shared_ptr<SettingsMedium> medium) {
+    SettingsStore store;
+    if (!medium) return store;
+    store.medium_ = std::move(medium);
+    const std::string where = store.medium_->name();
+
+    SettingsMedium::Read read = store.medium_->read();
+    std::optional<std::string> problem;
+    if (read.result == SettingsMedium::Read::Result::kFailed)
+        problem = std::move(read.content);
+    else if (read.result == SettingsMedium::Read::Result::kRead)
+        problem = parseSettings(read.content, store.values_);
+    if (problem) {
+        const SettingsMedium::Aside aside = store.medium_->setAside(asideSuffix());
+        if (aside.error.empty()) {
+            log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", where, *problem,
+                            aside.name));
+        } else {
+            store.writeBlocked_ = true;
+            log(fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it", where,
+                            *problem, aside.error));
+        }
+    }
+    return store;
+}
+
 std::filesystem::path SettingsStore::defaultPath() {
     const auto env = [](const char* name) -> std::string_view {
         const char* value = std::getenv(name);
@@ -399,20 +429,26 @@ SettingsStore& settings() {
 }
 
 bool SettingsStore::flush() {
-    if (file_.empty()) return true;
+    if (file_.empty() && !medium_) return true;
+    const std::string where = medium_ ? medium_->name() : file_.string();
     if (writeBlocked_) {
         log(fmt::format("settings: not writing {}: the unreadable file there could not be moved aside",
-                        file_.string()));
+                        where));
         return false;
     }
     try {
         Json values = Json::object();
         for (const auto& [key, value] : values_) values[key] = value;
         const Json doc = {{"format", kFormat}, {"values", std::move(values)}};
-        return writeAtomically(file_, doc.dump(2) + "\n");
+        if (!medium_) return writeAtomically(file_, doc.dump(2) + "\n");
+        if (const auto error = medium_->write(doc.dump() + "\n")) {
+            log(fmt::format("settings: cannot write {}: {}", where, *error));
+            return false;
+        }
+        return true;
     } catch (const std::exception& e) {
         // Only allocation can fail here (keys are checked on the way in); keep the values.
-        return failWrite(file_, "building the file", e.what());
+        return failWrite(file_.empty() ? fs::path(where) : file_, "building the file", e.what());
     }
 }
 

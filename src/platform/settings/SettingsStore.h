@@ -7,12 +7,40 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// Where a store's document lives when it is not a file of its own: a browser page's storage, for
+// one. A medium keeps one document under one name and offers the same promise as the file: a
+// write replaces the document whole or leaves it as it was.
+class SettingsMedium {
+  public:
+    struct Read {
+        enum class Result { kMissing, kRead, kFailed } result = Result::kMissing;
+        std::string content;  // the document when kRead, the reason when kFailed
+    };
+    struct Aside {
+        std::string name;   // where the document went, on success
+        std::string error;  // why it could not be moved, on failure
+    };
+
+    virtual ~SettingsMedium() = default;
+    // The document's place as log lines name it.
+    virtual std::string name() const = 0;
+    virtual Read read() = 0;
+    // Replaces the document by `content`, whole; on failure the old one stays and the reason is
+    // returned.
+    virtual std::optional<std::string> write(std::string_view content) = 0;
+    // Moves the document to a name of its own built from `suffix` (".corrupt-<date>-<time>"),
+    // never replacing an earlier one kept aside.
+    virtual Aside setAside(std::string_view suffix) = 0;
+};
 
 // Not thread-safe: one owner calls it, usually the game's settings component.
 //
@@ -31,6 +59,10 @@ class SettingsStore {
     // path and the problem, renamed to "<file>.corrupt-<date>-<time>[-n]", and the store starts
     // empty. Leftover temporary files from an interrupted flush are removed.
     static SettingsStore open(std::filesystem::path file);
+    // A store kept in `medium`, loaded and checked the same way as a file: a document that is
+    // not a valid settings document is logged, moved aside by the medium, and the store starts
+    // empty.
+    static SettingsStore open(std::shared_ptr<SettingsMedium> medium);
 
     // Where settings live by default: $FARMHOP_SETTINGS (the whole file path) when set, else
     // $XDG_CONFIG_HOME/farmhop/settings.json, else $HOME/.config/farmhop/settings.json, else
@@ -53,11 +85,12 @@ class SettingsStore {
     // Every value, sorted by key (byte order).
     std::vector<std::pair<std::string, int32_t>> entries() const;
 
-    // The backing file; empty for an in-memory store.
+    // The backing file; empty for an in-memory store and for one kept in a medium.
     const std::filesystem::path& file() const { return file_; }
 
   private:
     std::filesystem::path file_;
+    std::shared_ptr<SettingsMedium> medium_;  // set instead of file_ for a store kept elsewhere
     std::map<std::string, int32_t, std::less<>> values_;
     // Set when an unreadable file could not be moved aside: writing would destroy it.
     bool writeBlocked_ = false;

@@ -1,0 +1,138 @@
+// The page's side of farmhop: starts the module with the options of the address (?host=page to
+// play the host from JavaScript, ?seed=N), unlocks sound on the first touch, click or key, pauses
+// the game and its sound while the page is hidden, and offers window.farmhop to a web host.
+//
+// window.farmhop:
+//   state()                         the simulator's dump of the game, as an object
+//   sendMessage(target, method, arg) a host message ('' as target: the game's message receiver)
+//   onHostCall = (method, args) =>  every call the game makes on its host
+//   onMessage = (method, arg) =>    every message the game's receiver took
+//   layout()                        the canvas's size and the buttons on screen, in CSS pixels
+//   hold(true|false)                stops the game between frames / lets it go on
+//   frames()                        frames the game has run
+//   look()                          the animal, what a hop forward/left/right meets, the runners
+//   press(name), call(path, kind, operation[, arg])   the simulator's press and call; '' or the problem
+//   logs                            the game's log lines so far (the last 500)
+//   firstFrameMs                    when the first frame was drawn (ms since the page opened)
+'use strict';
+(function () {
+  const params = new URLSearchParams(window.location.search);
+  const args = [];
+  const host = params.get('host');
+  if (host) args.push('--host', host === 'page' ? 'script' : host);
+  const seed = params.get('seed');
+  if (seed) args.push('--seed', seed);
+
+  // Every audio context the game opens, to resume on the first gesture (browsers start them
+  // suspended) and to suspend while the page is hidden.
+  const audioContexts = [];
+  const BaseAudioContext = window.AudioContext || window.webkitAudioContext;
+  if (BaseAudioContext) {
+    window.AudioContext = class extends BaseAudioContext {
+      constructor(...rest) {
+        super(...rest);
+        audioContexts.push(this);
+      }
+    };
+    window.webkitAudioContext = window.AudioContext;
+  }
+  let unlocked = false;
+  const gestures = ['pointerdown', 'touchend', 'mousedown', 'keydown', 'click'];
+  function unlockSound() {
+    unlocked = true;
+    for (const c of audioContexts) if (c.state === 'suspended' && !document.hidden) c.resume();
+    for (const g of gestures) window.removeEventListener(g, unlockSound, true);
+  }
+  for (const g of gestures) window.addEventListener(g, unlockSound, true);
+
+  function showProblem(text) {
+    const box = document.getElementById('problem');
+    box.textContent = text;
+    box.style.display = 'block';
+  }
+
+  const farmhop = {
+    ready: false,
+    firstFrameMs: null,
+    logs: [],
+    onHostCall: null,
+    onMessage: null,
+    state() {
+      return JSON.parse(Module.UTF8ToString(Module._farmhop_state()));
+    },
+    hold(held) {
+      Module._farmhop_hold(held ? 1 : 0);
+    },
+    frames() {
+      return Module._farmhop_frames();
+    },
+    look() {
+      return JSON.parse(Module.UTF8ToString(Module._farmhop_look()));
+    },
+    layout() {
+      return JSON.parse(Module.UTF8ToString(Module._farmhop_layout()));
+    },
+    sendMessage(target, method, arg) {
+      Module.ccall('farmhop_send_message', null, ['string', 'string', 'string'],
+                   [String(target || ''), String(method), arg === undefined ? '' : String(arg)]);
+    },
+    press(name) {
+      return Module.ccall('farmhop_press', 'string', ['string'], [String(name)]);
+    },
+    call(path, kind, operation, arg) {
+      return Module.ccall('farmhop_call', 'string', ['string', 'string', 'string', 'string', 'number'],
+                          [path, kind, operation, arg === undefined ? '' : String(arg),
+                           arg === undefined ? 0 : 1]);
+    },
+  };
+  window.farmhop = farmhop;
+
+  function line(text) {
+    let entry;
+    try {
+      entry = JSON.parse(text);
+    } catch (e) {
+      console.warn('farmhop: unreadable line from the game:', text);
+      return;
+    }
+    if ('log' in entry) {
+      farmhop.logs.push(entry.log);
+      if (farmhop.logs.length > 500) farmhop.logs.shift();
+      console.info('farmhop:', entry.log);
+    } else if ('host_call' in entry) {
+      if (farmhop.onHostCall) farmhop.onHostCall(entry.host_call.method, entry.host_call.args);
+    } else if ('message' in entry) {
+      if (farmhop.onMessage) farmhop.onMessage(entry.message.method, entry.message.arg);
+    }
+  }
+
+  var Module = {
+    arguments: args,
+    canvas: document.getElementById('canvas'),
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    farmhopLine: line,
+    farmhopFirstFrame() {
+      farmhop.firstFrameMs = performance.now();
+      farmhop.ready = true;
+      window.dispatchEvent(new Event('farmhop-ready'));
+    },
+    onAbort(what) {
+      showProblem('The game stopped: ' + what);
+    },
+  };
+  window.Module = Module;
+
+  document.addEventListener('visibilitychange', () => {
+    const hidden = document.hidden;
+    if (Module._farmhop_set_hidden) Module._farmhop_set_hidden(hidden ? 1 : 0);
+    for (const c of audioContexts) {
+      if (hidden && c.state === 'running') c.suspend();
+      else if (!hidden && unlocked && c.state === 'suspended') c.resume();
+    }
+  });
+  window.addEventListener('pagehide', () => {
+    if (Module._farmhop_flush) Module._farmhop_flush();
+  });
+  window.addEventListener('error', (e) => showProblem('The game could not load: ' + e.message));
+})();

@@ -1,0 +1,385 @@
+// The browser build's entry: the game as the simulator runs it, stepped on the page's animation
+// frame with the real frame time, fed by the page's touches, mouse and keys, its settings in the
+// browser's storage, and the desktop host (or, on request, the page's own script) as its host.
+// The page (index.html, farmhop.js) talks to it through the few functions exported below.
+#include "backends/gl/UiFont.h"
+#include "backends/gl/UiRenderer.h"
+#include "backends/gl/WorldRenderer.h"
+#include "backends/openal/OpenAlBackend.h"
+#include "backends/web/WebInput.h"
+#include "backends/web/WebStorage.h"
+#include "frontend/SimOptions.h"
+#include "frontend/Simulator.h"
+#include "frontend/SoundSettings.h"
+#include "game/world/CarMovement.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Synth.h"
+#include "platform/host/HostBridge.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/resources/Resources.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiTree.h"
+
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+// Frame times above this (a stall, a tab coming back) are cut to it, so the world never jumps.
+constexpr double kMaxFrameSeconds = 0.1;
+
+// Hands each line the simulator prints (one JSON object) to the page.
+EM_JS(void, farmhop_page_line, (const char* line), { Module.farmhopLine(UTF8ToString(line)); });
+EM_JS(void, farmhop_page_first_frame, (), { Module.farmhopFirstFrame(); });
+
+class PageLines final : public std::streambuf {
+  protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) return 0;
+        if (c == '\n') {
+            farmhop_page_line(line_.c_str());
+            line_.clear();
+        } else {
+            line_ += static_cast<char>(c);
+        }
+        return c;
+    }
+
+  private:
+    std::string line_;
+};
+
+struct Page {
+    PageLines lines;
+    std::ostream out{&lines};
+    std::unique_ptr<frontend::Simulator> sim;
+    std::unique_ptr<web::WebInput> input;
+    gl::WorldRenderer world;
+    gl::UiRenderer ui;
+    frontend::SoundSettings soundSettings;
+    backends::OpenAlBackend* sound = nullptr;  // owned by the simulator's audio; null when silent
+    std::optional<nlohmann::json> synthData;   // the clip descriptions, until every clip is made
+    size_t nextClip = 0;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+    double lastFrameMs = 0;
+    bool drawn = false;
+    bool paused = false;  // the main loop stands still: hidden or held
+    bool hidden = false;
+    bool held = false;
+    int width = 0, height = 0;  // canvas pixels
+    std::string reply;          // the text the last exported call returned
+};
+
+Page* page = nullptr;
+
+// Follows the canvas's CSS size at the device's pixel ratio: the drawing buffer, the game's
+// screen size and the touch conversion change together.
+void fitCanvas() {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    if (width != page->width || height != page->height) {
+        page->width = width;
+        page->height = height;
+        emscripten_set_canvas_element_size(kCanvas, width, height);
+        platform::Screen::setSize(width, height);
+    }
+    page->input->setCanvasSize(cssWidth, cssHeight, width, height);
+}
+
+void draw() {
+    const gl::Viewport viewport{0, 0, page->width, page->height};
+    glViewport(0, 0, page->width, page->height);
+    if (page->world.ready()) {
+        page->world.draw(page->sim->scene(), viewport);
+    } else {
+        glClearColor(0.56f, 0.83f, 0.96f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    page->ui.draw(page->sim->scene(), page->width, page->height);
+}
+
+// The keys the window knows besides the game's own: n mutes and unmutes (kept in the settings),
+// f shows the diagnostics.
+void onKey(const std::string& name) {
+    if (name == "n") {
+        page->soundSettings.muted = !page->soundSettings.muted;
+        page->soundSettings.save(platform::settings());
+        page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
+    } else if (name == "f") {
+        if (platform::Object* d = page->sim->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
+    }
+}
+
+// Makes the next clip of the sound and hands it to the device. Making all of them takes longer
+// than the first frame may (a few hundred milliseconds of wasm), so the page opens silent and
+// makes one clip per frame after its first; a clip asked for before it exists plays nothing.
+void makeNextClip() {
+    if (!page->sound || !page->synthData) return;
+    const auto& clips = platform::Resources::global().clips();
+    if (page->nextClip >= clips.size()) {
+        page->synthData.reset();
+        return;
+    }
+    platform::SynthResult made =
+        platform::synthesizeClips(*page->synthData, {clips[page->nextClip++]}, "audio/synth.json");
+    for (const std::string& e : made.errors) platform::log("sound: " + e);
+    page->sound->addClips(made.clips);
+}
+
+void step() {
+    const double now = emscripten_get_now();
+    double dt = page->lastFrameMs > 0 ? (now - page->lastFrameMs) / 1000.0 : 1.0 / 60.0;
+    page->lastFrameMs = now;
+    dt = std::clamp(dt, 1e-4, kMaxFrameSeconds);
+    fitCanvas();
+    page->sim->setFrameTime(static_cast<float>(dt));
+    page->sim->runFrames(1);
+    draw();
+    if (page->drawn) makeNextClip();
+    if (!page->drawn) {
+        page->drawn = true;
+        farmhop_page_first_frame();
+    }
+}
+
+bool createContext() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.antialias = EM_TRUE;
+    // The test screenshots read the canvas after the frame.
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    page->gl = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (page->gl <= 0) return false;
+    emscripten_webgl_make_context_current(page->gl);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// window.farmhop.state(): the simulator's dump as JSON text.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_state() {
+    page->reply = page->sim->dumpState().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return page->reply.c_str();
+}
+
+// window.farmhop.layout(): the canvas's size and every button on the screen now (active, under a
+// canvas), with its rectangle in CSS pixels from the canvas's top-left corner, front-most last.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    const double sx = cssWidth / page->width, sy = cssHeight / page->height;
+    platform::UiTree tree;
+    tree.collect(page->sim->scene());
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const platform::UiElement& e : tree.elements()) {
+        if (!e.object->getComponent<platform::Button>()) continue;
+        buttons.push_back({{"name", e.object->name()},
+                           {"x", e.rect.x * sx},
+                           {"y", (page->height - e.rect.y - e.rect.height) * sy},
+                           {"width", e.rect.width * sx},
+                           {"height", e.rect.height * sy},
+                           {"interactable", e.interactable}});
+    }
+    const nlohmann::json layout = {{"width", page->width},
+                                   {"height", page->height},
+                                   {"cssWidth", cssWidth},
+                                   {"cssHeight", cssHeight},
+                                   {"buttons", std::move(buttons)}};
+    page->reply = layout.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return page->reply.c_str();
+}
+
+// window.farmhop.look(): what a player sees around the animal: the game time, its position, what a hop
+// forward, left or right would meet ("free", "water", "blocked", "runner"; as the hop's ray and a look
+// straight down at the cell find it) and where every runner is, with its speed along z (units per
+// second). For a web host's helpers and bots.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_look() {
+    platform::Scene& scene = page->sim->scene();
+    auto players = scene.findWithTag("Player");
+    nlohmann::json out = {{"t", scene.time()}, {"player", nullptr}};
+    if (!players.empty()) {
+        const platform::Vec3 at = players.front()->transform().position();
+        auto& physics = scene.service<platform::PhysicsWorld>();
+        const auto meets = [&](float dx, float dz) -> const char* {
+            platform::RaycastHit hit;
+            if (physics.raycast(at, {dx, 0.f, dz}, 1.f, hit)) {
+                // A runner's collider may sit on a part of its model: the tag is on the runner.
+                for (const platform::Object* o = hit.object(); o; o = o->parent())
+                    if (o->compareTag("Car")) return "runner";
+                if (hit.compareTag("Water")) return "water";
+                if (!hit.compareTag("Treasure")) return "blocked";
+            }
+            const platform::Vec3 cell{std::round(at.x + dx), 5.f, std::round(at.z + dz)};
+            if (physics.raycast(cell, {0.f, -1.f, 0.f}, 10.f, hit) && hit.compareTag("Water")) return "water";
+            return "free";
+        };
+        out["player"] = {{"x", at.x}, {"z", at.z}};
+        out["forward"] = meets(1.f, 0.f);
+        out["left"] = meets(0.f, 1.f);
+        out["right"] = meets(0.f, -1.f);
+    }
+    nlohmann::json runners = nlohmann::json::array();
+    for (platform::Object* runner : scene.findWithTag("Car")) {
+        const platform::Vec3 at = runner->transform().position();
+        const auto* move = runner->getComponent<game::CarMovement>();
+        const float vz = move ? move->Speed * (move->IsToLeft ? 1.f : -1.f) : 0.f;
+        runners.push_back({{"x", at.x}, {"z", at.z}, {"vz", vz}});
+    }
+    out["runners"] = std::move(runners);
+    page->reply = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return page->reply.c_str();
+}
+
+// window.farmhop.sendMessage(target, method, arg): a host message, delivered in the next frame as a
+// phone host's would be; an empty target is the game's message receiver.
+EMSCRIPTEN_KEEPALIVE void farmhop_send_message(const char* target, const char* method, const char* arg) {
+    auto& bridge = page->sim->scene().service<platform::HostBridge>();
+    if (target[0] == '\0')
+        bridge.postToReceiver(method, arg);
+    else
+        bridge.post(target, method, arg);
+}
+
+// window.farmhop.frames(): frames the game has run (it stops counting while the page is hidden).
+EMSCRIPTEN_KEEPALIVE double farmhop_frames() {
+    return static_cast<double>(page->sim->scene().frameCount());
+}
+
+// window.farmhop.press(name): clicks a button by name, as the simulator's `press`; "" or the reason.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_press(const char* name) {
+    page->reply = page->sim->press(name);
+    return page->reply.c_str();
+}
+
+// window.farmhop.call(path, kind, operation[, arg]): the simulator's `call`; "" or the problem.
+EMSCRIPTEN_KEEPALIVE const char* farmhop_call(const char* path, const char* kind, const char* op,
+                                              const char* arg, int hasArg) {
+    const std::string text = arg;
+    page->reply = page->sim->call(path, kind, op, hasArg ? &text : nullptr);
+    return page->reply.c_str();
+}
+
+namespace {
+// The game runs while the page is visible and no one on the page holds it.
+void applyPause() {
+    const bool paused = page->hidden || page->held;
+    if (paused == page->paused) return;
+    page->paused = paused;
+    page->sim->scene().service<platform::AudioSystem>().setPaused(paused);
+    if (paused) {
+        platform::settings().flush();
+        emscripten_pause_main_loop();
+    } else {
+        page->lastFrameMs = 0;
+        emscripten_resume_main_loop();
+    }
+}
+}  // namespace
+
+// The page hides (another tab, a locked phone) or shows again: the game stops between frames and
+// its settings are written, as a phone app's are when it goes to the background.
+EMSCRIPTEN_KEEPALIVE void farmhop_set_hidden(int hidden) {
+    page->hidden = hidden != 0;
+    applyPause();
+}
+
+// window.farmhop.hold(true|false): a web host (a dialog of its own) or a test stops the game
+// between frames and lets it go on; input that arrives meanwhile waits for the next frame.
+EMSCRIPTEN_KEEPALIVE void farmhop_hold(int held) {
+    page->held = held != 0;
+    applyPause();
+}
+
+// Writes the settings now (the page is going away).
+EMSCRIPTEN_KEEPALIVE void farmhop_flush() {
+    platform::settings().flush();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    page = new Page;  // lives as long as the page
+    frontend::SimOptions options;
+    // A person plays: the real local clock, as in the window.
+    options.realClock = true;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (const std::string error = frontend::parseSimOptions(args, options); !error.empty()) {
+        std::fprintf(stderr, "farmhop: page options: %s\n", error.c_str());
+        options = {};
+    }
+    page->sim = std::make_unique<frontend::Simulator>(options, page->out);
+    // After the simulator has made its store, and with its log in place: a stored entry that
+    // cannot be trusted is reported through the page.
+    platform::settings() = platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>());
+
+    // Emscripten's OpenAL plays through Web Audio; its context starts suspended and the page
+    // resumes it on the first touch, click or key. The clips are made after the first frame.
+    std::string noSound;
+    if (auto sound = backends::OpenAlBackend::open(&noSound)) {
+        page->sound = sound.get();
+        std::string error;
+        page->synthData = platform::Resources::global().loadData("audio/synth", &error);
+        if (!page->synthData)
+            platform::log(
+                "sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
+                "; every clip stays silent");
+        page->sim->setAudioBackend(std::move(sound));
+    } else {
+        platform::log("sound: " + noSound + "; the game plays on without sound");
+    }
+
+    auto events = std::make_unique<platform::EventInput>();
+    page->input = std::make_unique<web::WebInput>(*events, kCanvas);
+    page->input->keyListener = onKey;
+    page->sim->scene().service<platform::Input>().setBackend(std::move(events));
+
+    if (!createContext()) {
+        std::fprintf(stderr, "farmhop: this browser offers no WebGL 2 context\n");
+        return 1;
+    }
+    fitCanvas();
+    // A renderer that cannot start is reported and the game still runs (state(), the host).
+    if (const std::string problem = page->world.init(); !problem.empty())
+        std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", problem.c_str());
+    gl::UiRendererOptions ui;
+    // The page carries the default faces, cut to the game's glyphs, under /fonts.
+    for (std::string& file : ui.fontFiles) file = "/fonts/" + file.substr(file.rfind('/') + 1);
+    if (const std::string problem = page->ui.init(ui); !problem.empty())
+        std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", problem.c_str());
+    else if (!page->ui.warning().empty())
+        std::fprintf(stderr, "farmhop: %s\n", page->ui.warning().c_str());
+    std::string error;
+    if (!page->sim->start(&error)) {
+        std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
+        return 1;
+    }
+    page->soundSettings = frontend::SoundSettings::load(platform::settings(), std::nullopt);
+    page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
+    emscripten_set_main_loop(step, 0, EM_FALSE);
+    return 0;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Fonts for the browser build: each font cut down to the glyphs the game's texts can show.
+
+    web-fonts.py ASSETS SRC OUT FONT...
+
+Reads every text of the game's data (each string in ASSETS/**/*.json: labels, localized texts,
+messages) and every character beyond ASCII in the code under SRC (texts the code makes itself),
+adds printable ASCII (numbers, scores and counters are made at run time), and writes each FONT,
+subset to those characters without hinting (the game rasterises outlines itself), to OUT under
+its own file name. Prints one line per font with its size before and after.
+"""
+import json
+import pathlib
+import subprocess
+import sys
+
+
+def strings(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for k, v in value.items():
+            yield k
+            yield from strings(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from strings(v)
+
+
+def main(argv):
+    if len(argv) < 5:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    assets, src, out, fonts = pathlib.Path(argv[1]), pathlib.Path(argv[2]), pathlib.Path(argv[3]), argv[4:]
+    chars = {chr(c) for c in range(0x20, 0x7F)}
+    for path in sorted(assets.rglob('*.json')):
+        try:
+            data = json.loads(path.read_text(encoding='utf-8'))
+        except (OSError, ValueError) as e:
+            print(f'web-fonts: {path}: {e}', file=sys.stderr)
+            return 1
+        for s in strings(data):
+            chars.update(s)
+    for path in sorted(src.rglob('*')):
+        if path.suffix in ('.cpp', '.h'):
+            chars.update(c for c in path.read_text(encoding='utf-8', errors='replace') if ord(c) > 0x7F)
+    chars = {c for c in chars if c.isprintable() and c != '\ufffd'}
+    out.mkdir(parents=True, exist_ok=True)
+    text = out / 'glyphs.txt'
+    text.write_text(''.join(sorted(chars)), encoding='utf-8')
+    for font in fonts:
+        source = pathlib.Path(font)
+        target = out / source.name
+        if not source.is_file():
+            print(f'web-fonts: the font {source} is missing (scripts/install-deps.sh installs it)', file=sys.stderr)
+            return 1
+        result = subprocess.run([sys.executable, '-m', 'fontTools.subset', str(source), f'--text-file={text}',
+                                 f'--output-file={target}', '--no-hinting', '--layout-features=kern',
+                                 '--name-IDs=*', '--notdef-outline'], capture_output=True, text=True)
+        if result.returncode != 0:
+            print(f'web-fonts: subsetting {source} failed:\n{result.stderr}', file=sys.stderr)
+            return 1
+        print(f'web-fonts: {source.name}: {source.stat().st_size} -> {target.stat().st_size} bytes '
+              f'({len(chars)} characters)')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
