@@ -9,6 +9,7 @@
 // that each move their object along z every frame through the dispatcher, timed as whole engine
 // frames.
 #include "game/core/globalUpdateManager.h"
+#include "platform/core/Context.h"
 #include "support/AllocCounter.h"
 #include "support/Measure.h"
 
@@ -69,6 +70,7 @@ void BM_Limit(benchmark::State& state) {
     using Fn = void (*)(void*);
     std::vector<std::pair<Fn, void*>> pairs;
     for (auto& m : movers) pairs.push_back({[](void* p) { static_cast<Mover*>(p)->ToUpdate(); }, m.get()});
+    platform::Context game;  // whose dispatcher frame time the movers read
     globalUpdateManager::deltaTime = kDt;
     uint64_t allocs = 0;
     for (auto _ : state) {
@@ -85,6 +87,7 @@ void BM_StdFunction(benchmark::State& state) {
     const auto& movers = makeMovers(n);
     std::vector<std::function<void()>> fns;
     for (auto& m : movers) fns.emplace_back([p = m.get()] { p->ToUpdate(); });
+    platform::Context game;  // whose dispatcher frame time the movers read
     globalUpdateManager::deltaTime = kDt;
     uint64_t allocs = 0;
     for (auto _ : state) {

@@ -17,6 +17,7 @@
 #include "game/core/GameAssets.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Synth.h"
+#include "platform/core/Context.h"
 #include "platform/resources/Resources.h"
 #include "support/AllocCounter.h"
 

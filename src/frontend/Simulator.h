@@ -4,6 +4,8 @@
 // line by line (runLine, the command table in SimScript.cpp) or is driven by the autopilot
 // through the same inputs. A RunRecorder, when set, is told every frame's input and whatever
 // else reaches the game, so that the run can be replayed.
+// Each simulator is a game of its own (its scene is the game's context), so several can live in
+// one process; its public calls run with its game current.
 #pragma once
 
 #include "frontend/SimOptions.h"

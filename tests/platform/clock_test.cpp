@@ -95,6 +95,25 @@ TEST(Clock, FromLocalCarriesOutOfRangeFieldsOver) {
     EXPECT_EQ(TimePoint::fromLocal({2026, 1, 31, 23, 59, 75}).toLocal(), at("2026-02-01T00:00:15"));
 }
 
+TEST(Clock, DatesFarOutsideTheStandardCalendarsYearsStayExact) {
+    // Every 400 years are 146,097 days, and leap days fall by the same rule, for years the
+    // standard library's calendar cannot name.
+    struct Case {
+        LocalDateTime date;
+    };
+    for (const Case& c : {Case{{40000, 2, 29, 12, 0, 0}}, Case{{-40000, 2, 29, 0, 0, 0}},
+                          Case{{-1, 12, 31, 23, 59, 59}}, Case{{123456789, 3, 1, 6, 30, 0}}}) {
+        EXPECT_EQ(TimePoint::fromLocal(c.date).toLocal(), c.date) << c.date;
+        LocalDateTime earlier = c.date;
+        earlier.year -= 400;
+        EXPECT_EQ(TimePoint::fromLocal(c.date) - TimePoint::fromLocal(earlier), Duration::fromDays(146097))
+            << c.date;
+    }
+    EXPECT_FALSE(isLeapYear(-39900));
+    EXPECT_EQ(daysInMonth(-39900, 2), 28);
+    EXPECT_EQ(TimePoint::fromLocal({-39900, 2, 29, 0, 0, 0}).toLocal(), (LocalDateTime{-39900, 3, 1}));
+}
+
 TEST(Clock, MinIsFarInThePastWithoutOverflow) {
     const TimePoint now = TimePoint::fromLocal(at("2026-01-31T23:59:30"));
     EXPECT_LT(TimePoint::min(), TimePoint::fromLocal({-100000, 1, 1, 0, 0, 0}));

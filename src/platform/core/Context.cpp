@@ -6,9 +6,6 @@
 
 namespace platform {
 
-thread_local Context* Context::current_ = nullptr;
-thread_local Context* Context::newest_ = nullptr;
-
 Context::Context() {
     older_ = newest_;
     if (older_) older_->newer_ = this;

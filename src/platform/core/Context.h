@@ -8,6 +8,7 @@
 // unless another was made current. A scene makes itself current while it runs a frame, and while
 // any engine call into a component (a hook, a named call, a host message, an event binding) runs
 // inside its failure boundary, so code reached from a game always sees that game.
+// A context belongs to the thread that made it: it is made, used and destroyed there.
 #pragma once
 
 #include "platform/core/Live.h"
@@ -59,8 +60,9 @@ class Context {
 
     static bool isLive(const Context* c);  // still constructed on this thread
 
-    static thread_local Context* current_;
-    static thread_local Context* newest_;
+    // constinit: read without the call a thread-local with a possible initializer costs.
+    static constinit inline thread_local Context* current_ = nullptr;
+    static constinit inline thread_local Context* newest_ = nullptr;
     Context* older_ = nullptr;  // the thread's contexts, newest first
     Context* newer_ = nullptr;
 
