@@ -3,6 +3,8 @@
 // its host reached through JNI) and returns its handle, which every later lifecycle call names.
 // All of them run on the game's thread, the one that called create; only sendMessage may come
 // from any thread. Nothing of a game outlives its destroy: the next create starts afresh.
+#include "backends/gl/UiRenderer.h"
+#include "backends/gl/WorldRenderer.h"
 #include "backends/jni/Jni.h"
 #include "backends/jni/JniHost.h"
 #include "frontend/EmbeddedGame.h"
@@ -33,7 +35,28 @@ struct PhoneGame {
     std::unique_ptr<frontend::EmbeddedGame> game;
     std::thread::id thread;  // the game's thread
     bool wrongThreadLogged = false;
+    // Drawing on the host's GL surface: the renderers are set up on the first frame, on the
+    // render thread whose context the host made current. Without a context (or when set-up
+    // fails) that is said once and the game plays on undrawn.
+    gl::WorldRenderer world;
+    gl::UiRenderer ui;
+    bool drawSetUp = false;
+    bool canDraw = false;
 };
+
+void draw(PhoneGame& g) {
+    if (!g.drawSetUp) {
+        g.drawSetUp = true;
+        std::string error = g.world.init();
+        if (error.empty()) error = g.ui.init();
+        if (!error.empty()) platform::log("farmhop: frame: nothing is drawn: " + error);
+        g.canDraw = error.empty();
+    }
+    if (!g.canDraw) return;
+    const int w = g.game->width(), h = g.game->height();
+    g.world.draw(g.game->scene(), gl::Viewport{0, 0, w, h});
+    g.ui.draw(g.game->scene(), w, h);
+}
 
 // The live game, if any. Games share process-wide engine state for now, so one lives at a time.
 std::mutex liveMutex;
@@ -138,7 +161,10 @@ void JNICALL nativeSurfaceChanged(JNIEnv*, jclass, jlong handle, jint width, jin
 
 void JNICALL nativeFrame(JNIEnv*, jclass, jlong handle) {
     guarded("frame", [&] {
-        if (PhoneGame* g = gameOf(handle, "frame")) g->game->frame();
+        if (PhoneGame* g = gameOf(handle, "frame")) {
+            g->game->frame();
+            draw(*g);
+        }
     });
 }
 

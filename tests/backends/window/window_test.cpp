@@ -350,13 +350,15 @@ TEST(WindowInput, AClickOnTheCheckLifeButtonThenAClickAndADragUpStartARunAndHop)
     Person person("person", "--size 540x960 --seed 3");
     ASSERT_TRUE(person.hasWindow());
     ASSERT_TRUE(person.drawing());
-    Person::pause(1.5);              // the chain is laid and the title is in
+    // The pauses are wall time, and a loaded machine draws fewer frames than the 15 a second
+    // at which game time keeps up with it: they leave room for that.
+    Person::pause(2.5);              // the chain is laid and the title is in
     person.click(px(540), py(760));  // the check-life button: spends a life, opens touch
-    Person::pause(0.6);
+    Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts, and that click is no hop
-    Person::pause(0.6);
+    Person::pause(2.0);
     person.drag(px(540), py(900), py(1200));  // 150 pixels upward: a swipe up
-    Person::pause(0.8);
+    Person::pause(1.5);
     nlohmann::json d = person.quit();
     ASSERT_FALSE(d.is_null()) << person.output();
     EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
@@ -369,14 +371,14 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     Person person("resize", "--size 900x500 --seed 3");
     ASSERT_TRUE(person.hasWindow());
     ASSERT_TRUE(person.drawing());
-    Person::pause(0.5);
+    Person::pause(1.5);
     person.resize(400, 800);
-    Person::pause(1.2);
+    Person::pause(2.0);
     // 400 x 800 shows the 1080 x 1920 layout at 400/1080 of its size, centred in height: the
     // button's centre (540, 760) lands at (200, 800 - (760 + 120) * 400/1080).
     const float s = 400.f / 1080.f;
     person.click(200, 800 - static_cast<int>((760.f + 120.f) * s));
-    Person::pause(0.6);
+    Person::pause(1.5);
     nlohmann::json d = person.quit();
     ASSERT_FALSE(d.is_null()) << person.output();
     EXPECT_EQ(d["check_life_view"], false) << d.dump();
