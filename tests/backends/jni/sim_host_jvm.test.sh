@@ -9,7 +9,10 @@ wait 0.3
 dump
 SCRIPT
 expect_rc 0
-expect_values message '{"method":"setCountry","arg":"JP"}
+# The host counts the refill down on its own real clock: by the time it answers the spend, the
+# second it is in may have turned, so the last refill time is 60 or 59.
+messages=$(values_of message | sed 's/{"method":"hpTimeSync","arg":"59"}$/{"method":"hpTimeSync","arg":"60"}/')
+[[ "$messages" == '{"method":"setCountry","arg":"JP"}
 {"method":"setMaxHp","arg":"3"}
 {"method":"setRefillPeriod","arg":"60"}
 {"method":"hpNumSync","arg":"3"}
@@ -19,7 +22,8 @@ expect_values message '{"method":"setCountry","arg":"JP"}
 {"method":"clearRewardedVideo","arg":""}
 {"method":"clearDoubleReward","arg":""}
 {"method":"hpNumSync","arg":"2"}
-{"method":"hpTimeSync","arg":"60"}'
+{"method":"hpTimeSync","arg":"60"}' ]] || fail "messages from the Java host:
+$(values_of message)"
 expect_values host_call '{"method":"spendHP","args":["1"]}'
 expect_dump '.lives | [.num, .max]' '[2,3]'
 
