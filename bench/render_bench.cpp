@@ -17,8 +17,9 @@
 #include "platform/core/Scene.h"
 #include "platform/resources/Resources.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "support/GlOffscreen.h"
+#include "support/Timing.h"
+
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -29,67 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a) {
-    return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-// An offscreen GL ES 3.0 context with a 1280x720 framebuffer, made once; empty `problem` when ready.
-struct Offscreen {
-    std::string problem;
-    int width = 1280, height = 720;
-
-    Offscreen() {
-        auto getDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        EGLDisplay display = getDisplay
-                                 ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                                 : EGL_NO_DISPLAY;
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-            problem = "no surfaceless EGL display";
-            return;
-        }
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                        EGL_OPENGL_ES3_BIT, EGL_NONE};
-        EGLConfig config;
-        EGLint count = 0;
-        if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) {
-            problem = "no OpenGL ES 3 config";
-            return;
-        }
-        const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-        EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-            problem = "no OpenGL ES 3 context";
-            return;
-        }
-        GLuint fbo, color, depth;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            problem = "incomplete framebuffer";
-    }
-    static Offscreen& get() {
-        static Offscreen o;
-        return o;
-    }
-};
+using bench_support::Clock;
+using bench_support::median;
+using bench_support::secondsSince;
 
 frontend::SimOptions benchOptions() {
     frontend::SimOptions o;
@@ -101,7 +44,7 @@ frontend::SimOptions benchOptions() {
 }
 
 void BM_WorldFrameWhileBotPlays(benchmark::State& state) {
-    Offscreen& gl = Offscreen::get();
+    bench_support::Offscreen& gl = bench_support::Offscreen::get();
     gl::WorldRenderer renderer;
     std::string glProblem = gl.problem.empty() ? renderer.init() : gl.problem;
     std::vector<double> sim, build, submit, whole;
@@ -122,14 +65,14 @@ void BM_WorldFrameWhileBotPlays(benchmark::State& state) {
             sim.push_back(s);
             auto a = Clock::now();
             builder.build(simulator.scene(), aspect, frame);
-            build.push_back(seconds(a));
+            build.push_back(secondsSince(a));
             benchmark::DoNotOptimize(frame.boxes.data());
             if (!renderer.ready() || ++n % 4 != 0) return;  // every 4th frame drawn, to keep the run short
             a = Clock::now();
             renderer.draw(simulator.scene(), {0, 0, gl.width, gl.height});
-            submit.push_back(seconds(a));
+            submit.push_back(secondsSince(a));
             glFinish();
-            whole.push_back(seconds(a));
+            whole.push_back(secondsSince(a));
             maxDraws = std::max(maxDraws, renderer.lastStats().drawCalls);
         });
         frontend::Autopilot bot(simulator);
@@ -151,7 +94,7 @@ void BM_WorldFrameWhileBotPlays(benchmark::State& state) {
         auto a = Clock::now();
         renderer.draw(empty, {0, 0, gl.width, gl.height});
         glFinish();
-        skyOnly.push_back(seconds(a));
+        skyOnly.push_back(secondsSince(a));
     }
     const double submitMedian = median(submit), wholeMedian = median(whole), skyMedian = median(skyOnly);
     state.counters["sky_only_frame_us"] = skyMedian * 1e6;
@@ -165,7 +108,7 @@ void BM_WorldFrameWhileBotPlays(benchmark::State& state) {
 BENCHMARK(BM_WorldFrameWhileBotPlays)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DrawCallsByRunners(benchmark::State& state) {
-    Offscreen& gl = Offscreen::get();
+    bench_support::Offscreen& gl = bench_support::Offscreen::get();
     gl::WorldRenderer renderer;
     if (!gl.problem.empty() || !renderer.init().empty()) {
         state.SkipWithError(("no GL: " + (gl.problem.empty() ? renderer.error() : gl.problem)).c_str());
@@ -220,7 +163,7 @@ void BM_DrawCallsByRunners(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) {
         auto a = Clock::now();
         builder.build(simulator.scene(), float(gl.width) / float(gl.height), frame);
-        build.push_back(seconds(a));
+        build.push_back(secondsSince(a));
     }
     state.counters["build_us"] = median(build) * 1e6;
     state.counters["draw_calls"] = renderer.lastStats().drawCalls;

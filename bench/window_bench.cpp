@@ -14,6 +14,7 @@
 #include "frontend/Autopilot.h"
 #include "frontend/Simulator.h"
 #include "support/GlOffscreen.h"
+#include "support/Timing.h"
 
 #include <benchmark/benchmark.h>
 #define GLFW_INCLUDE_NONE
@@ -30,17 +31,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a) {
-    return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+using bench_support::Clock;
+using bench_support::median;
+using bench_support::secondsSince;
 
 // Runs first: a window of its own must not meet the offscreen context of the next one.
 // A bare window: GLFW up, an ES 3.0 context, one cleared frame swapped. Seconds, or -1.
@@ -58,7 +51,7 @@ double bareWindowSeconds() {
     glfwMakeContextCurrent(w);
     glClear(GL_COLOR_BUFFER_BIT);
     glfwSwapBuffers(w);
-    double s = seconds(a);
+    double s = secondsSince(a);
     glfwDestroyWindow(w);
     glfwTerminate();
     return s;
@@ -124,9 +117,9 @@ void BM_ScreensWhileBotPlays(benchmark::State& state) {
             world.draw(simulator.scene(), {0, 0, gl.width, gl.height});
             auto u = Clock::now();
             ui.draw(simulator.scene(), gl.width, gl.height);
-            uiDraw.push_back(seconds(u));
+            uiDraw.push_back(secondsSince(u));
             glFinish();
-            whole.push_back(seconds(a));
+            whole.push_back(secondsSince(a));
         });
         frontend::Autopilot bot(simulator);
         bot.play(static_cast<int>(state.range(0)));

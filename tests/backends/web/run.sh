@@ -32,4 +32,4 @@ start=$(date +%s)
 echo "the browser build took $(( $(date +%s) - start )) s"
 
 export FARMHOP_PAGE="$root/build/web/page" FARMHOP_NODE_MODULES="$tools/node_modules"
-exec node --test --test-reporter=spec "$here/web.test.mjs"
+exec node --test --test-reporter=tap "$here/web.test.mjs"
