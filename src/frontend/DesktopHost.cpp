@@ -122,6 +122,7 @@ void DesktopHost::sendLives() {
 
 void DesktopHost::later(float seconds, std::string method, std::string arg) {
     pending_.push_back({seconds, std::move(method), std::move(arg)});
+    dueNow_.reserve(pending_.capacity());  // all may fall due at once: room for them now
 }
 
 void DesktopHost::onStart() {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,15 @@ TEST_F(CoreTest, ListenersAddedOrRemovedDuringARaiseCountFromTheNextOne) {
     source.onPing.raise();
     EXPECT_EQ(a.bumps, 3);
     EXPECT_EQ(b.bumps, 1);
+
+    // A listener that removes itself while raised is gone with what it holds once the raise ends,
+    // though the list's buffer is kept for the next change.
+    auto held = std::make_shared<int>(0);
+    uint64_t once = 0;
+    once = source.onPing.addListener([&, held] { source.onPing.removeListener(once); });
+    source.onPing.raise();
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(source.onPing.listenerCount(), 2u);
 }
 
 TEST_F(CoreTest, BindingsPassTheirFixedArgumentOrTheEventsOwn) {

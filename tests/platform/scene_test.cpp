@@ -219,6 +219,21 @@ TEST_F(SceneTest, TagsAndPaths) {
     EXPECT_EQ(scene.findWithTag("Car").size(), 1u);
 }
 
+TEST_F(SceneTest, TheMainCameraIsTheFirstActiveOneInSceneOrder) {
+    EXPECT_EQ(scene.mainCamera(), nullptr);
+    Object& rig = scene.createObject("Rig");
+    Object& late = scene.createObject("Late");
+    late.setTag("MainCamera");
+    EXPECT_EQ(scene.mainCamera(), &late);
+    Object& early = scene.createObject("Early", &rig);  // made last, but first in scene order
+    early.setTag("MainCamera");
+    EXPECT_EQ(scene.mainCamera(), &early);
+    rig.setActive(false);
+    EXPECT_EQ(scene.mainCamera(), &late);
+    late.setActive(false);
+    EXPECT_EQ(scene.mainCamera(), nullptr);
+}
+
 TEST_F(SceneTest, WorldPositionsFollowTheParentChain) {
     Object& p = scene.createObject("P");
     p.transform().setLocalPosition({10, 0, 0});

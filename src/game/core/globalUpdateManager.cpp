@@ -30,33 +30,26 @@ void globalUpdateManager::apply(const PendingChange& c) {
     }
 }
 
-void globalUpdateManager::registerUpdateDg(const updateDelegate& obj) {
-    // Passing the dispatcher's own list would append to the vector being read.
-    if (&obj == &globalUpdateDg) return registerUpdateDg(updateDelegate(obj));
-    for (const auto& b : obj.bindings) {
-        if (dispatching_)
-            pending_.push_back({b, Change::Add});
-        else
-            apply({b, Change::Add});
-    }
-}
-
-void globalUpdateManager::UnregisterUpdateDg(const updateDelegate& obj) {
-    if (&obj == &globalUpdateDg) return UnregisterUpdateDg(updateDelegate(obj));
-    for (const auto& b : obj.bindings) {
-        if (dispatching_)
-            pending_.push_back({b, Change::Remove});
-        else
-            apply({b, Change::Remove});
-    }
-}
-
-void globalUpdateManager::forgetTarget(const void* target) {
-    PendingChange c{{}, Change::Forget, target};
+void globalUpdateManager::change(const PendingChange& c) {
     if (dispatching_)
         pending_.push_back(c);
     else
         apply(c);
+}
+
+void globalUpdateManager::registerUpdateDg(const updateDelegate& obj) {
+    // Passing the dispatcher's own list would append to the vector being read.
+    if (&obj == &globalUpdateDg) return registerUpdateDg(updateDelegate(obj));
+    for (const auto& b : obj.bindings) change({b, Change::Add});
+}
+
+void globalUpdateManager::UnregisterUpdateDg(const updateDelegate& obj) {
+    if (&obj == &globalUpdateDg) return UnregisterUpdateDg(updateDelegate(obj));
+    for (const auto& b : obj.bindings) change({b, Change::Remove});
+}
+
+void globalUpdateManager::forgetTarget(const void* target) {
+    change({{}, Change::Forget, target});
 }
 
 void globalUpdateManager::ClearDelegate(updateDelegate& list) {

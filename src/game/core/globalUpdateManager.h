@@ -51,9 +51,10 @@ class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
 
     // The registration pattern: register or unregister `Method` of `target` with the current
     // dispatcher; nothing happens when there is none (for example at scene teardown).
+    // Both go by the one binding, without the list of an updateDelegate (which would allocate).
     template <auto Method, class C>
     static void registerUpdate(C* target) {
-        if (auto d = instance()) d->registerUpdateDg(updateDelegate::of<Method>(target));
+        if (auto d = instance()) d->change({updateDelegate::Binding::bind<Method>(target), Change::Add});
     }
     // Called from a component's destruction step, it removes every binding of that component,
     // not only the latest: a component registered twice would otherwise leave an entry that
@@ -65,7 +66,7 @@ class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
         if constexpr (std::is_base_of_v<platform::Component, C>) {
             if (target->destroyed()) return d->forgetTarget(target);
         }
-        d->UnregisterUpdateDg(updateDelegate::of<Method>(target));
+        d->change({updateDelegate::Binding::bind<Method>(target), Change::Remove});
     }
     // Removes every binding whose target is `target`, whatever its method.
     void forgetTarget(const void* target);
@@ -78,6 +79,8 @@ class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
         const void* target = nullptr;  // for Forget
     };
     void apply(const PendingChange& c);
+    // Applies a change now, or queues it for the end of a dispatch in progress.
+    void change(const PendingChange& c);
 
     bool dispatching_ = false;
     std::vector<PendingChange> pending_;

@@ -19,6 +19,15 @@ void InputController::bind(platform::KindBuilder<InputController>& k) {
     k.op<&InputController::TestPrint>("TestPrint");
 }
 
+void InputController::onCreate() {
+    // The player is made anew for every run: the room for its listeners is made with it, so that
+    // its first step (in the run's next frame) allocates nothing.
+    if (auto* recognizer = getComponent<MiniGestureRecognizer>()) {
+        recognizer->Swipe.reserve(1);
+        recognizer->Tap.reserve(1);
+    }
+}
+
 void InputController::onFirstActive() {
     // A missing recognizer is an absent object: the engine logs it and this step stops.
     platform::Ref<MiniGestureRecognizer> recognizer(getComponent<MiniGestureRecognizer>());

@@ -18,6 +18,7 @@ class InputController : public platform::Component {
     void TestPrint();
 
     // Subscribes to the recognizer on this object; it never unsubscribes.
+    void onCreate() override;
     void onFirstActive() override;
 
   private:

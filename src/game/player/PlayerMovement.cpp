@@ -8,6 +8,11 @@
 
 namespace game {
 
+namespace {
+// Chests listening to the hops at once: those on the chunks of the chain, with room to spare.
+constexpr size_t kHopListeners = 16;
+}  // namespace
+
 void PlayerMovement::bind(platform::KindBuilder<PlayerMovement>& k) {
     k.name("PlayerMovement");
     k.field<&PlayerMovement::MoveZLimit>("MoveZLimit");
@@ -19,6 +24,12 @@ void PlayerMovement::bind(platform::KindBuilder<PlayerMovement>& k) {
     k.op<&PlayerMovement::CommandMoveLeft>("CommandMoveLeft");
     k.op<&PlayerMovement::CommandMoveRight>("CommandMoveRight");
     k.op<&PlayerMovement::ChangeRotation>("ChangeRotation");
+}
+
+void PlayerMovement::onCreate() {
+    // Every chest on the chain ahead listens to the hops while it lives; the room for them is made
+    // with the player (anew for every run), not when a chest comes into play.
+    WalkHandler.reserve(WalkHandler.listenerCount() + kHopListeners);
 }
 
 void PlayerMovement::onFirstActive() {

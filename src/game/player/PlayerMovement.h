@@ -41,6 +41,7 @@ class PlayerMovement : public platform::Component {
     void ChangeRotation(float Angles);
     void ToUpdate();
 
+    void onCreate() override;
     void onFirstActive() override;
     void onDestroy() override;
 

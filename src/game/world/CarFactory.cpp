@@ -17,6 +17,8 @@ constexpr float kStartReach = 22.f;
 constexpr float kStopReach = 4.f;
 // A pre-placed runner further down the lane than this would start off the strip.
 constexpr float kPrePlacedLimit = 10.f;
+// A lane's factory has at most its checker, its start, its spawning and its stop check pending.
+constexpr size_t kLaneCalls = 4;
 
 // The player's x, or false when there is no live player.
 bool playerX(float& x) {
@@ -41,6 +43,8 @@ void CarFactory::bind(platform::KindBuilder<CarFactory>& k) {
 void CarFactory::onCreate() {
     using K = GameAssets::CharacterEnum;
     CharArr = {K::Pig, K::Sheep, K::Horse, K::Alpaca, K::Cow, K::Goat};
+    // Lanes wait in the chunk pool; the room for their calls is made while the pool is built.
+    reserveCalls(kLaneCalls);
 }
 
 void CarFactory::onFirstActive() {

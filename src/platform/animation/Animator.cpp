@@ -285,6 +285,10 @@ void Animator::compile() {
     targets_.assign(clips.size(), {});
     for (size_t c = 0; c < clips.size(); ++c) targets_[c].resize(clips[c].tracks.size());
     layers_.assign(static_cast<size_t>(layerCount), {});
+    // Room for a receiver of every event on every component the object has now.
+    size_t events = 0;
+    for (const AnimationClip& c : clips) events += c.events.size();
+    receivers_.reserve(events * object().components().size());
     for (size_t l = 0; l < layers_.size(); ++l)
         for (size_t i = 0; i < states.size(); ++i)
             if (states[i].layer == static_cast<int>(l)) {
@@ -357,6 +361,13 @@ int Animator::layerCount() const {
 
 bool Animator::hasState(const std::string& state) const {
     return findState(state) >= 0;
+}
+
+void Animator::onCreate() {
+    // An animator that comes with its data (loaded or copied from a template) reads it now, while
+    // its object is being made, so that its first step or Play in a later frame allocates nothing.
+    // One added empty by code is read on first use, once the code has filled it in.
+    if (!states.empty()) compile();
 }
 
 void Animator::onFirstActive() {

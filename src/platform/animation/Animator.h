@@ -25,8 +25,9 @@
 //
 // Properties: position.x|y|z, rotation.x|y|z (local Euler degrees), scale.x|y|z, alpha.
 // "from": "*" matches any state of the target state's layer. A state without a clip lasts no
-// time. A clip's length defaults to its last key or event. The data is read when the animator
-// first runs or is first played; it is scene data, not meant to change during play.
+// time. A clip's length defaults to its last key or event. The data is read when the animator is
+// created with it (loaded or copied), else when it first runs or is first played; it is scene
+// data, not meant to change during play.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -134,6 +135,7 @@ class Animator : public Component {
     int layerCount() const;
     bool hasState(const std::string& state) const;
 
+    void onCreate() override;
     void onFirstActive() override;
     void onFrame() override;
 

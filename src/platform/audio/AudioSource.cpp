@@ -25,6 +25,8 @@ void AudioSource::bind(KindBuilder<AudioSource>& k) {
 void AudioSource::onCreate() {
     system_ = &scene().service<AudioSystem>();
     system_->add(*this);
+    // Room for the one-shots a source plays over each other, so its first sounds allocate nothing.
+    oneShotEnds_.reserve(kOverlappingOneShots);
 }
 
 void AudioSource::onDestroy() {

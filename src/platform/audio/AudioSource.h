@@ -54,6 +54,7 @@ class AudioSource : public Component {
     AudioBackend::SourceId source_ = 0;
     bool playing_ = false;  // own clip
     double clipEnd_ = 0.0;  // game time the own clip ends (unless looping)
+    static constexpr size_t kOverlappingOneShots = 8;
     std::vector<double> oneShotEnds_;
     SourceSettings lastSent_;
 };

@@ -74,6 +74,9 @@ class Component : public Tracked {
   protected:
     // Opts into onFrame; call it from the constructor.
     void useFrameStep() { frameStep_ = true; }
+    // Makes room for that many named calls and routines pending at once, so that a component that
+    // waits in a pool (or is made long before it plays) schedules them without allocating.
+    void reserveCalls(size_t n) { calls_.reserve(n); }
 
   private:
     friend class Object;

@@ -4,7 +4,7 @@
 //
 // Raising works on a snapshot of the list: listeners added or removed by a listener take effect
 // from the next raise, and a listener whose target component is gone is skipped. Copying the list
-// for a raise costs no allocation (the list is shared and replaced on change).
+// for a raise costs no allocation (the list is shared, and copied on a change while it is raised).
 #pragma once
 
 #include "platform/core/Delegate.h"
@@ -93,6 +93,17 @@ class BasicEvent {
                 }
             }
         }
+        // Changed while it ran: the old list's listeners go now, its buffer stays for reuse.
+        if (snapshot != list_) {
+            snapshot.reset();
+            if (spare_ && spare_.use_count() == 1) spare_->clear();
+        }
+    }
+
+    // Makes room for n listeners now (while the object is made, say), so that adding them
+    // later allocates nothing.
+    void reserve(size_t n) {
+        if (!list_ || list_->capacity() < n) modify().reserve(n);
     }
 
     size_t listenerCount() const { return list_ ? list_->size() : 0; }
@@ -125,11 +136,23 @@ class BasicEvent {
         EventBinding binding;
     };
 
+    // The list to change: the current one itself when nothing else holds it (no raise is walking
+    // it), else a copy in the buffer that an earlier change left behind, once no raise walks that
+    // one either. So adding and removing listeners allocates nothing once a list has reached its
+    // size, which is what keeps objects that listen while they live from allocating when they come.
     std::vector<Listener>& modify() {
-        auto next = list_ ? std::make_shared<std::vector<Listener>>(*list_)
-                          : std::make_shared<std::vector<Listener>>();
-        list_ = next;
-        return *next;
+        if (list_ && list_.use_count() == 1) return *list_;
+        if (spare_ && spare_.use_count() == 1) {
+            if (list_)
+                *spare_ = *list_;
+            else
+                spare_->clear();
+        } else {
+            spare_ = list_ ? std::make_shared<std::vector<Listener>>(*list_)
+                           : std::make_shared<std::vector<Listener>>();
+        }
+        list_.swap(spare_);  // the old list stays with the raise that walks it
+        return *list_;
     }
     template <class P>
     bool removeIf(P pred) {
@@ -142,7 +165,9 @@ class BasicEvent {
         return true;
     }
 
-    std::shared_ptr<const std::vector<Listener>> list_;
+    std::shared_ptr<std::vector<Listener>> list_;
+    // The list a raise was walking when it was changed; reused by a later change.
+    mutable std::shared_ptr<std::vector<Listener>> spare_;
     uint64_t nextId_ = 0;
 };
 

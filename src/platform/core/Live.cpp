@@ -10,8 +10,12 @@ LiveHandle LiveTable::acquire() {
         free_.pop_back();
     } else {
         slot = size_++;
-        if ((slot >> kChunkBits) >= chunks_.size())
+        if ((slot >> kChunkBits) >= chunks_.size()) {
             chunks_.push_back(std::make_unique<uint32_t[]>(size_t{1} << kChunkBits));  // zeroed
+            // Room to free every cell: releasing (when the memory of the destroyed is freed, in
+            // a frame that may create nothing) then never allocates.
+            free_.reserve(chunks_.size() << kChunkBits);
+        }
     }
     uint32_t* c = cell(slot);
     uint32_t gen = *c + 1;

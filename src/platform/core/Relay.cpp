@@ -56,7 +56,12 @@ void EventChannel::bind(KindBuilder<EventChannel>& k) {
 }
 
 void EventChannel::onCreate() {
-    if (!object().isTemplate()) scene().service<ChannelDirectory>().all.push_back(Ref<EventChannel>(this));
+    if (object().isTemplate()) return;
+    auto& dir = scene().service<ChannelDirectory>();
+    dir.all.push_back(Ref<EventChannel>(this));
+    // A send's receivers are some of the channels: with room for all of them, sending never
+    // allocates.
+    dir.spare.reserve(dir.all.capacity());
 }
 
 void EventChannel::onDestroy() {

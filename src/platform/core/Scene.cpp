@@ -140,6 +140,10 @@ void Scene::runCreation(Component& c) {
     if (c.destroyed_ || c.created_) return;
     c.created_ = true;
     pendingStart_.push_back(Ref<Component>(&c));
+    // Room in the frame-step list for every component waiting to start, made while components are
+    // made: starting one in a later frame then allocates nothing.
+    if (c.frameStep_ && frameList_.capacity() < frameList_.size() + pendingStart_.size())
+        frameList_.reserve(2 * (frameList_.size() + pendingStart_.size()));
     startDirty_ = true;
     guard(&c, "onCreate", [&] { c.onCreate(); });
 }
@@ -373,11 +377,23 @@ Object* Scene::findByName(std::string_view name) const {
 }
 
 Object* Scene::mainCamera() const {
-    Object* found = nullptr;
-    forEachObject([&](Object& o) {
-        if (!found && o.compareTag("MainCamera") && o.activeInHierarchy()) found = &o;
-    });
-    return found;
+    // From the tag index: a game has one active camera, which needs no walk to find; only when
+    // several are active does scene order decide, by the walk.
+    const TagId id = findTag("MainCamera");
+    if (id == kNoTag) return nullptr;
+    Object* only = nullptr;
+    for (Object* o : tagged(id)) {
+        if (!o->activeInHierarchy()) continue;
+        if (only) {
+            Object* found = nullptr;
+            forEachObject([&](Object& x) {
+                if (!found && x.compareTag(id) && x.activeInHierarchy()) found = &x;
+            });
+            return found;
+        }
+        only = o;
+    }
+    return only;
 }
 
 void Scene::loadScene(const std::function<void(Scene&)>& build) {
@@ -479,6 +495,9 @@ void Scene::schedule(Component* owner, const OperationInfo* op, std::function<vo
     } else {
         index = static_cast<uint32_t>(calls_.size());
         calls_.emplace_back();
+        // Every record may come free at once: freeing then never allocates (in a frame that
+        // may make nothing).
+        freeCalls_.reserve(calls_.capacity());
     }
     CallRecord& r = calls_[index];
     r.owner = owner;
@@ -506,6 +525,8 @@ void Scene::schedule(Component* owner, const OperationInfo* op, std::function<vo
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
     }
     heap_.push_back({time_ + static_cast<double>(delay), ++seq_, index, r.generation});
+    // The due phase puts repeating calls aside, at most the whole heap: room for them now.
+    if (deferred_.capacity() < heap_.capacity()) deferred_.reserve(heap_.capacity());
     std::push_heap(heap_.begin(), heap_.end(),
                    [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); });
 }

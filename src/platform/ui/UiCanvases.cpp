@@ -22,6 +22,7 @@ void UiCanvases::add(Canvas& c) {
     c.registry_ = this;
     c.slot_ = canvases_.size();
     canvases_.push_back(&c);
+    ++version_;
 }
 
 void UiCanvases::remove(Canvas& c) {
@@ -31,6 +32,7 @@ void UiCanvases::remove(Canvas& c) {
     last->slot_ = c.slot_;
     canvases_.pop_back();
     c.registry_ = nullptr;
+    ++version_;
 }
 
 }  // namespace platform

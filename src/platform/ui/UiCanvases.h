@@ -6,6 +6,7 @@
 
 #include "platform/core/Scene.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -23,9 +24,12 @@ class UiCanvases : public SceneService {
     void remove(Canvas& canvas);
     // Live canvases, in no particular order.
     const std::vector<Canvas*>& canvases() const { return canvases_; }
+    // Counts the changes of the list.
+    uint64_t version() const { return version_; }
 
   private:
     std::vector<Canvas*> canvases_;
+    uint64_t version_ = 0;
 };
 
 }  // namespace platform

@@ -8,10 +8,13 @@ namespace platform {
 
 // Input is created first so that it comes earlier in the scene's service list: its stage has read
 // the frame's touches by the time this one runs.
-UiInput::UiInput(Scene& scene) : scene_(scene), input_(scene.service<Input>()) {}
+UiInput::UiInput(Scene& scene) : scene_(scene), input_(scene.service<Input>()) {
+    held_.reserve(kFingers);
+}
 
 void UiInput::runStage(FrameStage stage) {
     if (stage != FrameStage::Input) return;
+    tree_.prepare(scene_);  // at once when the canvases change (as the scene loads), not at a touch
     const auto& touches = input_.touches();
     bool collected = false;
     auto hitAt = [&](Vec2 p) {

@@ -28,6 +28,7 @@ class UiInput : public SceneService {
     long long clicks() const { return clicks_; }
 
   private:
+    static constexpr size_t kFingers = 10;  // fingers held at once before the list grows
     struct Held {
         int fingerId;
         Ref<Button> button;  // absent: the finger went down on no button

@@ -106,7 +106,27 @@ struct Walk {
     }
 };
 
+size_t countTree(const Object& o) {
+    size_t n = 1;
+    for (const Object* c : o.children()) n += countTree(*c);
+    return n;
+}
+
 }  // namespace
+
+void UiTree::prepare(const Scene& scene) {
+    const auto* registry = scene.findService<UiCanvases>();
+    if (!registry || registry->version() == preparedFor_) return;
+    preparedFor_ = registry->version();
+    size_t objects = 0, depths = 0;
+    for (const Canvas* canvas : registry->canvases()) {
+        objects += countTree(canvas->object());
+        for (const Object* o = &canvas->object(); o; o = o->parent()) ++depths;
+    }
+    elements_.reserve(objects);
+    roots_.reserve(registry->canvases().size());
+    paths_.reserve(depths);
+}
 
 void UiTree::collect(const Scene& scene) {
     elements_.clear();
@@ -114,6 +134,7 @@ void UiTree::collect(const Scene& scene) {
     paths_.clear();
     const auto* registry = scene.findService<UiCanvases>();
     if (!registry) return;
+    prepare(scene);
     // The canvases that are active and inside no other canvas; an object with two canvases is
     // one root, its first canvas's.
     for (Canvas* canvas : registry->canvases()) {

@@ -13,6 +13,7 @@
 #include "platform/math/Math.h"
 #include "platform/ui/RectTransform.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -46,6 +47,11 @@ class UiTree {
     // Lists every object active in the hierarchy under a canvas, in draw order (back to front).
     // Keep the tree between frames and steady frames allocate nothing.
     void collect(const Scene& scene);
+    // Makes room for every object under the scene's canvases, shown or hidden, when the canvases
+    // changed since the last call: collect() then allocates nothing when a hidden screen shows.
+    // collect() calls it; a keeper of a tree that collects only now and then (on touches) calls
+    // it every frame so that the room is made while the scene loads.
+    void prepare(const Scene& scene);
     const std::vector<UiElement>& elements() const { return elements_; }
     // The hit at a screen point among the elements of the last collect().
     UiHit hitTest(Vec2 screenPoint) const;
@@ -62,6 +68,7 @@ class UiTree {
     std::vector<UiElement> elements_;
     std::vector<RootCanvas> roots_;
     std::vector<uint32_t> paths_;
+    uint64_t preparedFor_ = ~uint64_t{0};  // the canvas list's version at the last prepare()
 };
 
 // The hit at a screen point in the scene as it is now.
