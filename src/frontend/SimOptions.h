@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class SceneFileCache;
+}
+
 namespace frontend {
 
 // Frame times the simulator takes, seconds: from 10,000 frames a second (a shorter frame only
@@ -41,6 +45,10 @@ struct SimOptions {
     std::string record;               // write the run as a replayable script to this file
     bool help = false;                // --help: print the usage and do nothing else
     bool realClock = false;           // the system's local clock, not one that follows game time (the window)
+    // Not a command-line option: scene files read through this cache (the caller's, which must
+    // outlive the simulator), so that games started one after another in a process read and
+    // parse them once. nullptr: each game reads its files.
+    platform::SceneFileCache* sceneFiles = nullptr;
 };
 
 // The longest frame the autopilot plays with (seconds): at longer frames a runner crosses a
