@@ -5,9 +5,12 @@
 // a float when it does not fit; a repeated key keeps its last value. Anything else it gives up on.
 #include "platform/scene/SceneJson.h"
 
+#include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -259,11 +262,26 @@ class PlainReader {
             // Too large for an integer: a float, as in the library.
         }
         double d = 0;
-        auto r = std::from_chars(begin, q, d);
-        // Out of range (or anything odd): the library decides, and reports an overflow itself.
-        if (r.ec != std::errc() || r.ptr != q || !std::isfinite(d)) return false;
+        if (!toDouble(begin, q, d)) return false;
         out = d;
         return true;
+    }
+
+    // Out of range (or anything odd): false, and the library decides (it reports an overflow).
+    static bool toDouble(const char* begin, const char* end, double& d) {
+#if defined(__cpp_lib_to_chars)
+        auto r = std::from_chars(begin, end, d);
+        return r.ec == std::errc() && r.ptr == end && std::isfinite(d);
+#else
+        // A standard library without floating-point from_chars (the browser build's): strtod, as
+        // the library uses, on a terminated copy, when the locale writes decimals with a point.
+        if (*std::localeconv()->decimal_point != '.') return false;
+        const std::string token(begin, end);
+        char* stop = nullptr;
+        errno = 0;
+        d = std::strtod(token.c_str(), &stop);
+        return errno == 0 && stop == token.c_str() + token.size() && std::isfinite(d);
+#endif
     }
 
     const char* p_;

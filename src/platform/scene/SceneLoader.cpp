@@ -112,7 +112,7 @@ DocPtr Loader::readFile(const std::string& path, const std::string* canonical, c
     }
     std::stringstream text;
     text << in.rdbuf();
-    DocPtr doc = parse(text.view(), path);
+    DocPtr doc = parse(text.str(), path);
     if (doc && cache_ && stamp) cache_->add(key, *stamp, doc);
     return doc;
 }
