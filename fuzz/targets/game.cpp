@@ -5,6 +5,7 @@
 #include "fuzz/FuzzTargets.h"
 #include "platform/core/Context.h"
 #include "platform/math/Random.h"
+#include "platform/scene/SceneFileCache.h"
 
 #include <FuzzedDataProvider.h>
 
@@ -46,9 +47,12 @@ constexpr std::array<const char*, 7> kButtons{"CheckLifeButton", "TitleButton", 
                                               "DialogClose0",    "VideoButton", "DialogClose1"};
 
 // The game every input starts from: one seed (an input may pick another once the game has
-// started), a fixed clock, no host but the input.
+// started), a fixed clock, no host but the input. Its scene files are read and parsed once per
+// process.
 frontend::SimOptions quietOptions() {
+    static platform::SceneFileCache* sceneFiles = new platform::SceneFileCache;  // outlives every game
     frontend::SimOptions o;
+    o.sceneFiles = sceneFiles;
     o.seed = 1;
     o.quiet = true;
     o.host = frontend::HostMode::Script;
