@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -539,6 +538,9 @@ namespace {
 bool sameBits(const Vec3& a, const Vec3& b) {
     return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
 }
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 bool sameBits(const Quat& a, const Quat& b) {
     return std::memcmp(&a, &b, sizeof(Quat)) == 0;
 }
@@ -607,7 +609,7 @@ void Animator::applyPose(size_t layer) {
         Object* target = w.object.get();
         if (!target) target = trackTarget(ci, first);
         if (!target ||
-            (w.posed && !w.fades && std::bit_cast<uint32_t>(w.posedAt) == std::bit_cast<uint32_t>(t) &&
+            (w.posed && !w.fades && sameBits(w.posedAt, t) &&
              w.posedVersion == target->transform().version() && w.posedTarget == target->liveHandle())) {
             // Missing, or settled since its pose was last applied.
             first = end;
