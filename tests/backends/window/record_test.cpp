@@ -138,7 +138,8 @@ int py(float y) {
 }
 
 TEST(WindowRecord, APersonsRunWithClicksDragsKeysAndADeathReplaysInTheSimulatorToTheSameState) {
-    RecordedPlay play("person", "--size 540x960 --seed 5");
+    // A volume stored at start is part of the settings the replay starts from.
+    RecordedPlay play("person", "--size 540x960 --seed 5 --volume 0.5");
     ASSERT_TRUE(play.ready()) << readFile(play.recording());
     // Wall-clock pauses with room for a loaded machine (see the window input tests).
     RecordedPlay::pause(2.5);
