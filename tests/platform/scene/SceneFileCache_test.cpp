@@ -4,6 +4,7 @@
 #include "platform/scene/SceneFileCache.h"
 
 #include "frontend/Simulator.h"
+#include "game/Kinds.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Looks.h"
 #include "platform/resources/Resources.h"
@@ -124,18 +125,21 @@ TEST(SceneFileCache, KeptBoxesAreTheBoxesTheFilesGive) {
         });
         return all;
     };
+    game::registerGameKinds();
     SceneFileCache files;
     std::vector<std::vector<platform::LookBox>> read, first, kept;
     std::string path;
     {
         platform::Scene scene;
         path = (platform::Resources::current().assetDir() / "scenes" / "game.json").string();
-        ASSERT_TRUE(platform::loadSceneFile(scene, path).ok());
+        auto result = platform::loadSceneFile(scene, path);
+        ASSERT_TRUE(result.ok()) << result.message();
         read = boxesOf(scene);
     }
     for (auto* into : {&first, &kept}) {
         platform::Scene scene;
-        ASSERT_TRUE(platform::loadSceneFile(scene, path, files).ok());
+        auto result = platform::loadSceneFile(scene, path, files);
+        ASSERT_TRUE(result.ok()) << result.message();
         *into = boxesOf(scene);
     }
     const auto chunks = fs::weakly_canonical(fs::path(path).parent_path() / "chunks.json").string();
