@@ -47,6 +47,43 @@ constexpr float kMaxFrameTime = 1.f / 15.f;
 // frames: it unwinds out of their loops, which know nothing of windows.
 struct WindowClosed {};
 
+// With FARMHOP_REPORT_STARTUP set, how long each step of the start took, said in one line with
+// the first drawn frame (the window benchmark and the window tests read that line).
+class StartupTrace {
+  public:
+    StartupTrace() : on_(std::getenv("FARMHOP_REPORT_STARTUP") != nullptr), last_(kProcessStart) {}
+    bool on() const { return on_; }
+    void mark(const char* step) {
+        if (!on_) return;
+        auto now = Clock::now();
+        steps_ += (steps_.empty() ? "" : ", ") + std::string(step) + " " + ms(now - last_) + peak();
+        last_ = now;
+    }
+    const std::string& steps() const { return steps_; }
+
+  private:
+    // The process's peak memory so far, where the system tells it.
+    static std::string peak() {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) {
+                char buf[48];
+                std::snprintf(buf, sizeof buf, " (peak %.1f MB)",
+                              std::strtod(line.c_str() + 6, nullptr) / 1024.0);
+                return buf;
+            }
+        return {};
+    }
+    static std::string ms(Clock::duration d) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f ms", std::chrono::duration<double, std::milli>(d).count());
+        return buf;
+    }
+    bool on_;
+    Clock::time_point last_;
+    std::string steps_;
+};
+
 bool parseSize(const std::string& v, int& w, int& h) {
     auto x = v.find('x');
     if (x == std::string::npos) return false;
@@ -185,6 +222,7 @@ class App final : public glfwbackend::WindowEvents {
     bool iconified_ = false;
     bool closed_ = false;
     bool firstFrameReported_ = false;
+    StartupTrace trace_;
     bool pausedShown_ = false;
 };
 
@@ -205,24 +243,36 @@ void App::bindKeys() {
 void App::draw() {
     const int w = window_->framebufferWidth(), h = window_->framebufferHeight();
     glViewport(0, 0, w, h);
+    // The screens' new pictures and glyphs are made on worker threads while the world is drawn.
+    ui_.prepare(sim_->scene(), w, h);
     if (world_.ready()) {
         world_.draw(sim_->scene(), gl::Viewport{0, 0, w, h});
     } else {
         glClearColor(0.56f, 0.83f, 0.96f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (!firstFrameReported_) trace_.mark("world drawn");
     ui_.draw(sim_->scene(), w, h);
+    if (!firstFrameReported_) trace_.mark("screens drawn");
 }
 
 void App::present() {
     if (closed_) return;
+    if (!firstFrameReported_) trace_.mark("first game frame");
     draw();
     window_->swapBuffers();
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
-        if (std::getenv("FARMHOP_REPORT_STARTUP"))
-            std::fprintf(stderr, "farmhop: first frame drawn %.1f ms after start\n",
-                         std::chrono::duration<double, std::milli>(Clock::now() - kProcessStart).count());
+        if (trace_.on()) {
+            const gl::UiBakeStats& b = ui_.bakeStats();
+            trace_.mark("first frame drawn");
+            std::fprintf(
+                stderr,
+                "farmhop: first frame drawn %.1f ms after start (%s; %d pictures and %d glyphs made, "
+                "waited for %.1f ms)\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - kProcessStart).count(),
+                trace_.steps().c_str(), b.pictures, b.glyphs, b.waitSeconds * 1e3);
+        }
     }
     window_->pollEvents();
     if (window_->shouldClose()) {
@@ -283,17 +333,21 @@ int App::run(std::string* whyNot) {
     config.height = options_.height;
     config.fullscreen = options_.fullscreen;
     std::string error;
+    trace_.mark("to main");
     window_ = glfwbackend::GlfwWindow::open(config, *this, &error);
     if (!window_) {
         if (whyNot) *whyNot = error;
         return -1;
     }
+    trace_.mark("window and context");
     if (std::string err = world_.init(); !err.empty())
         std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", err.c_str());
+    trace_.mark("world renderer");
     if (std::string err = ui_.init(); !err.empty())
         std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", err.c_str());
     else if (!ui_.warning().empty())
         std::fprintf(stderr, "farmhop: %s\n", ui_.warning().c_str());
+    trace_.mark("screens renderer");
 
     SimOptions sim = options_.sim;
     sim.screenWidth = window_->framebufferWidth();
@@ -312,6 +366,7 @@ int App::run(std::string* whyNot) {
         }
     }
     sim_ = std::make_unique<Simulator>(sim, std::cout);
+    trace_.mark("game made");
     // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
     // What it has to say (no device, a bad clip description) goes to the terminal: the window's
     // game log is not shown.
@@ -319,12 +374,14 @@ int App::run(std::string* whyNot) {
         backends::AudioOptions audio;
         audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
         sim_->setAudioBackend(backends::openAudio(platform::Resources::current(), audio));
+        trace_.mark("sound");
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     if (!sim_->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
+    trace_.mark("scene loaded");
     if (interactive_) {
         auto backend = std::make_unique<platform::EventInput>();
         events_ = backend.get();
