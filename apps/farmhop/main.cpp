@@ -37,9 +37,7 @@ using Args = std::vector<std::string>;
 constexpr const char* kVersion = "farmhop 0.1";
 
 void printSimUsage(std::FILE* to) {
-    std::fprintf(
-        to, "usage: farmhop sim [OPTIONS] [SCRIPT]   (SCRIPT is a file, or - for standard input)\n%s\n%s",
-        frontend::simUsage(), frontend::Simulator::scriptUsage());
+    std::fprintf(to, "%s\n%s", frontend::simUsage(), frontend::Simulator::scriptUsage());
 }
 
 const char* soakUsage() {
@@ -70,41 +68,6 @@ std::string applyScriptOptions(std::istream& script, const Args& args, const fro
     if (std::string err = frontend::parseSimOptions(args, merged); !err.empty()) return err;
     options = merged;
     return {};
-}
-
-// A recording of the run into options.record, when asked for; null when not.
-struct Recording {
-    std::ofstream file;
-    std::unique_ptr<frontend::RunRecorder> recorder;
-};
-
-std::string startRecording(frontend::Simulator& sim, const frontend::SimOptions& o, Recording& rec) {
-    if (o.record.empty()) return {};
-    rec.file.open(o.record, std::ios::out | std::ios::trunc);
-    if (!rec.file) return "cannot write the recording '" + o.record + "'";
-    std::string country;
-    if (o.host == frontend::HostMode::Desktop)
-        country = o.country.empty() ? frontend::DesktopHost::countryFromLocale() : o.country;
-    rec.recorder = std::make_unique<frontend::RunRecorder>(rec.file);
-    rec.recorder->begin(frontend::RunRecorder::optionsOf(o, sim.clockAtStart(), country));
-    sim.setRecorder(rec.recorder.get());
-    if (!o.settingsPath.empty())
-        std::fprintf(stderr,
-                     "farmhop: note: the recording starts from the settings in '%s'; a replay starts from an "
-                     "empty store unless given --settings with a copy of that file as it was\n",
-                     o.settingsPath.c_str());
-    return {};
-}
-
-int finishRecording(frontend::Simulator& sim, Recording& rec, int status) {
-    if (!rec.recorder) return status;
-    sim.setRecorder(nullptr);
-    rec.recorder->finish();
-    if (!rec.file) {
-        std::fprintf(stderr, "farmhop: the recording could not be written completely\n");
-        return status == 0 ? 1 : status;
-    }
-    return status;
 }
 
 // `--host jvm`: the Java reference host in a virtual machine inside this process, told the same
@@ -167,13 +130,14 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
             },
             [](double) {});
     }
+    frontend::RecordingFile rec;
+    rec.prepare(sim, options);
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
-    Recording rec;
-    if (std::string err = startRecording(sim, options, rec); !err.empty()) {
+    if (std::string err = rec.begin(sim); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n", err.c_str());
         return 2;
     }
@@ -189,7 +153,7 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
         bool ok = !firstLine || sim.runLine(*firstLine, 1);
         status = ok ? sim.runScript(*script, firstLineNo) : 2;
     }
-    return finishRecording(sim, rec, status);
+    return rec.finish(sim, status);
 }
 
 int usageError(const std::string& err, const char* usage) {
@@ -229,10 +193,12 @@ int runSim(const Args& args) {
         }
         linesRead = 1;
     }
-    if (std::string err = frontend::checkSimOptions(options); !err.empty()) {
-        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
-        return 2;
-    }
+    for (const std::string& err :
+         {frontend::checkSimOptions(options), frontend::RecordingFile::refusal(options)})
+        if (!err.empty()) {
+            std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+            return 2;
+        }
     return runGame(options, script, firstLine, linesRead);
 }
 
@@ -258,6 +224,10 @@ int runPlay(const Args& args) {
     }
     if (std::string err = checkPlayOptions(options); !err.empty())
         return usageError(err, frontend::windowUsage());
+    if (std::string err = frontend::RecordingFile::refusal(options.sim); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+        return 2;
+    }
     if (options.sim.host == frontend::HostMode::Jvm)
         options.beforeStart = [](frontend::Simulator& sim, const frontend::SimOptions& o) {
             return installJavaHost(sim, o);

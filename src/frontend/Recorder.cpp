@@ -1,10 +1,15 @@
 // RunRecorder: a run written as a replayable simulator script (see Recorder.h).
 #include "frontend/Recorder.h"
 
+#include "frontend/DesktopHost.h"
 #include "frontend/SimOptions.h"
+#include "frontend/Simulator.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace frontend {
 
@@ -30,6 +35,13 @@ std::vector<std::string> RunRecorder::optionsOf(const SimOptions& o, const platf
         out.insert(out.end(), {"--max-lives", std::to_string(o.maxLives)});
         out.insert(out.end(), {"--refill-period", std::to_string(o.refillPeriod)});
     }
+    return out;
+}
+
+std::vector<std::string> RunRecorder::settingsOptions(
+    const std::vector<std::pair<std::string, int32_t>>& entries) {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : entries) out.insert(out.end(), {"--setting", settingWord(key, value)});
     return out;
 }
 
@@ -126,11 +138,67 @@ void RunRecorder::call(std::string_view path, std::string_view kind, std::string
     o << '\n';
 }
 
+void RunRecorder::screen(int width, int height) {
+    if (!finished_) line() << "screen " << width << 'x' << height << '\n';
+}
+
 void RunRecorder::finish() {
     if (finished_) return;
     line() << "dump\n";
     out_.flush();
     finished_ = true;
+}
+
+std::string RecordingFile::refusal(const SimOptions& o) {
+    if (o.record.empty()) return {};
+    if (o.host == HostMode::Jvm)
+        return "--record cannot record a run with --host jvm: the Java host answers on its own real clock, "
+               "which a replay cannot repeat";
+    auto same = [&](const std::string& other) {
+        std::error_code ec;
+        return !other.empty() && std::filesystem::equivalent(o.record, other, ec);
+    };
+    if (o.scriptGiven && o.script != "-" && same(o.script))
+        return "--record '" + o.record + "' is the script being run: the recording would overwrite it";
+    if (same(o.settingsPath))
+        return "--record '" + o.record + "' is the settings file: the recording would overwrite it";
+    return {};
+}
+
+void RecordingFile::prepare(Simulator& sim, const SimOptions& o) {
+    path_ = o.record;
+    if (path_.empty()) return;
+    std::string country;
+    if (o.host == HostMode::Desktop)
+        country = o.country.empty() ? DesktopHost::countryFromLocale() : o.country;
+    options_ = RunRecorder::optionsOf(o, sim.clockAtStart(), country);
+    // The store as the game will find it: a replay starts from these values, in memory, and
+    // leaves the player's file alone.
+    platform::Context::Use use(sim.scene());
+    auto settings = RunRecorder::settingsOptions(platform::settings().entries());
+    options_.insert(options_.end(), settings.begin(), settings.end());
+}
+
+std::string RecordingFile::begin(Simulator& sim) {
+    if (path_.empty()) return {};
+    file_.open(path_, std::ios::out | std::ios::trunc);
+    if (!file_) return "cannot write the recording '" + path_ + "'";
+    recorder_ = std::make_unique<RunRecorder>(file_);
+    recorder_->begin(options_);
+    sim.setRecorder(recorder_.get());
+    return {};
+}
+
+int RecordingFile::finish(Simulator& sim, int status) {
+    if (!recorder_) return status;
+    sim.setRecorder(nullptr);
+    recorder_->finish();
+    recorder_.reset();
+    if (!file_) {
+        std::fprintf(stderr, "farmhop: the recording '%s' could not be written completely\n", path_.c_str());
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace frontend

@@ -9,6 +9,8 @@
 #include "platform/input/Input.h"
 
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 namespace frontend {
 
 struct SimOptions;
+class Simulator;
 
 class RunRecorder {
   public:
@@ -38,6 +41,8 @@ class RunRecorder {
     void hostMessage(std::string_view method, std::string_view arg);
     void press(std::string_view name);
     void call(std::string_view path, std::string_view kind, std::string_view op, const std::string* arg);
+    // The screen took this size (a window was resized).
+    void screen(int width, int height);
 
     // Writes what is pending and the closing `dump`; later calls write nothing.
     void finish();
@@ -48,6 +53,9 @@ class RunRecorder {
     // and what else shaped it (scene, desktop host settings; the country the host announces).
     static std::vector<std::string> optionsOf(const SimOptions& options, const platform::LocalDateTime& start,
                                               const std::string& country);
+    // The --setting options that give a replay's store these values.
+    static std::vector<std::string> settingsOptions(
+        const std::vector<std::pair<std::string, int32_t>>& entries);
 
   private:
     struct Finger {
@@ -65,6 +73,40 @@ class RunRecorder {
     int64_t pendingFrames_ = 0;
     uint64_t frames_ = 0;
     std::vector<Finger> down_;  // fingers down after the last frame, with their positions
+};
+
+// `--record FILE` of a front end: the file, and the recorder that writes the run into it.
+//     if (auto err = RecordingFile::refusal(options); !err.empty()) ...   // before anything runs
+//     Simulator sim(options, out);
+//     RecordingFile rec;
+//     rec.prepare(sim, options);   // before start(): notes the settings the run starts from
+//     sim.start();
+//     if (auto err = rec.begin(sim); !err.empty()) ...   // before the first frame
+//     ... the run ...
+//     status = rec.finish(sim, status);
+class RecordingFile {
+  public:
+    // Why --record cannot work with these options (empty when it can): a host that answers on
+    // its own real clock, or a recording that would overwrite the script or settings it reads.
+    static std::string refusal(const SimOptions& options);
+
+    // Notes what the `#!sim` line will say: the options, and the settings store of `sim` as it
+    // is now. Nothing is recorded when options.record is empty.
+    void prepare(Simulator& sim, const SimOptions& options);
+    // Opens the file and writes the `#!sim` line; from now on the simulator tells the recorder
+    // every frame and what reaches the game. Returns an error text.
+    std::string begin(Simulator& sim);
+    // Ends the recording with its `dump`; returns `status`, or 1 when the file could not be
+    // written completely (said on standard error).
+    int finish(Simulator& sim, int status);
+
+    bool active() const { return recorder_ != nullptr; }
+
+  private:
+    std::string path_;
+    std::vector<std::string> options_;
+    std::ofstream file_;
+    std::unique_ptr<RunRecorder> recorder_;
 };
 
 // A number written so that reading it back gives the same value (exact for float and double).

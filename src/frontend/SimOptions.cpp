@@ -21,6 +21,8 @@ const char* simUsage() {
            "  --runs N                          with --bot: runs to play, at most 10000 (1)\n"
            "  --quiet                           print only dump, result and error lines\n"
            "  --record FILE                     write the run as a script that replays it\n"
+           "  --setting KEY=N                   the settings store holds KEY at N from the start "
+           "(recordings)\n"
            "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
            "  --country CODE                    desktop host: country to announce (the locale's)\n"
            "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n"
@@ -76,7 +78,7 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             o.clock = platform::LocalDateTime::parseIso(v);
             if (!o.clock) return "--clock needs a local time like 2026-01-31T23:59:30, not '" + v + "'";
         } else if (a == "--dt") {
-            if (!value(v) || !parseFloat(v, o.dt) || o.dt < kMinFrameTime || o.dt > kMaxFrameTime)
+            if (!value(v) || !parseFloat(v, o.dt) || !frameTimeInRange(o.dt))
                 return "--dt needs a frame time in seconds from 0.0001 to 3600";
         } else if (a == "--screen") {
             if (!value(v)) return "--screen needs WIDTHxHEIGHT";
@@ -113,6 +115,13 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             o.rewardedVideo = true;
         } else if (a == "--record") {
             if (!value(o.record) || o.record.empty()) return "--record needs a file path";
+        } else if (a == "--setting") {
+            std::string key;
+            int32_t n = 0;
+            if (!value(v) || !parseSettingWord(v, key, n))
+                return "--setting needs KEY=N with N a whole number that fits 32 bits" +
+                       (v.empty() ? std::string() : ", not '" + v + "'");
+            o.startSettings.emplace_back(std::move(key), n);
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -141,6 +150,46 @@ std::string checkSimOptions(const SimOptions& o) {
         return "the autopilot plays frames of at most 0.1 s: at --dt " + std::string(buf) +
                " runners would cross cells between its looks";
     return {};
+}
+
+std::string settingWord(const std::string& key, int32_t value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : key) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7f || c == '%' || c == '=' || c == '#') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "=" + std::to_string(value);
+}
+
+bool parseSettingWord(const std::string& word, std::string& key, int32_t& value) {
+    auto eq = word.find('=');
+    if (eq == std::string::npos || !parseNumber(word.substr(eq + 1), value)) return false;
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    key.clear();
+    for (size_t i = 0; i < eq; ++i) {
+        if (word[i] != '%') {
+            key += word[i];
+            continue;
+        }
+        if (i + 2 >= eq) return false;  // a % needs two hex digits before the '='
+        int hi = hex(word[i + 1]), lo = hex(word[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        key += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
 }
 
 std::optional<std::vector<std::string>> scriptOptionLine(const std::string& firstLine) {

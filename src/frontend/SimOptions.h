@@ -4,8 +4,10 @@
 
 #include "platform/clock/Clock.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace frontend {
@@ -14,6 +16,12 @@ namespace frontend {
 // makes a run take longer) to an hour (scripts skip time with long frames).
 constexpr double kMinFrameTime = 1e-4;
 constexpr double kMaxFrameTime = 3600;
+// Whether a frame time is in that range once it is the float the simulator runs with (0.0001 is
+// a hair below 1e-4 as a float, and must still be taken).
+inline bool frameTimeInRange(double seconds) {
+    const float f = static_cast<float>(seconds);
+    return f >= static_cast<float>(kMinFrameTime) && f <= static_cast<float>(kMaxFrameTime);
+}
 
 // Jvm: the Java reference host in an embedded virtual machine; the front end installs its backend.
 enum class HostMode { Script, Desktop, Standalone, Jvm };
@@ -41,6 +49,9 @@ struct SimOptions {
     std::string record;               // write the run as a replayable script to this file
     bool help = false;                // --help: print the usage and do nothing else
     bool realClock = false;           // the system's local clock, not one that follows game time (the window)
+    // --setting KEY=N: values the settings store holds before the game starts (on top of the
+    // --settings file's); how a recording names the store its run started from.
+    std::vector<std::pair<std::string, int32_t>> startSettings;
 };
 
 // The longest frame the autopilot plays with (seconds): at longer frames a runner crosses a
@@ -59,6 +70,11 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& ou
 // lives to play with, and frames short enough to see the runners; it plays no script. Returns
 // an error text naming the limit, empty when fine.
 std::string checkSimOptions(const SimOptions& options);
+
+// One --setting word, KEY=N, and back. The key is written with %XX for the bytes that would
+// split or end the word ('%', '=', '#', blanks and control bytes), so any key survives a `#!sim` line.
+std::string settingWord(const std::string& key, int32_t value);
+bool parseSettingWord(const std::string& word, std::string& key, int32_t& value);
 
 // The options of a script's first line when it reads `#!sim OPTIONS...` (nullopt when the line
 // is no such line).

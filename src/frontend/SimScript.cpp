@@ -29,6 +29,7 @@ namespace {
 constexpr double kMaxCoordinate = 1e7;
 constexpr long long kMaxStrokeFrames = 100000;
 constexpr long long kMaxFingerId = 1000000;
+constexpr long long kMaxScreenSide = 100000;
 
 std::vector<std::string> splitWords(std::string_view text) {
     std::vector<std::string> out;
@@ -141,8 +142,7 @@ Outcome cmdWait(const Line& l) {
 
 Outcome cmdDt(const Line& l) {
     double s = 0;
-    if (l.args() != 1 || !toDouble(l.w[1], s) || s < kMinFrameTime || s > kMaxFrameTime)
-        return badArgs(*findCommand("dt"));
+    if (l.args() != 1 || !toDouble(l.w[1], s) || !frameTimeInRange(s)) return badArgs(*findCommand("dt"));
     l.sim.setFrameTime(static_cast<float>(s));
     return done();
 }
@@ -231,6 +231,16 @@ Outcome cmdCall(const Line& l) {
     return done();
 }
 
+Outcome cmdScreen(const Line& l) {
+    long long w = 0, h = 0;
+    auto x = l.args() == 1 ? l.w[1].find('x') : std::string::npos;
+    if (x == std::string::npos || !toInt(l.w[1].substr(0, x), w) || !toInt(l.w[1].substr(x + 1), h) ||
+        w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+        return badArgs(*findCommand("screen"));
+    l.sim.setScreenSize(static_cast<int>(w), static_cast<int>(h));
+    return done();
+}
+
 Outcome cmdDump(const Line& l) {
     if (l.args() != 0) return badArgs(*findCommand("dump"));
     l.sim.printDump();
@@ -252,6 +262,7 @@ constexpr std::array kCommands = {
     Command{"host", "host MESSAGE [ARG...]", "a message name", cmdHost},
     Command{"press", "press NAME", "one object name", cmdPress},
     Command{"call", "call PATH KIND OPERATION [ARG]", "PATH KIND OPERATION [ARG]", cmdCall},
+    Command{"screen", "screen WxH", "WIDTHxHEIGHT in pixels, each from 1 to 100000", cmdScreen},
     Command{"dump", "dump", "no arguments", cmdDump},
 };
 // clang-format on

@@ -126,6 +126,10 @@ class SimInput final : public platform::ScriptedInput {
                                      [&](const platform::Touch& s) { return s.fingerId == t.fingerId; });
             if (!taken) frame.touches.push_back(t);
         }
+        // Keys a window fed in (the script's own `key` lines arrive through the scripted backend).
+        for (std::string& k : raw_.keys)
+            if (std::find(frame.keys.begin(), frame.keys.end(), k) == frame.keys.end())
+                frame.keys.push_back(std::move(k));
         if (observe) observe(frame);
     }
 
@@ -170,6 +174,7 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     platform::settings() = options_.settingsPath.empty()
                                ? platform::SettingsStore()
                                : platform::SettingsStore::open(options_.settingsPath);
+    for (const auto& [key, value] : options_.startSettings) platform::settings().setInt(key, value);
 
     auto audio = std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
         if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
@@ -343,6 +348,21 @@ SimInput& Simulator::simInput() {
 
 platform::EventInput& Simulator::eventInput() {
     return simInput().events;
+}
+
+bool Simulator::setScreenSize(int width, int height) {
+    platform::Context::Use use(*scene_);
+    if (!platform::Screen::setSize(width, height)) return false;
+    if (width == options_.screenWidth && height == options_.screenHeight) return true;
+    options_.screenWidth = width;
+    options_.screenHeight = height;
+    if (recorder_) recorder_->screen(width, height);
+    return true;
+}
+
+platform::TimePoint Simulator::clockNow() const {
+    if (options_.realClock) return systemClock_.now();
+    return clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_);
 }
 
 void Simulator::keys(const std::vector<std::string>& names) {

@@ -121,6 +121,12 @@ class Simulator {
     void setRecorder(RunRecorder* recorder) { recorder_ = recorder; }
     // The local wall clock at the first frame.
     platform::LocalDateTime clockAtStart() const { return clockStart_.toLocal(); }
+    // The local wall clock the next frame reads: the clock at the first frame moved on by game
+    // time and by every advanceClock() (the system's clock with the real-clock option).
+    platform::TimePoint clockNow() const;
+    // The screen's size in pixels from now on (a window that was resized): touches and the layout
+    // use it, and a recording notes it. False, changing nothing, unless both are positive.
+    bool setScreenSize(int width, int height);
     // The backend that makes the sound (the simulator's own silent one by default); sound lines
     // are printed either way. Call before start().
     void setAudioBackend(std::unique_ptr<platform::AudioBackend> backend);

@@ -6,9 +6,11 @@
 #include "backends/glfw/GlfwWindow.h"
 #include "backends/openal/OpenAlBackend.h"
 #include "frontend/Autopilot.h"
+#include "frontend/Recorder.h"
 #include "frontend/Simulator.h"
 #include "frontend/SoundSettings.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/clock/Clock.h"
 #include "platform/core/Scene.h"
 #include "platform/input/EventInput.h"
 #include "platform/input/Input.h"
@@ -42,6 +44,10 @@ const Clock::time_point kProcessStart = Clock::now();
 // The longest frame time the game is given: a stall (a dragged window, a slow disk) must not
 // make a runner jump across a lane in one frame.
 constexpr float kMaxFrameTime = 1.f / 15.f;
+
+// The game's wall clock follows game time and is moved on to the system's whenever it has fallen
+// this far behind (a pause, stalled frames), so that a recording can replay every value it read.
+constexpr double kClockCatchUp = 0.05;
 
 // Thrown from the frame hook when the window closes while a script or the autopilot drives the
 // frames: it unwinds out of their loops, which know nothing of windows.
@@ -170,7 +176,11 @@ class App final : public glfwbackend::WindowEvents {
         followPause();
     }
     void onFramebufferSize(int width, int height) override {
-        if (width > 0 && height > 0) platform::Screen::setSize(width, height);
+        if (width <= 0 || height <= 0) return;
+        if (sim_)
+            sim_->setScreenSize(width, height);  // a recording notes it: touches are in these pixels
+        else
+            platform::Screen::setSize(width, height);
     }
 
   private:
@@ -201,8 +211,14 @@ class App final : public glfwbackend::WindowEvents {
         sound_.save(platform::settings());
         sound_.apply(sim_->scene().service<platform::AudioSystem>());
     }
+    // Through the simulator, so that a recording replays it: the overlay holds the key that
+    // clears the stored chain.
     void toggleDiagnostics() {
-        if (platform::Object* d = sim_->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
+        if (platform::Object* d = sim_->scene().find("Diagnostics")) {
+            const std::string on = d->activeSelf() ? "false" : "true";
+            if (!sim_->call("Diagnostics", "ActiveSwitch", "SetActive", &on).empty())
+                d->setActive(on == "true");
+        }
     }
     void draw();
     void present();
@@ -215,7 +231,8 @@ class App final : public glfwbackend::WindowEvents {
     std::unique_ptr<Simulator> sim_;
     gl::WorldRenderer world_;
     gl::UiRenderer ui_;
-    platform::EventInput* events_ = nullptr;  // owned by the scene's Input service
+    platform::EventInput* events_ = nullptr;  // the simulator's, so that a recording sees the window's input
+    RecordingFile recording_;
     std::vector<KeyBinding> keys_;
     SoundSettings sound_;
     bool focused_ = true;
@@ -282,6 +299,7 @@ void App::present() {
 }
 
 int App::playInteractive() {
+    const platform::SystemClock wallClock;
     auto last = Clock::now();
     while (!window_->shouldClose()) {
         if (iconified_ || !focused_) {
@@ -302,6 +320,9 @@ int App::playInteractive() {
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         sim_->setFrameTime(std::clamp(dt, 1e-4f, kMaxFrameTime));
+        // Only forward: a system clock set back leaves the game's running on from where it was.
+        if (double behind = (wallClock.now() - sim_->clockNow()).totalSeconds(); behind >= kClockCatchUp)
+            sim_->advanceClock(behind);
         try {
             sim_->runFrames(1);
         } catch (const WindowClosed&) {
@@ -354,8 +375,8 @@ int App::run(std::string* whyNot) {
     sim.screenHeight = window_->framebufferHeight();
     if (interactive_) {
         sim.quiet = true;
-        sim.realClock = true;
         sim.dt = 1.f / 60.f;
+        sim.clock.reset();  // a person plays on the real clock
     }
     std::ifstream scriptFile;
     if (options_.scripted && options_.sim.script != "-") {
@@ -377,15 +398,18 @@ int App::run(std::string* whyNot) {
         trace_.mark("sound");
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
+    recording_.prepare(*sim_, sim);
     if (!sim_->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
     trace_.mark("scene loaded");
+    if (std::string err = recording_.begin(*sim_); !err.empty()) {
+        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
+        return 2;
+    }
     if (interactive_) {
-        auto backend = std::make_unique<platform::EventInput>();
-        events_ = backend.get();
-        sim_->scene().service<platform::Input>().setBackend(std::move(backend));
+        events_ = &sim_->eventInput();
         bindKeys();
     }
     sound_ = SoundSettings::load(platform::settings(), options_.volume);
@@ -406,6 +430,7 @@ int App::run(std::string* whyNot) {
     }
     if (!options_.screenshot.empty() && !writeScreenshot()) status = status ? status : 1;
     if (options_.dumpOnExit) sim_->printDump();
+    status = recording_.finish(*sim_, status);
     sim_.reset();
     return status;
 }
@@ -425,6 +450,9 @@ const char* windowUsage() {
            "  --settings PATH                   settings file (lives and coins are kept in the default one)\n"
            "  --dump-on-exit                    print the game's state as a dump line when the window "
            "closes\n"
+           "  --record FILE                     write the session as a script that farmhop sim FILE\n"
+           "                                    replays to the same state: the settings it started from,\n"
+           "                                    the window size, frame times, clicks, drags, keys, clock\n"
            "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
            "  --help                            this text\n"
            "Keys: arrows or WASD hop, Space or Enter taps, N mutes the sound, F shows the frame rate,\n"

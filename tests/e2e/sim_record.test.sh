@@ -43,6 +43,41 @@ expect_dump '.how_far' "$(jq -c .result.rows <<<"$last")"
 [[ $(values_of dump | wc -l) == 1 && $(jq -c 'select(has("dump")) | .frame' <<<"$OUT") == $(jq -c .frame <<<"$last") ]] ||
     fail "the replay ended at frame $(jq -c .frame <<<"$OUT"), the run at $(jq -c .frame <<<"$last")"
 
+# A run from a settings file replays from the store it started from (in memory: the file stays as
+# the run left it), and a resize mid-run is part of the replay.
+printf '{"format": 1, "values": {"HOST_LIVES": 2, "odd key=%%#": 7}}' >"$TMP/start.json"
+run_sim --quiet --seed 2 --settings "$TMP/start.json" --record "$TMP/settings.sim" <<'SCRIPT'
+wait 1
+press CheckLifeButton
+wait 0.5
+screen 540x960
+tap 270 480
+wait 0.5
+swipe up
+wait 0.5
+dump
+SCRIPT
+expect_rc 0
+original=$(values_of dump)
+[[ $(jq -c '.lives.num, .how_far' <<<"$original" | tr '\n' ' ') == "1 1 " ]] || fail "the run from the file: $original"
+after=$(cat "$TMP/start.json")
+run_sim --quiet "$TMP/settings.sim"
+expect_rc 0
+[[ "$(values_of dump)" == "$original" ]] || fail "the replay from the recorded settings differs:
+$(values_of dump)
+expected:
+$original"
+[[ "$(cat "$TMP/start.json")" == "$after" ]] || fail "the replay wrote the settings file"
+
+# What a replay cannot repeat, or what would overwrite the run's own input, is refused.
+run_sim --host jvm --record "$TMP/jvm.sim" <<<"frames 1"
+expect_rc 2
+expect_stderr "cannot record a run with --host jvm"
+run_sim --quiet --record "$TMP/settings.sim" "$TMP/settings.sim"
+expect_rc 2
+expect_stderr "is the script being run"
+grep -q '^dump$' "$TMP/settings.sim" || fail "the refused recording overwrote the script"
+
 # A recording that cannot be written is refused before anything runs.
 run_sim --quiet --record "$TMP/no/such/folder/x.sim" <<<"frames 1"
 expect_rc 2

@@ -85,11 +85,40 @@ TEST(SimOptionsTest, RejectsBadValuesWithTheOptionNamed) {
                                            {{"--runs", "0"}, "--runs"},
                                            {{"--refill-period", "0"}, "--refill-period"},
                                            {{"--max-lives", "-1"}, "--max-lives"},
+                                           {{"--dt", "0.00009"}, "--dt"},
+                                           {{"--setting", "KEY"}, "--setting"},
+                                           {{"--setting", "KEY=x"}, "not 'KEY=x'"},
+                                           {{"--setting", "KEY=4294967296"}, "--setting"},
+                                           {{"--setting", "K%2=1"}, "--setting"},
+                                           {{"--setting", "K%zz=1"}, "--setting"},
                                            {{"--verbose"}, "unknown option '--verbose'"},
                                            {{"a.txt", "b.txt"}, "more than one script"}}) {
         SimOptions o;
         std::string err = parseSimOptions(c.args, o);
         EXPECT_NE(err.find(c.expected), std::string::npos) << c.args.front() << ": " << err;
+    }
+}
+
+TEST(SimOptionsTest, TheFrameTimeBoundsAreTakenAsTheFloatsTheSimulatorRunsWith) {
+    // 0.0001 is a hair below 1e-4 as a float; the window's shortest frame is that float.
+    for (const char* dt : {"0.0001", "9.99999974737875e-05", "3600"}) {
+        SimOptions o;
+        EXPECT_EQ(parseSimOptions({"--dt", dt}, o), "") << dt;
+    }
+}
+
+TEST(SimOptionsTest, ASettingWordCarriesAnyKeyThroughAScriptOptionLine) {
+    for (const std::string key :
+         {"NUMLIFE", "", "a b", "50%=half", "#tag", "line\nbreak\ttab", "\x7f", "日本"}) {
+        std::string word = frontend::settingWord(key, -7);
+        auto words = frontend::scriptOptionLine("#!sim --setting " + word);
+        ASSERT_TRUE(words);
+        ASSERT_EQ(words->size(), 2u) << word;
+        SimOptions o;
+        ASSERT_EQ(parseSimOptions(*words, o), "") << word;
+        ASSERT_EQ(o.startSettings.size(), 1u);
+        EXPECT_EQ(o.startSettings[0].first, key) << word;
+        EXPECT_EQ(o.startSettings[0].second, -7);
     }
 }
 

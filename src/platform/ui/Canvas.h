@@ -12,8 +12,12 @@
 
 namespace platform {
 
+class UiCanvases;
+
 class Canvas : public Component {
   public:
+    ~Canvas() override;
+
     static void bind(KindBuilder<Canvas>& k) {
         k.name("Canvas");
         k.field<&Canvas::sortingOrder>("sortingOrder");
@@ -27,6 +31,14 @@ class Canvas : public Component {
 
     // Pixels per canvas unit on the current screen; always positive.
     float scale() const;
+
+    void onCreate() override;
+    void onDestroy() override;
+
+  private:
+    friend class UiCanvases;
+    UiCanvases* registry_ = nullptr;  // set while listed
+    size_t slot_ = 0;                 // index in the registry's list
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UiCanvases.h"
 
 #include <algorithm>
 #include <tuple>
@@ -17,40 +18,75 @@ namespace {
 
 using RootCanvas = UiTree::RootCanvas;
 
-// Canvases that are active and inside no other canvas, in scene order. Inactive subtrees (the
-// pooled world, hidden screens) are skipped whole; the walk starts at the roots, so an object's
-// own flag says whether it is active in the hierarchy.
-void findRootCanvases(Object& o, std::vector<RootCanvas>& out) {
-    if (!o.activeSelf()) return;
-    if (const auto* canvas = o.getComponent<Canvas>()) {
-        int layer = sortingLayerIndex("Default");
-        int32_t rendererOrder = 0;
-        if (const auto* r = o.getComponent<Renderer>()) {
-            layer = sortingLayerIndex(r->sortingLayerName);
-            rendererOrder = r->sortingOrder;
-        }
-        out.push_back({&o, layer, canvas->sortingOrder, rendererOrder, out.size()});
-        return;
+// Whether an object lies inside a canvas: a Canvas on one of its ancestors.
+bool insideCanvas(const Object& o) {
+    for (const Object* p = o.parent(); p; p = p->parent())
+        if (p->getComponent<Canvas>()) return true;
+    return false;
+}
+
+// An object's place in scene order (depth-first, children in order): its index among the roots,
+// then its index among its parent's children at each level down. Appended to `out`.
+void appendScenePath(const Scene& scene, const Object& o, std::vector<uint32_t>& out) {
+    const size_t begin = out.size();
+    for (const Object* at = &o;; at = at->parent()) {
+        const auto& siblings = at->parent() ? at->parent()->children() : scene.roots();
+        auto it = std::find(siblings.begin(), siblings.end(), at);
+        out.push_back(static_cast<uint32_t>(it - siblings.begin()));
+        if (!at->parent()) break;
     }
-    for (Object* c : o.children()) findRootCanvases(*c, out);
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
+}
+
+// The kinds the walk looks for. Comparing kinds (a short walk up the kind's bases) is several
+// times cheaper than a dynamic_cast per component, and the walk looks at every component under
+// every canvas.
+struct UiKinds {
+    const KindInfo& canvas = kindOf<Canvas>();
+    const KindInfo& rectTransform = kindOf<RectTransform>();
+    const KindInfo& group = kindOf<CanvasGroup>();
+    const KindInfo& image = kindOf<Image>();
+    const KindInfo& button = kindOf<Button>();
+};
+
+const UiKinds& uiKinds() {
+    static const UiKinds kinds;
+    return kinds;
 }
 
 struct Walk {
     std::vector<UiElement>& out;
+    const UiKinds& kinds = uiKinds();
 
     // `o` is active; `parent` is its parent's rectangle in canvas units and `pivotAt` the
     // parent's pivot point, as RectTransform::canvasRect lays them out.
     void visit(Object& o, Rect parent, Vec2 pivotAt, float scale, float alpha, bool raycasts,
                bool interactable) {
+        // One look at the components: the first Canvas, the first RectTransform, every group.
+        Canvas* canvas = nullptr;
+        RectTransform* rt = nullptr;
+        for (const auto& owned : o.components()) {
+            Component* c = owned.get();
+            const KindInfo& kind = c->kind();
+            if (kind.derivesFrom(kinds.group)) {
+                auto* g = static_cast<CanvasGroup*>(c);
+                alpha *= g->alpha;
+                raycasts = raycasts && g->blocksRaycasts;
+                interactable = interactable && g->interactable;
+            } else if (kind.derivesFrom(kinds.rectTransform)) {
+                if (!rt) rt = static_cast<RectTransform*>(c);
+            } else if (kind.derivesFrom(kinds.canvas)) {
+                if (!canvas) canvas = static_cast<Canvas*>(c);
+            }
+        }
         Rect r = parent;
-        if (auto* canvas = o.getComponent<Canvas>()) {
+        if (canvas) {
             // A canvas covers the whole screen at its own scale; its pivot places its children.
             scale = canvas->scale();
             r = {0.f, 0.f, static_cast<float>(Screen::width()) / scale,
                  static_cast<float>(Screen::height()) / scale};
-            auto* crt = o.getComponent<RectTransform>();
-            pivotAt = crt ? RectTransform::pivotPoint(r, crt->pivot) : Vec2{r.width * 0.5f, r.height * 0.5f};
-        } else if (auto* rt = o.getComponent<RectTransform>()) {
+            pivotAt = rt ? RectTransform::pivotPoint(r, rt->pivot) : Vec2{r.width * 0.5f, r.height * 0.5f};
+        } else if (rt) {
             r = rt->rectIn(parent, pivotAt);
             pivotAt = RectTransform::pivotPoint(r, rt->pivot);
         } else {
@@ -58,11 +94,6 @@ struct Walk {
             pivotAt += Vec2(l.x, l.y);
             r.x += l.x;
             r.y += l.y;
-        }
-        for (auto* g : o.getComponents<CanvasGroup>()) {
-            alpha *= g->alpha;
-            raycasts = raycasts && g->blocksRaycasts;
-            interactable = interactable && g->interactable;
         }
         out.push_back({&o,
                        {r.x * scale, r.y * scale, r.width * scale, r.height * scale},
@@ -80,10 +111,36 @@ struct Walk {
 void UiTree::collect(const Scene& scene) {
     elements_.clear();
     roots_.clear();
-    for (Object* o : scene.roots()) findRootCanvases(*o, roots_);
-    std::stable_sort(roots_.begin(), roots_.end(), [](const RootCanvas& a, const RootCanvas& b) {
-        return std::tie(a.layer, a.canvasOrder, a.rendererOrder, a.sceneOrder) <
-               std::tie(b.layer, b.canvasOrder, b.rendererOrder, b.sceneOrder);
+    paths_.clear();
+    const auto* registry = scene.findService<UiCanvases>();
+    if (!registry) return;
+    // The canvases that are active and inside no other canvas; an object with two canvases is
+    // one root, its first canvas's.
+    for (Canvas* canvas : registry->canvases()) {
+        Object& o = canvas->object();
+        if (!o.activeInHierarchy() || o.getComponent<Canvas>() != canvas || insideCanvas(o)) continue;
+        int layer = sortingLayerIndex("Default");
+        int32_t rendererOrder = 0;
+        if (const auto* r = o.getComponent<Renderer>()) {
+            layer = sortingLayerIndex(r->sortingLayerName);
+            rendererOrder = r->sortingOrder;
+        }
+        const size_t begin = paths_.size();
+        appendScenePath(scene, o, paths_);
+        roots_.push_back({&o, layer, canvas->sortingOrder, rendererOrder, begin, paths_.size()});
+    }
+    // Scene order tells any two canvases apart, so the order is total and a plain sort (which,
+    // unlike a stable one, needs no buffer) gives the same result every time.
+    const auto& paths = paths_;
+    std::sort(roots_.begin(), roots_.end(), [&](const RootCanvas& a, const RootCanvas& b) {
+        if (std::tie(a.layer, a.canvasOrder, a.rendererOrder) !=
+            std::tie(b.layer, b.canvasOrder, b.rendererOrder))
+            return std::tie(a.layer, a.canvasOrder, a.rendererOrder) <
+                   std::tie(b.layer, b.canvasOrder, b.rendererOrder);
+        return std::lexicographical_compare(paths.begin() + static_cast<std::ptrdiff_t>(a.pathBegin),
+                                            paths.begin() + static_cast<std::ptrdiff_t>(a.pathEnd),
+                                            paths.begin() + static_cast<std::ptrdiff_t>(b.pathBegin),
+                                            paths.begin() + static_cast<std::ptrdiff_t>(b.pathEnd));
     });
     Walk walk{elements_};
     for (const RootCanvas& c : roots_) walk.visit(*c.object, {}, {}, 1.f, 1.f, true, true);
@@ -94,7 +151,14 @@ UiHit UiTree::hitTest(Vec2 p) const {
         const UiElement& e = elements_[i];
         if (!e.raycasts || !e.rect.contains(p)) continue;
         Object* o = e.object;
-        if (!o->getComponent<Image>() && !o->getComponent<Button>()) continue;
+        const UiKinds& kinds = uiKinds();
+        bool catches = false;
+        for (const auto& c : o->components())
+            if (c->kind().derivesFrom(kinds.image) || c->kind().derivesFrom(kinds.button)) {
+                catches = true;
+                break;
+            }
+        if (!catches) continue;
         UiHit hit{o, nullptr};
         if (auto* b = o->getComponentInParent<Button>(); b && b->isInteractable()) hit.button = b;
         return hit;

@@ -55,12 +55,13 @@ class UiTree {
         int layer;
         int32_t canvasOrder;
         int32_t rendererOrder;
-        size_t sceneOrder;
+        size_t pathBegin, pathEnd;  // its scene-order path in paths_
     };
 
   private:
     std::vector<UiElement> elements_;
     std::vector<RootCanvas> roots_;
+    std::vector<uint32_t> paths_;
 };
 
 // The hit at a screen point in the scene as it is now.

@@ -140,6 +140,7 @@ TEST_F(UiHitTest, CanvasesStackBySortingOrderWhateverTheirSceneOrder) {
     ScreenSize size(1080, 1920);
     Object& low = child(root, "Low", {540, 960}, {400, 400});
     listenTo(low);
+    Object& holder = scene.createObject("Holder");
     // A second canvas, later in scene order.
     Object& overlayCanvas = scene.createObject("Overlay");
     auto& overlay = overlayCanvas.addComponent<Canvas>();
@@ -149,6 +150,15 @@ TEST_F(UiHitTest, CanvasesStackBySortingOrderWhateverTheirSceneOrder) {
     listenTo(high);
 
     EXPECT_EQ(hitObject({540, 960}), &high);  // same order: scene order, the later canvas on top
+    // Scene order is the place in the hierarchy, not the order of creation: a canvas made last
+    // under a root that comes before the overlay lies under it.
+    Object& late = scene.createObject("Late", &holder);
+    late.addComponent<Canvas>().referenceResolution = {1080, 1920};
+    child(late, "Sheet", {0, 0}, {1080, 1920}).addComponent<Image>();
+    EXPECT_EQ(hitObject({540, 960}), &high);
+    late.setParent(nullptr);  // now the last root: on top
+    EXPECT_EQ(hitObject({540, 960}), late.findChild("Sheet"));
+    scene.destroy(late);
     overlay.sortingOrder = -1;
     EXPECT_EQ(hitObject({540, 960}), &low);
     UiTree tree;
@@ -157,6 +167,68 @@ TEST_F(UiHitTest, CanvasesStackBySortingOrderWhateverTheirSceneOrder) {
     EXPECT_EQ(tree.elements().front().object, &overlayCanvas);  // drawn first, underneath
     canvasObject.setActive(false);
     EXPECT_EQ(hitObject({540, 960}), &high);
+}
+
+// The hit test starts from the canvases the scene lists; what it meets must follow the canvases
+// and the objects under them as they come, go, hide and show during a game.
+TEST_F(UiHitTest, CanvasesThatComeAndGoDuringAGameAreMetAsTheyAreNow) {
+    ScreenSize size(1080, 1920);
+    Object& ok = child(root, "Ok", {540, 960}, {400, 400});
+    listenTo(ok);
+    Button* okButton = ok.getComponent<Button>();
+
+    // A button under a deactivated parent is not there; it is again once the parent shows.
+    root.setActive(false);
+    EXPECT_EQ(hitObject({540, 960}), nullptr);
+    root.setActive(true);
+    EXPECT_EQ(hitButton({540, 960}), okButton);
+
+    // A dialog canvas made from a template at run time lies on top; the template is never hit.
+    Object& dialogTemplate = scene.createTemplate("Dialog");
+    auto& dialogCanvas = dialogTemplate.addComponent<Canvas>();
+    dialogCanvas.referenceResolution = {1080, 1920};
+    dialogCanvas.sortingOrder = 5;
+    dialogTemplate.addComponent<RectTransform>().pivot = {0.f, 0.f};
+    Object& shade = child(dialogTemplate, "Shade", {540, 960}, {1080, 1920});
+    shade.addComponent<Image>();
+    EXPECT_EQ(hitButton({540, 960}), okButton);
+    Object& dialog = scene.instantiate(dialogTemplate, nullptr);
+    EXPECT_EQ(hitObject({540, 960}), dialog.findChild("Shade"));
+    EXPECT_EQ(hitButton({540, 960}), nullptr);
+
+    // Hidden or destroyed, it lets the touch through to the canvas below.
+    dialog.setActive(false);
+    EXPECT_EQ(hitButton({540, 960}), okButton);
+    dialog.setActive(true);
+    scene.destroy(dialog);
+    EXPECT_EQ(hitButton({540, 960}), okButton);
+    scene.frame(1.f / 60.f);  // the dialog's memory goes; the list must not keep it
+    EXPECT_EQ(hitButton({540, 960}), okButton);
+
+    // A canvas inside another one draws in its place; when the outer canvas goes, the inner one
+    // becomes a root of its own at its own sorting order.
+    Object& outer = scene.createObject("Outer");
+    outer.addComponent<Canvas>().sortingOrder = 10;
+    Object& inner = scene.createObject("Inner", &outer);
+    auto& innerCanvas = inner.addComponent<Canvas>();
+    innerCanvas.referenceResolution = {1080, 1920};
+    innerCanvas.sortingOrder = -10;
+    Object& cover = child(inner, "Cover", {0, 0}, {1080, 1920});
+    cover.addComponent<Image>();
+    EXPECT_EQ(hitObject({540, 960}), &cover);
+    scene.destroy(*outer.getComponent<Canvas>());
+    EXPECT_EQ(hitButton({540, 960}), okButton);  // drawn first now, under the game's canvas
+    UiTree tree;
+    tree.collect(scene);
+    ASSERT_FALSE(tree.elements().empty());
+    EXPECT_EQ(tree.elements().front().object, &inner);
+
+    // A canvas whose object is destroyed with the whole tree takes its buttons with it.
+    scene.destroy(canvasObject);
+    EXPECT_EQ(hitObject({540, 960}), &cover);
+    scene.frame(1.f / 60.f);
+    tree.collect(scene);
+    for (const UiElement& e : tree.elements()) EXPECT_NE(e.object, &ok);
 }
 
 // Touches through the window's input path: a finger that goes down and lifts on a button clicks
