@@ -173,6 +173,7 @@ class App final : public glfwbackend::WindowEvents {
     }
     void onIconify(bool iconified) override {
         iconified_ = iconified;
+        pausedShown_ = false;  // what a minimised window showed is not kept
         followPause();
     }
     void onFramebufferSize(int width, int height) override {
@@ -240,7 +241,8 @@ class App final : public glfwbackend::WindowEvents {
     bool closed_ = false;
     bool firstFrameReported_ = false;
     StartupTrace trace_;
-    bool pausedShown_ = false;
+    bool pausedShown_ = false;  // the "Paused" notice is on the screen
+    bool paused_ = false;
 };
 
 void App::bindKeys() {
@@ -305,6 +307,10 @@ int App::playInteractive() {
         if (iconified_ || !focused_) {
             // Nothing advances while the game is hidden or in the background; it resumes where
             // it was, without a jump, when the person comes back.
+            if (!paused_) {
+                paused_ = true;
+                if (options_.dumpOnPause) sim_->printDump();
+            }
             if (!pausedShown_ && !iconified_) {
                 draw();
                 ui_.drawNotice("Paused", window_->framebufferWidth(), window_->framebufferHeight());
@@ -316,6 +322,10 @@ int App::playInteractive() {
             continue;
         }
         pausedShown_ = false;
+        if (paused_) {
+            paused_ = false;
+            if (options_.dumpOnPause) sim_->printDump();
+        }
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -450,6 +460,8 @@ const char* windowUsage() {
            "  --settings PATH                   settings file (lives and coins are kept in the default one)\n"
            "  --dump-on-exit                    print the game's state as a dump line when the window "
            "closes\n"
+           "  --dump-on-pause                   the same when the window pauses (focus lost, minimised)\n"
+           "                                    and when it resumes\n"
            "  --record FILE                     write the session as a script that farmhop sim FILE\n"
            "                                    replays to the same state: the settings it started from,\n"
            "                                    the window size, frame times, clicks, drags, keys, clock\n"
@@ -488,6 +500,8 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
             if (!value(out.screenshot) || out.screenshot.empty()) return "--screenshot needs a PNG file path";
         } else if (a == "--dump-on-exit") {
             out.dumpOnExit = true;
+        } else if (a == "--dump-on-pause") {
+            out.dumpOnPause = true;
         } else if (a == "--volume") {
             float volume = 0.f;
             if (!value(v)) return "--volume needs a number from 0 (silent) to 1 (full)";

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 
 namespace gl {
 
@@ -30,23 +30,27 @@ class FontBytes {
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok && st.st_size > 0) {
             size_ = static_cast<size_t>(st.st_size);
             void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
             if (p != MAP_FAILED) {
                 data_ = static_cast<const unsigned char*>(p);
                 mapped_ = true;
+            } else {
+                copy_.resize(size_);
+                for (size_t got = 0; ok && got < size_;) {
+                    ssize_t n = ::read(fd, copy_.data() + got, size_ - got);
+                    if (n <= 0)
+                        ok = n < 0 && errno == EINTR;
+                    else
+                        got += static_cast<size_t>(n);
+                }
+                data_ = copy_.data();
             }
         }
         ::close(fd);
-        if (mapped_) return true;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return false;
-        copy_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return false;
-        data_ = copy_.data();
-        size_ = copy_.size();
-        return true;
+        return ok;
     }
     const unsigned char* data() const { return data_; }
     size_t size() const { return size_; }

@@ -6,6 +6,7 @@
 #include <stb_truetype.h>
 #include <nlohmann/json.hpp>
 
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,6 +309,7 @@ class Person {
         }
     }
     bool hasWindow() const { return !window_.empty(); }
+    unsigned long windowId() const { return std::stoul(window_); }
     bool drawing() const { return drawn_; }
     void xdo(const std::string& args) const {
         std::string cmd = "xdotool " + args;
@@ -339,6 +341,16 @@ class Person {
         return d.empty() ? nlohmann::json() : d.back();
     }
     const std::string& output() const { return output_; }
+    // Every dump line of the output, whole ("t", "frame" and "dump").
+    std::vector<nlohmann::json> dumpLines() const {
+        std::vector<nlohmann::json> out;
+        std::istringstream in(output_);
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.contains("dump")) out.push_back(j);
+        }
+        return out;
+    }
 
   private:
     pid_t pid_ = -1;
@@ -383,6 +395,77 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     ASSERT_FALSE(d.is_null()) << person.output();
     EXPECT_EQ(d["check_life_view"], false) << d.dump();
     EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
+}
+
+// What a window manager does for the game's window, done by the test (the virtual screen has
+// none): move the keyboard focus away and back, and mark the window minimised and restored the
+// way a manager does (its WM_STATE property, which GLFW watches).
+class WindowManagerStandIn {
+  public:
+    explicit WindowManagerStandIn(Window game) : display_(XOpenDisplay(nullptr)), game_(game) {}
+    ~WindowManagerStandIn() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+    void focusElsewhere() { focus(DefaultRootWindow(display_)); }
+    void focusGame() { focus(game_); }
+    bool gameHasFocus() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &w, &revert);
+        return w == game_;
+    }
+    // ICCCM states: 1 normal, 3 iconic.
+    void setState(long state) {
+        Atom wmState = XInternAtom(display_, "WM_STATE", False);
+        long data[2] = {state, 0};
+        XChangeProperty(display_, game_, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(data), 2);
+        XSync(display_, False);
+    }
+
+  private:
+    void focus(Window w) {
+        XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+    Display* display_;
+    Window game_;
+};
+
+TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPlayGoesOnAfter) {
+    Person person("pause", "--size 540x960 --seed 3 --dump-on-pause");
+    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.drawing());
+    WindowManagerStandIn wm(person.windowId());
+    ASSERT_TRUE(wm.ok()) << "cannot open the X display";
+    Person::pause(1.5);  // playing: the title is in
+    wm.focusElsewhere();
+    Person::pause(2.0);  // in the background
+    wm.focusGame();
+    Person::pause(1.5);  // playing again
+    // Minimised while it keeps the keyboard focus: the minimising alone pauses it.
+    wm.setState(3);
+    Person::pause(2.0);
+    const bool focusedWhileMinimised = wm.gameHasFocus();
+    wm.setState(1);
+    Person::pause(1.5);
+    ASSERT_FALSE(person.quit().is_null()) << person.output();
+    std::vector<nlohmann::json> d = person.dumpLines();
+    // Paused, resumed, paused, resumed, and the line at exit.
+    ASSERT_EQ(d.size(), 5u) << person.output();
+    auto frame = [&](size_t i) { return d[i]["frame"].get<int64_t>(); };
+    auto time = [&](size_t i) { return d[i]["t"].get<double>(); };
+    EXPECT_GT(frame(0), 0);
+    EXPECT_EQ(frame(1), frame(0)) << "frames ran in the background";
+    EXPECT_EQ(time(1), time(0)) << "game time went on in the background";
+    EXPECT_GT(frame(2), frame(1)) << "play did not go on when the focus came back";
+    EXPECT_TRUE(focusedWhileMinimised);
+    EXPECT_EQ(frame(3), frame(2)) << "frames ran while minimised";
+    EXPECT_EQ(time(3), time(2)) << "game time went on while minimised";
+    EXPECT_GT(frame(4), frame(3)) << "play did not go on after the window was restored";
+    // The game takes up where it was: the title screen and the lives of a fresh start.
+    EXPECT_EQ(d[4]["dump"]["lives"]["num"], 5) << d[4].dump();
 }
 
 }  // namespace
