@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace gl {
@@ -322,16 +323,25 @@ void allocateTexture(GLuint tex, GLenum internal, GLenum format, int w, int h) {
 }
 
 // Runs `work(i)` for i in [0, n) on up to `threads` threads, the calling one not among them.
+// Where no thread can be started (a browser build without threads), all of it runs here, now.
 template <class F>
 std::vector<std::future<void>> runOnWorkers(size_t n, size_t threads, F work) {
     std::vector<std::future<void>> out;
     if (n == 0) return out;
     auto next = std::make_shared<std::atomic<size_t>>(0);
-    threads = std::clamp<size_t>(threads, 1, n);
-    for (size_t t = 0; t < threads; ++t)
-        out.push_back(std::async(std::launch::async, [next, n, work] {
-            for (size_t i = (*next)++; i < n; i = (*next)++) work(i);
-        }));
+    auto drain = [next, n, work] {
+        for (size_t i = (*next)++; i < n; i = (*next)++) work(i);
+    };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threads = 0;
+#endif
+    threads = std::min(threads, n);
+    try {
+        for (size_t t = 0; t < threads; ++t) out.push_back(std::async(std::launch::async, drain));
+    } catch (const std::system_error&) {
+        // The threads that did start go on; what is left is done here.
+    }
+    if (out.empty()) drain();
     return out;
 }
 
