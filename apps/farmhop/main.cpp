@@ -146,9 +146,8 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
         frontend::Autopilot bot(sim);
         int played = bot.play(options.runs);
         if (played < options.runs)
-            std::fprintf(stderr,
-                         "farmhop: %d of %d runs played: the lives ran out and none came back in time\n",
-                         played, options.runs);
+            std::fprintf(stderr, "farmhop: %d of %d runs played: %s\n", played, options.runs,
+                         bot.stopReason().c_str());
     } else {
         bool ok = !firstLine || sim.runLine(*firstLine, 1);
         status = ok ? sim.runScript(*script, firstLineNo) : 2;

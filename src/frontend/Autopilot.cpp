@@ -9,6 +9,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -160,6 +161,45 @@ bool Autopilot::chestOpensAt(float x) const {
     return false;
 }
 
+bool Autopilot::detour(Vec3 at, Move& first) const {
+    // Breadth first over the cells from kDetourBack rows behind to one row ahead of the furthest,
+    // across the band: the same looks as for a hop, from each cell reached.
+    constexpr int kWidth = 2 * static_cast<int>(kBand) + 1;
+    const int x0 = static_cast<int>(at.x) - kDetourBack;
+    const int rows = row_ + 1 - x0 + 1;
+    if (rows <= 0 || rows > 64) return false;
+    struct Node {
+        int x, z;
+        Move first;
+    };
+    std::array<bool, 64 * kWidth> seen{};
+    auto index = [&](int x, int z) { return (x - x0) * kWidth + (z + static_cast<int>(kBand)); };
+    std::vector<Node> queue;
+    queue.reserve(static_cast<size_t>(rows * kWidth));
+    const int sx = static_cast<int>(at.x), sz = static_cast<int>(at.z);
+    seen[static_cast<size_t>(index(sx, sz))] = true;
+    queue.push_back({sx, sz, Move::Forward});
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const Node n = queue[head];
+        for (Move m : {Move::Forward, Move::Left, Move::Right, Move::Back}) {
+            int x = n.x + (m == Move::Forward ? 1 : m == Move::Back ? -1 : 0);
+            int z = n.z + (m == Move::Left ? 1 : m == Move::Right ? -1 : 0);
+            if (x < x0 || x > row_ + 1 || std::abs(z) > static_cast<int>(kBand)) continue;
+            if (seen[static_cast<size_t>(index(x, z))]) continue;
+            Cell c = look({static_cast<float>(n.x), at.y, static_cast<float>(n.z)}, m);
+            if (c == Cell::Obstacle || c == Cell::Water) continue;
+            seen[static_cast<size_t>(index(x, z))] = true;
+            Move firstHop = head == 0 ? m : n.first;
+            if (x > row_) {
+                first = firstHop;
+                return true;
+            }
+            queue.push_back({x, z, firstHop});
+        }
+    }
+    return false;
+}
+
 void Autopilot::swipe(Move m) {
     const char* dir = m == Move::Forward ? "up"
                       : m == Move::Back  ? "down"
@@ -193,6 +233,10 @@ void Autopilot::step() {
     }
     Vec3 at = p->transform().position();
     at = {std::round(at.x), at.y, std::round(at.z)};
+    if (static_cast<int>(at.x) > row_) {
+        row_ = static_cast<int>(at.x);
+        rowTime_ = sim_.scene().time();
+    }
     auto target = [&](Move m) {
         int dx = m == Move::Forward ? 1 : m == Move::Back ? -1 : 0;
         int dz = m == Move::Left ? 1 : m == Move::Right ? -1 : 0;
@@ -238,6 +282,14 @@ void Autopilot::step() {
             swipe(best);
         else
             sim_.runFrames(1);
+    } else if (Move way; sim_.scene().time() - rowTime_ >= kStuckSeconds && detour(at, way)) {
+        // No new row for a while: the shortest way to one, round trees and water and back out of
+        // a dead end if need be, one hop at a time, each when it is safe. (Where the row ahead is
+        // open that way is straight ahead, as below.)
+        if (safe(way))
+            swipe(way);
+        else
+            sim_.runFrames(2);
     } else if (safe(Move::Forward)) {
         swipe(Move::Forward);
     } else if (blocked(Move::Forward) && safe(sideFirst)) {
@@ -301,12 +353,20 @@ bool Autopilot::playRun(int k, RunResult& out) {
     int entriesBefore = lastEntries_;
     long long awardedBefore = awarded_;
     long long awardsBefore = awards_;
-    if (!passLifeGate()) return false;
+    if (!passLifeGate()) {
+        stopReason_ = "the lives ran out and none came back in time";
+        return false;
+    }
     // The title needs a moment to take touches after the gate.
-    if (!startRun()) return false;
+    if (!startRun()) {
+        stopReason_ = "the title took no tap to start run " + std::to_string(k);
+        return false;
+    }
     uint64_t startFrame = sim_.scene().frameCount();
     double startTime = sim_.scene().time();
     runners_.clear();
+    row_ = 0;
+    rowTime_ = startTime;
     bool died = false;
     // After kCarefulSeconds the autopilot stops watching the runners, so that a run ends and
     // the next can begin; a run still going after kMaxRunSeconds is cut off.
@@ -342,6 +402,7 @@ bool Autopilot::playRun(int k, RunResult& out) {
 int Autopilot::play(int runs, const std::function<bool()>& more) {
     platform::Context::Use use(sim_.scene());
     int played = 0;
+    stopReason_.clear();
     for (int k = 1; k <= runs; ++k) {
         RunResult r;
         if (!playRun(k, r)) break;
@@ -361,7 +422,11 @@ int Autopilot::play(int runs, const std::function<bool()>& more) {
             retried = sim_.press("RetryButton").empty();
             if (!retried) sim_.runFrames(5);
         }
-        if (!retried) break;
+        if (!retried) {
+            stopReason_ = "no lose screen came to retry from after run " + std::to_string(k) +
+                          (r.death == "none" ? " (it was cut off without an end)" : "");
+            break;
+        }
     }
     return played;
 }

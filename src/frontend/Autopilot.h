@@ -52,6 +52,8 @@ class Autopilot {
     int play(int runs, const std::function<bool()>& more = {});
     // One run, from the check-life view to the end; false when it could not start.
     bool playRun(int k, RunResult& out);
+    // Why play() stopped before its runs were played (empty when it played them all).
+    const std::string& stopReason() const { return stopReason_; }
 
   private:
     enum class Move { Forward, Back, Left, Right };
@@ -78,6 +80,14 @@ class Autopilot {
     static constexpr double kChestDwell = 2.6;
     // A runner this close in time makes the autopilot leave its cell.
     static constexpr double kEscapeHorizon = 0.9;
+    // Seconds without a new furthest row, with the way ahead blocked, after which the autopilot
+    // looks for a way round: back out of a dead end and along the rows to a gap.
+    static constexpr double kStuckSeconds = 3.0;
+    // How many rows back, and how far ahead, a way round may lead.
+    static constexpr int kDetourBack = 6;
+    // The first hop of the shortest way from `at` to a row beyond `row_`, over cells a hop can
+    // enter (runners pass, so they are no wall), or false when there is none within reach.
+    bool detour(platform::Vec3 at, Move& first) const;
     void observeRunners();
     bool chestOpensAt(float x) const;
     void swipe(Move m);
@@ -103,6 +113,9 @@ class Autopilot {
     static constexpr double kClaimLookInterval = 0.25;  // seconds between looks for a reward cover
     double lastClaimLook_ = -1;
     bool reckless_ = false;
+    int row_ = 0;         // the furthest row of this run so far
+    double rowTime_ = 0;  // game time it was reached
+    std::string stopReason_;
     double lastLook_ = 0;  // game time of the last look at the runners
     int lastEntries_ = 0;
     long long awarded_ = 0;  // coins the game asked the host to credit

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class SceneFileCache;
+}
+
 namespace frontend {
 
 // Frame times the simulator takes, seconds: from 10,000 frames a second (a shorter frame only
@@ -52,6 +56,10 @@ struct SimOptions {
     // --setting KEY=N: values the settings store holds before the game starts (on top of the
     // --settings file's); how a recording names the store its run started from.
     std::vector<std::pair<std::string, int32_t>> startSettings;
+    // Not a command-line option: scene files read through this cache (the caller's, which must
+    // outlive the simulator), so that games started one after another in a process read and
+    // parse them once. nullptr: each game reads its files.
+    platform::SceneFileCache* sceneFiles = nullptr;
 };
 
 // The longest frame the autopilot plays with (seconds): at longer frames a runner crosses a

@@ -240,7 +240,10 @@ bool Simulator::start(std::string* error) {
                            ? (platform::Resources::current().assetDir() / "scenes" / "game.json").string()
                            : options_.scene;
     platform::SceneLoadResult result;
-    scene_->loadScene([&](platform::Scene& s) { result = platform::loadSceneFile(s, path); });
+    scene_->loadScene([&](platform::Scene& s) {
+        result = options_.sceneFiles ? platform::loadSceneFile(s, path, *options_.sceneFiles)
+                                     : platform::loadSceneFile(s, path);
+    });
     if (!result.ok()) {
         if (error) *error = result.message();
         return false;

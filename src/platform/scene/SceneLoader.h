@@ -15,6 +15,7 @@ namespace platform {
 
 class Object;
 class Scene;
+class SceneFileCache;  // SceneFileCache.h
 
 struct SceneLoadError {
     std::string file;
@@ -49,5 +50,10 @@ SceneLoadResult loadSceneText(Scene& scene, std::string_view text, const std::st
                               const TemplateDirectory& dir = {});
 SceneLoadResult loadSceneJson(Scene& scene, const nlohmann::json& doc, const std::string& fileName,
                               const TemplateDirectory& dir = {});
+// The same, reading files (the scene file and what it includes) through `files`.
+SceneLoadResult loadSceneFile(Scene& scene, const std::string& path, SceneFileCache& files,
+                              const TemplateDirectory& dir = {});
+SceneLoadResult loadSceneText(Scene& scene, std::string_view text, const std::string& fileName,
+                              SceneFileCache& files, const TemplateDirectory& dir = {});
 
 }  // namespace platform

@@ -1,0 +1,90 @@
+// Reading a scene document and the files it includes: each file is read once per load and
+// merged into the load (its templates and objects join the including file's), an include that
+// names a file already being read is a cycle, and only plain files are read.
+#include "platform/core/FieldTraits.h"
+#include "platform/scene/SceneLoaderImpl.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace platform::scene_loader {
+
+namespace {
+
+std::string normalise(const std::string& file) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(file, ec);
+    return ec ? file : p.string();
+}
+
+}  // namespace
+
+void Loader::collect(DocPtr doc, const std::string& fileName) {
+    sources_.push_back(std::make_shared<const Source>(Source{fileName, std::move(doc)}));
+    const SourcePtr source = sources_.back();  // a copy: includes read below add to sources_
+    includeStack_.push_back(normalise(fileName));
+    const json& d = *source->doc;
+    const Place top{source.get(), nullptr};
+    if (!d.is_object()) {
+        report(top, "expected a scene document (an object), found " + jsonTypeName(d));
+        includeStack_.pop_back();
+        return;
+    }
+    const json* inc = nullptr;
+    const json* ts = nullptr;
+    const json* os = nullptr;
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "include")
+            inc = &*it;
+        else if (key == "templates")
+            ts = &*it;
+        else if (key == "objects")
+            os = &*it;
+        else
+            report(top.at(*it), "unknown key '" + key + "' (expected include, templates, objects)");
+    }
+    if (inc) {
+        if (!inc->is_array())
+            report(top.at(*inc), "expected an array of file names, found " + jsonTypeName(*inc));
+        else
+            for (const json& entry : *inc) include(entry, fileName, top.at(entry));
+    }
+    if (ts) collectTemplates(*ts, source, top.at(*ts));
+    if (os) {
+        if (!os->is_array()) {
+            report(top.at(*os), "expected an array of objects, found " + jsonTypeName(*os));
+        } else {
+            objects_.reserve(objects_.size() + os->size());
+            for (const json& o : *os) objects_.push_back(top.at(o));
+        }
+    }
+    includeStack_.pop_back();
+}
+
+void Loader::include(const json& entry, const std::string& fromFile, const Place& place) {
+    if (!entry.is_string()) {
+        report(place, "expected a file name, found " + jsonTypeName(entry));
+        return;
+    }
+    std::filesystem::path rel(entry.get_ref<const std::string&>());
+    std::string path =
+        rel.is_absolute() ? rel.string() : (std::filesystem::path(fromFile).parent_path() / rel).string();
+    std::string key = normalise(path);
+    if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
+        std::string chain;
+        for (const auto& f : includeStack_) chain += std::filesystem::path(f).filename().string() + " -> ";
+        report(place, "include cycle: " + chain + std::filesystem::path(key).filename().string());
+        return;
+    }
+    if (!included_.insert(key).second) return;  // already part of this load
+    // Only plain files: a device or a pipe named here would never end (or never start).
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        report(place, "included '" + path + "' is not a file");
+        return;
+    }
+    if (DocPtr doc = readFile(path, &key, &place)) collect(std::move(doc), path);
+}
+
+}  // namespace platform::scene_loader

@@ -1,0 +1,43 @@
+// The autopilot on the shipped game: a dead end it can leave only by hopping back and along the
+// row behind, which a person sees at a glance, must not hold it until the run is cut off.
+#include "frontend/Autopilot.h"
+#include "frontend/Simulator.h"
+
+#include "platform/physics/Collider.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TEST(AutopilotTest, LeavesADeadEndBackwardsAndAlongTheRowBehind) {
+    frontend::SimOptions options;
+    options.host = frontend::HostMode::Standalone;
+    options.quiet = true;
+    options.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
+    std::ostringstream out;
+    frontend::Simulator sim(options, out);
+    std::string error;
+    ASSERT_TRUE(sim.start(&error)) << error;
+    {
+        // The run starts at (0, 0) on open grass. Walls across the row ahead but for its far left
+        // cell, and beside the start on the left: straight on and left are shut, and the way on
+        // leads back a row, along it to the band's edge and up.
+        platform::Context::Use use(sim.scene());
+        auto wall = [&](int x, int z) {
+            platform::Object& o = sim.scene().createObject("Wall");
+            o.transform().setPosition({static_cast<float>(x), 0.f, static_cast<float>(z)});
+            o.addComponent<platform::BoxCollider>().size = {0.8f, 2.f, 0.8f};
+        };
+        for (int z = -4; z <= 3; ++z) wall(1, z);
+        wall(0, 1);
+    }
+    frontend::Autopilot bot(sim);
+    frontend::Autopilot::RunResult run;
+    ASSERT_TRUE(bot.playRun(1, run));
+    EXPECT_GT(run.rows, 1);
+    EXPECT_NE(run.death, "none") << "the run was cut off after " << run.seconds << " s at row " << run.rows;
+}
+
+}  // namespace
