@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -108,29 +110,37 @@ class PlainReader {
         }
     }
 
+    // Elements are read onto one stack shared by all arrays of the document, and each array is
+    // made at its final size from its stretch of it: one allocation per array instead of one per
+    // doubling (most arrays here are short, [x, y, z] above all).
     bool array(json& out, int depth) {
         if (depth > kMaxDepth) return false;
         ++p_;  // '['
-        out = json::array();
-        auto& elements = out.get_ref<json::array_t&>();
         skipSpace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
+            out = json::array();
             return true;
         }
+        const size_t mark = elements_.size();
         while (true) {
-            elements.emplace_back();
-            if (!value(elements.back(), depth)) return false;
+            json element;
+            if (!value(element, depth)) return false;
+            elements_.push_back(std::move(element));
             skipSpace();
             if (p_ == end_) return false;
             if (*p_ == ']') {
                 ++p_;
-                return true;
+                break;
             }
             if (*p_ != ',') return false;
             ++p_;
             skipSpace();
         }
+        const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(mark);
+        out = json::array_t(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
+        elements_.erase(first, elements_.end());
+        return true;
     }
 
     static bool continuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
@@ -286,6 +296,7 @@ class PlainReader {
 
     const char* p_;
     const char* end_;
+    std::vector<json> elements_;
 };
 
 }  // namespace
