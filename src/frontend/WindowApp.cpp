@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 
@@ -365,6 +366,19 @@ int App::run(std::string* whyNot) {
     config.fullscreen = options_.fullscreen;
     std::string error;
     trace_.mark("to main");
+    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable),
+    // made on a thread of its own while the window opens: opening the device and synthesizing the
+    // clips takes tens of milliseconds and needs nothing of the game but its asset folder, which
+    // the window's game keeps at the default. What it has to say (no device, a bad clip
+    // description) goes to the terminal: the window's game log is not shown.
+    std::future<std::unique_ptr<platform::AudioBackend>> sound;
+    if (interactive_ || options_.sim.bot)
+        sound = std::async(std::launch::async, [] {
+            platform::Resources resources;
+            backends::AudioOptions audio;
+            audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
+            return backends::openAudio(resources, audio);
+        });
     window_ = glfwbackend::GlfwWindow::open(config, *this, &error);
     if (!window_) {
         if (whyNot) *whyNot = error;
@@ -398,14 +412,9 @@ int App::run(std::string* whyNot) {
     }
     sim_ = std::make_unique<Simulator>(sim, std::cout);
     trace_.mark("game made");
-    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
-    // What it has to say (no device, a bad clip description) goes to the terminal: the window's
-    // game log is not shown.
-    if (interactive_ || options_.sim.bot) {
-        backends::AudioOptions audio;
-        audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
-        sim_->setAudioBackend(backends::openAudio(platform::Resources::current(), audio));
-        trace_.mark("sound");
+    if (sound.valid()) {
+        sim_->setAudioBackend(sound.get());
+        trace_.mark("waited for sound");
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     recording_.prepare(*sim_, sim);
