@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace fuzz {
@@ -22,5 +23,10 @@ const Target* findTarget(std::string_view name);
 
 // Once per process: game kinds registered, the log silenced (a fuzzer would drown in lines).
 void prepareProcess();
+
+// For a whole-game target (host_messages, sim_script): starts a fork server whose game every
+// later input of that target runs on, in a child process (fuzz/ForkServer.h). False, with why,
+// for another target or when the server cannot start; inputs then start a game of their own.
+bool startGameForkServer(std::string_view target, std::string* error);
 
 }  // namespace fuzz

@@ -1,5 +1,6 @@
 // The one fuzzer binary: FARMHOP_FUZZ_TARGET names the target it drives (farmhop fuzz sets it);
-// FARMHOP_FUZZ_LIST prints the targets.
+// FARMHOP_FUZZ_LIST prints the targets; FARMHOP_FUZZ_FORK=1 runs each input of a whole-game target
+// in a child of a game started once (fuzz/ForkServer.h).
 #include "fuzz/FuzzTargets.h"
 
 #include <cstdio>
@@ -26,6 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(2);
     }
     fuzz::prepareProcess();
+    // Now, before the fuzzer allocates its corpus: every fork the server makes copies what the
+    // server holds.
+    const char* fork = std::getenv("FARMHOP_FUZZ_FORK");
+    std::string error;
+    if (fork && std::string(fork) == "1" && !fuzz::startGameForkServer(chosen->name, &error))
+        std::fprintf(stderr, "farmhop fuzz: no fork server (%s); every input starts a game of its own\n",
+                     error.c_str());
     return 0;
 }
 

@@ -80,9 +80,9 @@ class Autopilot {
     static constexpr double kChestDwell = 2.6;
     // A runner this close in time makes the autopilot leave its cell.
     static constexpr double kEscapeHorizon = 0.9;
-    // Seconds without a new furthest row, with the way ahead blocked, after which the autopilot
-    // looks for a way round: back out of a dead end and along the rows to a gap.
-    static constexpr double kStuckSeconds = 3.0;
+    // Seconds without a new furthest row after which the autopilot looks for a way round: back
+    // out of a dead end and along the rows to a gap. Longer than it waits for runners to pass.
+    static constexpr double kStuckSeconds = 10.0;
     // How many rows back, and how far ahead, a way round may lead.
     static constexpr int kDetourBack = 6;
     // The first hop of the shortest way from `at` to a row beyond `row_`, over cells a hop can

@@ -64,6 +64,9 @@ std::ostream& RunRecorder::line() {
 void RunRecorder::frame(float dt, const platform::InputFrame& input) {
     if (finished_) return;
     ++frames_;
+    // Now and then what is written reaches the file: a session ended by a signal keeps all but
+    // its last moments.
+    if (frames_ % kFlushEvery == 0) out_.flush();
     if (!haveDt_ || dt != dt_) {
         line() << "dt " << exactNumber(dt) << '\n';
         dt_ = dt;

@@ -58,6 +58,7 @@ class RunRecorder {
         const std::vector<std::pair<std::string, int32_t>>& entries);
 
   private:
+    static constexpr uint64_t kFlushEvery = 600;  // frames: ten seconds at 60 a second
     struct Finger {
         int id;
         platform::Vec2 position;

@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -124,18 +123,11 @@ SoakReport runSoak(const SoakOptions& o, std::ostream& out) {
         return report;
     }
     auto frameNow = [&] { return static_cast<int64_t>(simulator.scene().frameCount()); };
-    // Named calls come in bursts that run out within a second (four chunks' lanes at a restart,
-    // a chest being opened): a sample takes the fewest pending in any frame since the last one.
-    // A leak raises that floor as surely as the count; a burst the sample happens to meet does not.
-    int64_t callFloor = INT64_MAX;
     simulator.setFrameHooks({}, [&](double) {
         if (o.afterFrame) o.afterFrame(simulator);
         int64_t frame = frameNow();
-        callFloor = std::min(callFloor, static_cast<int64_t>(simulator.scene().pendingCallCount()));
         if (frame % o.sampleEvery != 0) return;
         SoakSample s = sample(simulator.scene());
-        s.namedCalls = callFloor;
-        callFloor = INT64_MAX;
         s.runs = report.runs;
         report.samples.push_back(s);
         out << toJson(s).dump() << '\n';

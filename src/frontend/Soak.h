@@ -50,7 +50,7 @@ struct SoakSample {
     int runs = 0;
     int64_t objects = 0;     // objects the scene owns (templates and pooled ones included)
     int64_t components = 0;  // components on live objects
-    int64_t namedCalls = 0;  // named calls and timers pending: the fewest in a frame since the last sample
+    int64_t namedCalls = 0;  // named calls and timers pending
     int64_t listeners = 0;   // run-time listeners on the game's events
     int64_t pooled = 0;      // chunks in the pool and in the chain
     int64_t residentKb = 0;  // resident memory of the process

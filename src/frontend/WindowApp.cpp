@@ -417,6 +417,9 @@ int App::run(std::string* whyNot) {
         trace_.mark("waited for sound");
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
+    // Before the recording notes the settings: a --volume it stores is part of where the run began.
+    sound_ = SoundSettings::load(platform::settings(), options_.volume);
+    sound_.apply(sim_->scene().service<platform::AudioSystem>());
     recording_.prepare(*sim_, sim);
     if (!sim_->start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
@@ -431,8 +434,6 @@ int App::run(std::string* whyNot) {
         events_ = &sim_->eventInput();
         bindKeys();
     }
-    sound_ = SoundSettings::load(platform::settings(), options_.volume);
-    sound_.apply(sim_->scene().service<platform::AudioSystem>());
     followPause();
     sim_->setFrameHooks(nullptr, [this](double) { present(); });
 

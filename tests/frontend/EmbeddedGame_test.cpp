@@ -57,7 +57,12 @@ Round playOnce() {
     }
     frames(120);
     r.dump = game.simulator().dumpState();
-    r.dump.erase("lives");  // its countdown reads the wall clock
+    // The countdown and the stored refill times read the wall clock, which may turn a second
+    // between the two games.
+    r.dump.erase("lives");
+    for (const char* key : {"HOST_REFILL_AT", "RECOVERYEAR", "RECOVERMONTH", "RECOVERDAY", "RECOVERHOUR",
+                            "RECOVERMINUTE", "RECOVERSECOND"})
+        r.dump["settings"].erase(key);
     return r;
 }
 

@@ -283,7 +283,20 @@ void Animator::compile() {
                 "' crosses layers");
     }
     targets_.assign(clips.size(), {});
-    for (size_t c = 0; c < clips.size(); ++c) targets_[c].resize(clips[c].tracks.size());
+    for (size_t c = 0; c < clips.size(); ++c) {
+        const auto& tracks = clips[c].tracks;
+        auto& targets = targets_[c];
+        targets.resize(tracks.size());
+        for (size_t i = 0; i < tracks.size();) {
+            size_t end = i;
+            bool fades = false;
+            while (end < tracks.size() && tracks[end].path == tracks[i].path)
+                fades |= tracks[end++].property == AnimatedProperty::Alpha;
+            targets[i].runEnd = static_cast<uint32_t>(end);
+            targets[i].fades = fades;
+            i = end;
+        }
+    }
     layers_.assign(static_cast<size_t>(layerCount), {});
     for (size_t l = 0; l < layers_.size(); ++l)
         for (size_t i = 0; i < states.size(); ++i)
@@ -525,6 +538,9 @@ namespace {
 bool sameBits(const Vec3& a, const Vec3& b) {
     return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
 }
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 bool sameBits(const Quat& a, const Quat& b) {
     return std::memcmp(&a, &b, sizeof(Quat)) == 0;
 }
@@ -550,11 +566,23 @@ void Animator::applyPose(size_t layer) {
     struct Pending {
         Object* target = nullptr;
         TrackTarget* written = nullptr;
+        float at = 0.f;
         Vec3 position{0.f}, euler{0.f}, scale{1.f};
         bool hasPosition = false, hasEuler = false, hasScale = false;
         void flush() {
             if (!target) return;
             Transform& tf = target->transform();
+            struct Posed {
+                TrackTarget& w;
+                const Transform& tf;
+                float at;
+                ~Posed() {
+                    w.posed = true;
+                    w.posedAt = at;
+                    w.posedVersion = tf.version();
+                    w.posedTarget = tf.object().liveHandle();
+                }
+            } posed{*written, tf, at};
             if (hasPosition && !sameBits(position, tf.localPosition())) tf.setLocalPosition(position);
             if (hasEuler) {
                 const bool same = written->wroteEuler && sameBits(euler, written->euler) &&
@@ -571,56 +599,66 @@ void Animator::applyPose(size_t layer) {
             hasPosition = hasEuler = hasScale = false;
         }
     } pending;
-    const std::string* lastPath = nullptr;
-    for (size_t i = 0; i < clip->tracks.size(); ++i) {
-        const AnimationTrack& track = clip->tracks[i];
-        if (!lastPath || track.path != *lastPath) {
-            pending.flush();
-            pending.target = trackTarget(ci, i);
-            pending.written = &targets_[ci][i];
-            lastPath = &track.path;
-            if (pending.target) {
-                const Transform& tf = pending.target->transform();
-                pending.position = tf.localPosition();
-                pending.euler = tf.localEulerAngles();
-                pending.scale = tf.localScale();
+    pending.at = t;
+    // Runs of tracks on one target (compile() marks where each ends) are applied together.
+    const auto& tracks = clip->tracks;
+    auto& targets = targets_[ci];
+    for (size_t first = 0; first < tracks.size();) {
+        TrackTarget& w = targets[first];
+        const size_t end = std::max<size_t>(w.runEnd, first + 1);
+        Object* target = w.object.get();
+        if (!target) target = trackTarget(ci, first);
+        if (!target ||
+            (w.posed && !w.fades && sameBits(w.posedAt, t) &&
+             w.posedVersion == target->transform().version() && w.posedTarget == target->liveHandle())) {
+            // Missing, or settled since its pose was last applied.
+            first = end;
+            continue;
+        }
+        pending.target = target;
+        pending.written = &w;
+        const Transform& tf = target->transform();
+        pending.position = tf.localPosition();
+        pending.euler = tf.localEulerAngles();
+        pending.scale = tf.localScale();
+        for (size_t i = first; i < end; ++i) {
+            const AnimationTrack& track = tracks[i];
+            const float v = track.curve.evaluate(t);
+            const int p = static_cast<int>(track.property);
+            switch (track.property) {
+                case AnimatedProperty::PositionX:
+                case AnimatedProperty::PositionY:
+                case AnimatedProperty::PositionZ:
+                    pending.position[p - static_cast<int>(AnimatedProperty::PositionX)] = v;
+                    pending.hasPosition = true;
+                    break;
+                case AnimatedProperty::RotationX:
+                case AnimatedProperty::RotationY:
+                case AnimatedProperty::RotationZ:
+                    pending.euler[p - static_cast<int>(AnimatedProperty::RotationX)] = v;
+                    pending.hasEuler = true;
+                    break;
+                case AnimatedProperty::ScaleX:
+                case AnimatedProperty::ScaleY:
+                case AnimatedProperty::ScaleZ:
+                    pending.scale[p - static_cast<int>(AnimatedProperty::ScaleX)] = v;
+                    pending.hasScale = true;
+                    break;
+                case AnimatedProperty::Alpha:
+                    if (auto* group = target->getComponent<CanvasGroup>()) {
+                        group->alpha = v;
+                    } else if (!targets_[ci][i].reported) {
+                        targets_[ci][i].reported = true;
+                        log(where() + ": clip '" + clip->name + "' fades '" + track.path +
+                            "', which has no CanvasGroup");
+                    }
+                    break;
             }
         }
-        Object* target = pending.target;
-        if (!target) continue;
-        const float v = track.curve.evaluate(t);
-        const int p = static_cast<int>(track.property);
-        switch (track.property) {
-            case AnimatedProperty::PositionX:
-            case AnimatedProperty::PositionY:
-            case AnimatedProperty::PositionZ:
-                pending.position[p - static_cast<int>(AnimatedProperty::PositionX)] = v;
-                pending.hasPosition = true;
-                break;
-            case AnimatedProperty::RotationX:
-            case AnimatedProperty::RotationY:
-            case AnimatedProperty::RotationZ:
-                pending.euler[p - static_cast<int>(AnimatedProperty::RotationX)] = v;
-                pending.hasEuler = true;
-                break;
-            case AnimatedProperty::ScaleX:
-            case AnimatedProperty::ScaleY:
-            case AnimatedProperty::ScaleZ:
-                pending.scale[p - static_cast<int>(AnimatedProperty::ScaleX)] = v;
-                pending.hasScale = true;
-                break;
-            case AnimatedProperty::Alpha:
-                if (auto* group = target->getComponent<CanvasGroup>()) {
-                    group->alpha = v;
-                } else if (!targets_[ci][i].reported) {
-                    targets_[ci][i].reported = true;
-                    log(where() + ": clip '" + clip->name + "' fades '" + track.path +
-                        "', which has no CanvasGroup");
-                }
-                break;
-        }
+        pending.flush();
+        pending.target = nullptr;
+        first = end;
     }
-    pending.flush();
 }
 
 }  // namespace platform

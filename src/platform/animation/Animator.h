@@ -154,6 +154,16 @@ class Animator : public Component {
         bool wroteEuler = false;
         Vec3 euler{0.f};
         Quat rotation{1.f, 0.f, 0.f, 0.f};
+        // On the first track of a run: where the run ends, whether it fades (a fade writes to a
+        // component, which keeps no count of changes), and the clip time, target and transform
+        // version its pose was last applied at. Applying it again at that time to an unchanged
+        // transform would write nothing, so a settled pose costs no evaluation.
+        uint32_t runEnd = 0;
+        bool fades = false;
+        bool posed = false;
+        float posedAt = 0.f;
+        uint32_t posedVersion = 0;
+        LiveHandle posedTarget;
     };
 
     void playFromStart(const std::string& state);  // the bindable Play: layer of the state, from 0

@@ -28,11 +28,9 @@ bool Context::isLive(const Context* c) {
     return false;
 }
 
-Context& Context::require() {
-    if (!current_)
-        throw std::logic_error(
-            "no game is running on this thread: per-game state needs a live context (a platform::Scene)");
-    return *current_;
+void Context::noContext() {
+    throw std::logic_error(
+        "no game is running on this thread: per-game state needs a live context (a platform::Scene)");
 }
 
 namespace detail {

@@ -30,14 +30,21 @@ class Context {
     // The current context of this thread, or nullptr when none is alive.
     static Context* current() { return current_; }
     // The current context; throws std::logic_error when none is alive.
-    static Context& require();
+    static Context& require() {
+        if (!current_) noContext();
+        return *current_;
+    }
     void makeCurrent() { current_ = this; }
 
     // Makes a context current for a scope and puts the previous one back (unless it has gone).
     class Use {
       public:
         explicit Use(Context& c) : previous_(current_) { current_ = &c; }
-        ~Use() { current_ = isLive(previous_) ? previous_ : newest_; }
+        // The previous context is most often the newest one, which is live without a search.
+        ~Use() {
+            const bool live = previous_ && (previous_ == newest_ || isLive(previous_));
+            current_ = live ? previous_ : newest_;
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
 
@@ -59,6 +66,7 @@ class Context {
     };
 
     static bool isLive(const Context* c);  // still constructed on this thread
+    [[noreturn]] static void noContext();
 
     // constinit: read without the call a thread-local with a possible initializer costs.
     static constinit inline thread_local Context* current_ = nullptr;
@@ -89,10 +97,9 @@ class PerGame {
 
     T& in(Context& c) const {
         auto& slots = c.slots_;
-        if (index_ >= slots.size()) slots.resize(index_ + 1);
-        auto& s = slots[index_];
-        if (!s) s = std::make_unique<Slot>(init_ ? init_() : T{});
-        return static_cast<Slot&>(*s).value;
+        if (index_ < slots.size() && slots[index_]) [[likely]]
+            return static_cast<Slot&>(*slots[index_]).value;
+        return make(c);
     }
     T& get() const { return in(Context::require()); }
 
@@ -111,6 +118,14 @@ class PerGame {
         explicit Slot(T v) : value(std::move(v)) {}
         T value;
     };
+    // The first use in a context makes its copy; kept out of line so a read stays a few loads.
+    [[gnu::noinline]] T& make(Context& c) const {
+        auto& slots = c.slots_;
+        if (index_ >= slots.size()) slots.resize(index_ + 1);
+        auto& s = slots[index_];
+        if (!s) s = std::make_unique<Slot>(init_ ? init_() : T{});
+        return static_cast<Slot&>(*s).value;
+    }
     size_t index_;
     T (*init_)() = nullptr;
 };

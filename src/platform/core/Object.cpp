@@ -21,10 +21,8 @@ void Transform::setLocalRotation(const Quat& q) {
     owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
-Vec3 Transform::position() const {
-    const Object* p = owner_->parent();
-    if (!p) return localPosition_;
-    return p->transform().transformPoint(localPosition_);
+Vec3 Transform::parentedPosition() const {
+    return owner_->parent()->transform().transformPoint(localPosition_);
 }
 
 void Transform::setPosition(Vec3 world) {
@@ -115,13 +113,6 @@ void Object::setTag(std::string_view t) {
 
 Object::~Object() = default;
 
-bool Object::activeInHierarchy() const {
-    if (destroyed_ || isTemplate_) return false;
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
-}
-
 void Object::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
@@ -129,10 +120,8 @@ void Object::setActive(bool on) {
     markMoved(kMovedActive);
 }
 
-void Object::markMoved(uint8_t marks) {
-    if (isTemplate_) return;
-    if (moveMarks_ == 0) scene_->moved_.push_back(this);
-    moveMarks_ |= marks;
+void Object::journalMove() {
+    scene_->moved_.push_back(this);
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {

@@ -61,10 +61,13 @@ class Transform {
     const Mat4& localToWorldMatrix() const;
 
     Object& object() const { return *owner_; }
+    // Counts the changes of the local values: equal counts mean equal values.
+    uint32_t version() const { return localVersion_; }
 
   private:
     friend class Object;
     friend class Scene;
+    Vec3 parentedPosition() const;
     Object* owner_;
     Vec3 localPosition_{0.f};
     Vec3 localEuler_{0.f};
@@ -99,7 +102,12 @@ class Object : public Tracked {
 
     bool activeSelf() const { return activeSelf_; }
     // Active itself and every ancestor active, alive and not a template.
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        if (destroyed_ || isTemplate_) return false;
+        for (const Object* o = this; o; o = o->parent_)
+            if (!o->activeSelf_) return false;
+        return true;
+    }
     void setActive(bool on);
     bool isTemplate() const { return isTemplate_; }
     // Destroyed (or being destroyed): Refs to it read as absent.
@@ -124,7 +132,11 @@ class Object : public Tracked {
         kMovedRotationScale = 16,
     };
     uint8_t moveMarks() const { return moveMarks_; }
-    void markMoved(uint8_t marks);
+    void markMoved(uint8_t marks) {
+        if (isTemplate_) return;
+        if (moveMarks_ == 0) journalMove();
+        moveMarks_ |= marks;
+    }
 
     Object* parent() const { return parent_; }
     const std::vector<Object*>& children() const { return children_; }
@@ -172,6 +184,8 @@ class Object : public Tracked {
     friend class Component;
     friend class PhysicsWorld;
 
+    void journalMove();  // enters this object in the scene's moved-objects journal
+
     Scene* scene_;
     std::string name_;
     TagId tag_ = 0;
@@ -189,7 +203,17 @@ class Object : public Tracked {
     Transform transform_;
     size_t sceneIndex_ = 0;          // position in the scene's owning list
     Collider* colliders_ = nullptr;  // first collider registered with the physics world
+    // Colliders registered on this object and its descendants, so the physics world's walk over a
+    // moved tree skips the branches that hold none.
+    uint32_t collidersBelow_ = 0;
+    void countColliders(int32_t delta) {
+        for (Object* o = this; o; o = o->parent_) o->collidersBelow_ += static_cast<uint32_t>(delta);
+    }
 };
+
+inline Vec3 Transform::position() const {
+    return owner_->parent() ? parentedPosition() : localPosition_;
+}
 
 inline void Transform::setLocalPosition(Vec3 p) {
     localPosition_ = p;

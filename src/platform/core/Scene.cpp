@@ -101,6 +101,7 @@ Object& Scene::adopt(std::unique_ptr<Object> o, Object* parent) {
 
 void Scene::attach(Object& o, Object* parent) {
     o.parent_ = parent;
+    if (parent && o.collidersBelow_) parent->countColliders(static_cast<int32_t>(o.collidersBelow_));
     if (parent)
         parent->children_.push_back(&o);
     else if (!o.isTemplate_)
@@ -112,6 +113,7 @@ void Scene::detach(Object& o) {
     auto& list = o.parent_ ? o.parent_->children_ : roots_;
     auto it = std::find(list.begin(), list.end(), &o);
     if (it != list.end()) list.erase(it);
+    if (o.parent_ && o.collidersBelow_) o.parent_->countColliders(-static_cast<int32_t>(o.collidersBelow_));
     o.parent_ = nullptr;
 }
 
@@ -458,14 +460,17 @@ void Scene::runFirstActiveSteps() {
 void Scene::runFrameSteps() {
     // Components that start during this loop join the end of the list and run from next frame.
     size_t n = frameList_.size();
+    size_t dead = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i].get();
-        if (!c) continue;
+        if (!c) {
+            ++dead;
+            continue;
+        }
         if (!c->owner_->activeInHierarchy()) continue;
         guard(c, "onFrame", [&] { c->onFrame(); });
     }
-    size_t dead = 0;
-    for (auto& r : frameList_) dead += !r.alive();
+    // Entries found dead above stay dead; those that died during the loop are counted next frame.
     if (dead > 32 && dead * 2 > frameList_.size())
         std::erase_if(frameList_, [](const Ref<Component>& r) { return !r.alive(); });
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -15,13 +17,6 @@ int32_t cellOf(float v) {
     // Far outside any playable area; clamp so the conversion stays defined.
     c = std::clamp(c, -1.0e9f, 1.0e9f);
     return static_cast<int32_t>(c);
-}
-
-// Whether the box's corners lie in the corner cells of `cells` (what rangeOf would give).
-bool sameCells(const Bounds& b, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
-    constexpr double k = PhysicsWorld::kCellSize;
-    auto in = [](double v, int32_t cell) { return v >= cell * k && v < (cell + 1.0) * k; };
-    return in(b.min.x, x0) && in(b.max.x, x1) && in(b.min.z, z0) && in(b.max.z, z1);
 }
 
 bool layerIn(int layer, uint32_t mask) {
@@ -76,6 +71,7 @@ PhysicsWorld::~PhysicsWorld() {
         r.collider->world_ = nullptr;
         r.collider->nextOnObject_ = nullptr;
         r.collider->object().colliders_ = nullptr;
+        r.collider->object().countColliders(-1);
     }
 }
 
@@ -136,6 +132,7 @@ void PhysicsWorld::Impl::add(Collider& c) {
     Collider*& head = c.object().colliders_;
     c.nextOnObject_ = head;
     head = &c;
+    c.object().countColliders(1);
     fresh_.push_back(&c);
     findBody(records_.back());
     refresh(records_.back());
@@ -155,6 +152,7 @@ void PhysicsWorld::Impl::remove(Collider& c) {
         }
     c.nextOnObject_ = nullptr;
     c.world_ = nullptr;
+    c.object().countColliders(-1);
     if (slot + 1 != records_.size()) {
         records_[slot] = records_.back();
         records_[slot].collider->slot_ = slot;
@@ -175,7 +173,10 @@ void PhysicsWorld::Impl::findBody(Record& r) {
 void PhysicsWorld::Impl::takeMoved() {
     const std::vector<Object*>& moved = scene_.movedObjects();
     if (moved.empty() && fresh_.empty() && !bodiesDirty_) return;
-    ++passes_;
+    if (++passes_ == 0) {  // the pass count wrapped: no record may look refreshed in this pass
+        for (Record& r : records_) r.refreshedAt = 0;
+        passes_ = 1;
+    }
     if (bodiesDirty_) {
         bodiesDirty_ = false;
         for (Record& r : records_) findBody(r);
@@ -189,7 +190,7 @@ void PhysicsWorld::Impl::takeMoved() {
     fresh_.clear();
     // Entries may be destroyed objects whose memory is still held; their colliders have left.
     for (const Object* o : moved) {
-        if (o->destroyed()) continue;
+        if (o->destroyed() || o->collidersBelow_ == 0) continue;
         const uint8_t marks = o->moveMarks();
         // A root that was only shifted: the boxes below it that nothing else changed follow the
         // shift (see Record::rooted).
@@ -209,10 +210,28 @@ void PhysicsWorld::Impl::visitMoved(const Object& o, bool lookUpBodies, const Ob
         refresh(r, movedRoot);
     }
     for (const Object* child : o.children())
-        visitMoved(*child, lookUpBodies, child->moveMarks() == 0 ? movedRoot : nullptr);
+        if (child->collidersBelow_ != 0)
+            visitMoved(*child, lookUpBodies, child->moveMarks() == 0 ? movedRoot : nullptr);
 }
 
 // --- broad phase -------------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::Record::setEdges(const CellRange* listed) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // Cell edges are whole multiples of the cell size, exact in float for the four million cells
+    // about the origin.
+    constexpr int32_t kExact = 1 << 22;
+    auto exact = [](int32_t c) { return c > -kExact && c < kExact; };
+    if (!listed || !exact(listed->x0) || !exact(listed->x1) || !exact(listed->z0) || !exact(listed->z1)) {
+        std::fill(std::begin(edges), std::end(edges), kNaN);
+        return;
+    }
+    const int32_t corners[4] = {listed->x0, listed->x1, listed->z0, listed->z1};
+    for (int i = 0; i < 4; ++i) {
+        edges[2 * i] = static_cast<float>(corners[i]) * kCellSize;
+        edges[2 * i + 1] = static_cast<float>(corners[i] + 1) * kCellSize;
+    }
+}
 
 PhysicsWorld::Impl::CellRange PhysicsWorld::Impl::rangeOf(const Bounds& b) const {
     return {cellOf(b.min.x), cellOf(b.min.z), cellOf(b.max.x), cellOf(b.max.z)};
@@ -224,6 +243,7 @@ void PhysicsWorld::Impl::list(Record& r, const CellRange& range) {
         oversize_.push_back(r.collider);
         r.oversize = true;
         r.cells = range;
+        r.setEdges(nullptr);
         return;
     }
     for (int32_t x = range.x0; x <= range.x1; ++x)
@@ -241,6 +261,7 @@ void PhysicsWorld::Impl::list(Record& r, const CellRange& range) {
             ++listings_;
         }
     r.cells = range;
+    r.setEdges(&range);
     extent_.include(range);
 }
 
@@ -264,6 +285,7 @@ void PhysicsWorld::Impl::unlist(Record& r) {
     }
     r.oversize = false;
     r.cells = CellRange{};
+    r.setEdges(nullptr);
 }
 
 void PhysicsWorld::Impl::setBucketCount(size_t bucketCount) {
@@ -328,16 +350,23 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
 }
 
 void PhysicsWorld::Impl::refresh(Record& r, const Object* movedRoot) {
-    Bounds b;
-    bool active;
     if (movedRoot && r.rooted && r.root == movedRoot && r.active && r.box->center == r.boxCenter &&
         r.box->size == r.boxSize) {
+        // The root was only shifted: its new position is the last step of the full computation.
         const Vec3 c = r.rootCenter + movedRoot->transform().localPosition();
-        b = {c - r.halfSize, c + r.halfSize};
-        active = true;
-    } else {
-        active = computeBounds(r, b);
+        const Bounds b{c - r.halfSize, c + r.halfSize};
+        if (b == r.bounds) return;
+        // A sum of finite values may overflow, never the other way round: an overflow only takes
+        // the exact way below.
+        if (std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) {
+            r.bounds = b;
+            if (r.inListedCells(b)) return;
+            relist(r, rangeOf(b));
+            return;
+        }
     }
+    Bounds b;
+    bool active = computeBounds(r, b);
     if (!active) b = Bounds{};
     if (active == r.active && (!active || b == r.bounds)) return;
     if (active && !b.finite()) {  // a broken transform must not poison the grid
@@ -345,13 +374,15 @@ void PhysicsWorld::Impl::refresh(Record& r, const Object* movedRoot) {
         b = Bounds{};
         if (!r.active) return;
     }
-    const bool wasListedInCells = r.active && !r.oversize && !r.cells.empty();
     r.active = active;
     r.bounds = b;
     // Most moves stay in the same cells: tell that from the cell edges, without dividing.
-    if (active && wasListedInCells && sameCells(b, r.cells.x0, r.cells.z0, r.cells.x1, r.cells.z1)) return;
-    CellRange range = active ? rangeOf(b) : CellRange{};
-    bool listed = r.oversize || !r.cells.empty();
+    if (active && r.inListedCells(b)) return;
+    relist(r, active ? rangeOf(b) : CellRange{});
+}
+
+void PhysicsWorld::Impl::relist(Record& r, const CellRange& range) {
+    const bool listed = r.oversize || !r.cells.empty();
     if (listed && !range.empty() && range == r.cells) return;
     unlist(r);
     if (!range.empty()) list(r, range);

@@ -31,27 +31,40 @@ struct PhysicsWorld::Impl {
             z1 = std::max(z1, other.z1);
         }
     };
-    struct Record {
-        Collider* collider = nullptr;
-        uint64_t id = 0;  // registration order, never reused
+    // What a refresh reads and writes comes first, in the record's first two cache lines.
+    struct alignas(64) Record {
         Bounds bounds;
-        CellRange cells;        // where it is listed; empty when unlisted
-        bool oversize = false;  // listed in oversize_ instead of cells
-        bool active = false;
-        bool fresh = false;  // registered since the journal was last taken
         // The box carried up to just below its root object (the root's rotation and scale
         // applied, not its position) at the last full computation, while `rooted` holds: a move
         // of the root by translation alone then only adds the root's new position, the last step
         // of the full computation, so the box is the same to the bit.
-        bool rooted = false;
-        const Object* root = nullptr;
         Vec3 rootCenter{0.f};
         Vec3 halfSize{0.f};
-        Vec3 boxCenter{0.f}, boxSize{0.f};  // the box's own centre and size then
+        // Where the box's min and max may lie on x and on z (from, below) and stay in the cells it
+        // is listed in; NaN, which no box passes, while it is unlisted or kept with the oversize
+        // boxes, or where a cell edge is not exact in float (far outside any world).
+        float edges[8];
+        const Object* root = nullptr;
         const BoxCollider* box = nullptr;   // the collider, when it is a box
+        Vec3 boxCenter{0.f}, boxSize{0.f};  // the box's own centre and size then
+        uint32_t refreshedAt = 0;           // the journal pass that last refreshed it
+        bool rooted = false;
+        bool oversize = false;  // listed in oversize_ instead of cells
+        bool active = false;
+        bool fresh = false;  // registered since the journal was last taken
+        CellRange cells;     // where it is listed; empty when unlisted
+        uint32_t stamp = 0;  // last query that looked at it
+        Collider* collider = nullptr;
+        uint64_t id = 0;  // registration order, never reused
         Rigidbody* body = nullptr;
-        uint32_t stamp = 0;        // last query that looked at it
-        uint64_t refreshedAt = 0;  // the journal pass that last refreshed it
+
+        Record() { setEdges(nullptr); }
+        // Whether a box lies in the cells this record is listed in (what rangeOf would give).
+        bool inListedCells(const Bounds& b) const {
+            return b.min.x >= edges[0] && b.min.x < edges[1] && b.max.x >= edges[2] && b.max.x < edges[3] &&
+                   b.min.z >= edges[4] && b.min.z < edges[5] && b.max.z >= edges[6] && b.max.z < edges[7];
+        }
+        void setEdges(const CellRange* listed);
     };
     struct Contact {
         uint64_t a = 0, b = 0;  // ids, a < b
@@ -85,6 +98,8 @@ struct PhysicsWorld::Impl {
     void refresh(Record& r, const Object* movedRoot = nullptr);
     bool computeBounds(Record& r, Bounds& out);
     void list(Record& r, const CellRange& range);
+    // Lists the record in `range` (empty: nowhere) unless it is listed there already.
+    void relist(Record& r, const CellRange& range);
     void unlist(Record& r);
     void findBody(Record& r);
     void takeMoved();
@@ -122,7 +137,7 @@ struct PhysicsWorld::Impl {
     size_t lastRebins_ = 0;
     uint64_t syncs_ = 0;
     std::vector<Collider*> fresh_;   // registered since the journal was last taken
-    uint64_t passes_ = 0;            // journal passes taken
+    uint32_t passes_ = 0;            // journal passes taken
     std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
     std::vector<Contact> contacts_;  // current contacts, sorted
     std::vector<Entry> found_;       // this step's contacts while they are being found

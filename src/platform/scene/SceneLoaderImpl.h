@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -109,6 +110,9 @@ class Loader final : public LoadContext {
     // --- errors (ScenePaths.cpp) -------------------------------------------------------------
     void report(const Place& p, const std::string& problem);
     void report(const std::string& file, std::string pointer, const std::string& problem);
+    // The place's JSON pointer, found once per value: a value built many times (a template's
+    // part, used by many objects) may be reported many times.
+    const std::string& pointerOf(const Place& p);
 
     // --- documents and includes (SceneIncludes.cpp) ----------------------------------------
     void collect(DocPtr doc, const std::string& fileName);
@@ -161,6 +165,7 @@ class Loader final : public LoadContext {
     size_t depth_ = 0;
     Object* owner_ = nullptr;
     Object* treeRoot_ = nullptr;
+    std::unordered_map<const json*, std::string> pointers_;
 };
 
 }  // namespace scene_loader

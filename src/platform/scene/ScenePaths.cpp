@@ -71,10 +71,16 @@ std::string Place::pointer() const {
     return pointerTo(*source->doc, node);
 }
 
+const std::string& Loader::pointerOf(const Place& p) {
+    auto [it, added] = pointers_.try_emplace(p.node);
+    if (added) it->second = p.pointer();
+    return it->second;
+}
+
 void Loader::report(const Place& p, const std::string& problem) {
     // Past the cap nothing more is kept and the load has failed already: no pointer to find.
     if (result_.errors.size() >= kMaxErrors) return;
-    report(p.file(), p.pointer(), problem);
+    report(p.file(), pointerOf(p), problem);
 }
 
 void Loader::report(const std::string& file, std::string pointer, const std::string& problem) {
@@ -86,7 +92,7 @@ void Loader::report(const std::string& file, std::string pointer, const std::str
 
 void Loader::error(const std::string& problem) {
     if (result_.errors.size() >= kMaxErrors) return;
-    std::string pointer = current_.pointer();
+    std::string pointer = pointerOf(current_);
     for (size_t i = 0; i < depth_; ++i) appendToken(pointer, tokens_[i]);
     report(current_.file(), std::move(pointer), problem);
 }

@@ -1,6 +1,8 @@
 // `farmhop play --record` in a real window under a virtual X screen: a person's clicks, drags and
 // keys (xdotool), real frame times and the real clock go into the recording, and `farmhop sim`
 // replays it to the very state the window closed in.
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,25 +23,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using windowtest::capture;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
-}
-
-// Runs a command; returns its standard output and sets *status.
-std::string capture(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int rc = pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
 }
 
 // The last dump line of simulator output, whole ("t", "frame" and "dump"), or null.
@@ -138,7 +128,8 @@ int py(float y) {
 }
 
 TEST(WindowRecord, APersonsRunWithClicksDragsKeysAndADeathReplaysInTheSimulatorToTheSameState) {
-    RecordedPlay play("person", "--size 540x960 --seed 5");
+    // A volume stored at start is part of the settings the replay starts from.
+    RecordedPlay play("person", "--size 540x960 --seed 5 --volume 0.5");
     ASSERT_TRUE(play.ready()) << readFile(play.recording());
     // Wall-clock pauses with room for a loaded machine (see the window input tests).
     RecordedPlay::pause(2.5);

@@ -1,6 +1,8 @@
 // The game in a real window under a virtual X screen: what a scripted launch draws, the language
 // switch, the lose screen, and a person's clicks and drags (xdotool) reaching the game through the
 // window's own input path. Screens are checked by sampling pixels where the layout puts things.
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stb_truetype.h>
@@ -24,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using windowtest::capture;
 
 // In the sanitizer build the game runs with address and undefined-behaviour checks as everywhere
 // else, but without leak checking: Mesa's driver, loaded and unloaded at run time, leaves
@@ -93,19 +96,6 @@ std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-// Runs a command, returns its standard output and sets *status.
-std::string capture(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int rc = pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
 }
 
 // The dump lines of the simulator output, parsed.

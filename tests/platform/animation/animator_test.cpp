@@ -146,6 +146,36 @@ TEST_F(AnimatorTest, PlayJumpsToANormalizedTimeAndAppliesThatPoseAtOnce) {
     EXPECT_NEAR(model.localScale().y, 0.25f, 1e-5) << "and holds its last pose";
 }
 
+TEST_F(AnimatorTest, AHeldPoseWritesNothingUntilSomethingElseMovesItsTarget) {
+    Transform& model = root.findChild("Model")->transform();
+    anim.Play("Dead", 0, 1.f);
+    scene.frame(0.1f);
+    scene.clearMoved();
+    const uint32_t version = model.version();
+    runFrames(scene, 3, 0.1f);
+    EXPECT_EQ(model.version(), version) << "a finished clip holding its last key writes nothing";
+    EXPECT_TRUE(scene.movedObjects().empty());
+
+    // Another writer changes the held parts, then only an untouched part: each time the next
+    // step puts the clip's pose back, as it does while the clip plays.
+    model.setLocalScale({1.f, 3.f, 1.f});
+    scene.frame(0.1f);
+    EXPECT_NEAR(model.localScale().y, 0.25f, 1e-5);
+    model.setLocalEulerAngles({0.f, 0.f, 10.f});
+    scene.frame(0.1f);
+    EXPECT_NEAR(model.localEulerAngles().z, 90.f, 1e-3);
+    model.setLocalPosition({2.f, 0.f, 0.f});
+    scene.frame(0.1f);
+    EXPECT_EQ(model.localPosition().x, 2.f) << "a part the clip does not animate is left alone";
+
+    // A new object of the same name in the target's place takes the pose too.
+    scene.destroy(*root.findChild("Model"));
+    scene.frame(0.1f);
+    Object& again = scene.createObject("Model", &root);
+    scene.frame(0.1f);
+    EXPECT_NEAR(again.transform().localScale().y, 0.25f, 1e-5);
+}
+
 TEST_F(AnimatorTest, SpeedScalesPlaybackAndZeroHoldsTheFirstFrame) {
     anim.speed = 0.f;
     anim.Play("Hop", 0, 0.f);

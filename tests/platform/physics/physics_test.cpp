@@ -292,6 +292,53 @@ TEST_P(GridTest, AgreesWithTestingEveryColliderWhileThingsMove) {
     }
 }
 
+TEST_F(PhysicsTest, BoxesDeepInMovedTreesFollowEveryChangeOfTheirAncestors) {
+    // Boxes two and three levels down, under objects that hold none, and whole branches moved
+    // between roots: a root's move reaches exactly the boxes below it at the time.
+    Object& a = scene.createObject("a");
+    Object& b = scene.createObject("b");
+    b.transform().setLocalPosition({0, 0, 20});
+    Object& mid = scene.createObject("mid", &a);
+    Object& deep = scene.createObject("deep", &mid);
+    box("low", {1, 0, 0}, Vec3(1.f), false, &mid);
+    box("lower", {2, 0, 0}, Vec3(1.f), false, &deep);
+    scene.createObject("empty", &a).transform().setLocalPosition({5, 0, 0});
+
+    auto at = [&](float x, float z) { return hitName({x, 5, z}, {0, -1, 0}, 10); };
+    a.transform().setLocalPosition({10, 0, 0});
+    EXPECT_EQ(at(11, 0), "low");
+    EXPECT_EQ(at(12, 0), "lower");
+    mid.setParent(&b, false);
+    a.transform().setLocalPosition({30, 0, 0});
+    b.transform().setLocalPosition({0, 0, 40});
+    EXPECT_EQ(at(1, 40), "low") << "the branch follows its new root";
+    EXPECT_EQ(at(2, 40), "lower");
+    EXPECT_EQ(at(11, 0), "-");
+    deep.setParent(nullptr, true);
+    b.transform().setLocalPosition({0, 0, 60});
+    EXPECT_EQ(at(1, 60), "low");
+    EXPECT_EQ(at(2, 40), "lower") << "a branch made a root stays where it was";
+    scene.destroy(mid);
+    b.transform().setLocalPosition({0, 0, 80});
+    deep.transform().setLocalPosition({0, 0, -10});
+    EXPECT_EQ(at(1, 80), "-");
+    EXPECT_EQ(at(2, -10), "lower");
+}
+
+TEST_F(PhysicsTest, BoxesFarOutsideTheWorldStayExactAsTheyMove) {
+    // Beyond some eight million units a cell's edges are no longer exact in float.
+    for (float x : {1.0e3f, 3.0e7f, -3.0e7f}) {
+        BoxCollider& c = box(fmt::format("far{}", x), {x, 0, 0}, Vec3(0.5f));
+        const float step = std::max(0.25f, std::abs(x) * 1e-7f);
+        for (int i = 0; i < 12; ++i) {
+            c.transform().setLocalPosition({x + step * static_cast<float>(i), 0, 0});
+            const float cx = c.worldBounds().center().x;
+            EXPECT_EQ(hitName({cx, 5, 0}, {0, -1, 0}, 10), c.object().name()) << x << " step " << i;
+        }
+        scene.destroy(c.object());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Buckets, GridTest, ::testing::Values(size_t{0}, size_t{16}),
                          [](const ::testing::TestParamInfo<size_t>& p) {
                              return p.param == 0 ? std::string("DefaultTable")
