@@ -222,6 +222,12 @@ class App final : public glfwbackend::WindowEvents {
                 d->setActive(on == "true");
         }
     }
+    // The state line, out at once: whoever watches the window's output sees the pause as it
+    // happens.
+    void printDumpNow() {
+        sim_->printDump();
+        std::cout.flush();
+    }
     void draw();
     void present();
     int playInteractive();
@@ -310,7 +316,7 @@ int App::playInteractive() {
             // it was, without a jump, when the person comes back.
             if (!paused_) {
                 paused_ = true;
-                if (options_.dumpOnPause) sim_->printDump();
+                if (options_.dumpOnPause) printDumpNow();
             }
             if (!pausedShown_ && !iconified_) {
                 draw();
@@ -325,7 +331,7 @@ int App::playInteractive() {
         pausedShown_ = false;
         if (paused_) {
             paused_ = false;
-            if (options_.dumpOnPause) sim_->printDump();
+            if (options_.dumpOnPause) printDumpNow();
         }
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();

@@ -343,6 +343,20 @@ class Person {
         return d.empty() ? nlohmann::json() : d.back();
     }
     const std::string& output() const { return output_; }
+    // Waits (at most 30 s: a loaded machine draws slowly) until the game has printed `n` dump
+    // lines; false if it has not.
+    bool waitForDumps(size_t n) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(out_);
+            size_t lines = 0;
+            for (std::string line; std::getline(in, line);)
+                lines += line.find("\"dump\"") != std::string::npos;
+            if (lines >= n) return true;
+            pause(0.05);
+        }
+        return false;
+    }
     // Every dump line of the output, whole ("t", "frame" and "dump").
     std::vector<nlohmann::json> dumpLines() const {
         std::vector<nlohmann::json> out;
@@ -441,16 +455,22 @@ TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPl
     ASSERT_TRUE(person.drawing());
     WindowManagerStandIn wm(person.windowId());
     ASSERT_TRUE(wm.ok()) << "cannot open the X display";
+    // Each change waits until the game has said it noticed (its state line), then lets wall
+    // time pass.
     Person::pause(1.5);  // playing: the title is in
     wm.focusElsewhere();
+    ASSERT_TRUE(person.waitForDumps(1)) << "no pause when the focus went";
     Person::pause(2.0);  // in the background
     wm.focusGame();
+    ASSERT_TRUE(person.waitForDumps(2)) << "no resume when the focus came back";
     Person::pause(1.5);  // playing again
     // Minimised while it keeps the keyboard focus: the minimising alone pauses it.
     wm.setState(3);
+    ASSERT_TRUE(person.waitForDumps(3)) << "no pause when minimised";
     Person::pause(2.0);
     const bool focusedWhileMinimised = wm.gameHasFocus();
     wm.setState(1);
+    ASSERT_TRUE(person.waitForDumps(4)) << "no resume when restored";
     Person::pause(1.5);
     ASSERT_FALSE(person.quit().is_null()) << person.output();
     std::vector<nlohmann::json> d = person.dumpLines();
