@@ -61,6 +61,17 @@ class LoadContext {
     // Descends into a member or element for error locations.
     virtual void push(const std::string& token) = 0;
     virtual void pop() = 0;
+    // A value a reader worked out from `j` alone (no reference, no error), kept for the reader
+    // that `tag` names by a loader whose data outlives the load (a cache of parsed files), so
+    // that a later load of the same data takes the value instead of reading it again. By
+    // default nothing is kept: recall gives nullptr and remember does nothing.
+    virtual std::shared_ptr<const void> recall(const nlohmann::json& j, const void* tag) {
+        (void)j, (void)tag;
+        return nullptr;
+    }
+    virtual void remember(const nlohmann::json& j, const void* tag, std::shared_ptr<const void> value) {
+        (void)j, (void)tag, (void)value;
+    }
 };
 
 struct OperationInfo {

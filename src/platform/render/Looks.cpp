@@ -1,6 +1,10 @@
 #include "platform/render/Looks.h"
 
+#include "platform/core/FieldTraits.h"
+
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 namespace platform {
 
@@ -60,6 +64,29 @@ bool FieldTraits<LookBox>::fromJson(LookBox& dst, const nlohmann::json& j, LoadC
     if (!hasColor) ctx.error("a box needs its \"color\""), ok = false;
     if (ok) dst = std::move(box);
     return ok;
+}
+
+namespace {
+// Names the boxes reader's kept values.
+constexpr char kBoxesReader = 0;
+}  // namespace
+
+bool FieldTraits<std::vector<LookBox>>::fromJson(std::vector<LookBox>& dst, const nlohmann::json& j,
+                                                 LoadContext& ctx) {
+    if (auto kept = ctx.recall(j, &kBoxesReader)) {
+        dst = *static_cast<const std::vector<LookBox>*>(kept.get());
+        return true;
+    }
+    std::vector<LookBox> out;
+    bool ok = arrayFromJson(
+        j, ctx, &out, [](void* v, size_t n) { static_cast<std::vector<LookBox>*>(v)->resize(n); },
+        [](void* v, size_t i, const nlohmann::json& e, LoadContext& c) {
+            return FieldTraits<LookBox>::fromJson((*static_cast<std::vector<LookBox>*>(v))[i], e, c);
+        });
+    if (!ok) return false;
+    dst = out;
+    ctx.remember(j, &kBoxesReader, std::make_shared<const std::vector<LookBox>>(std::move(out)));
+    return true;
 }
 
 void Looks::bind(KindBuilder<Looks>& k) {

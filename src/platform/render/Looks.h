@@ -33,6 +33,14 @@ struct FieldTraits<LookBox> : FieldTraitsBase<LookBox> {
     static bool fromJson(LookBox& dst, const nlohmann::json& j, LoadContext& ctx);
 };
 
+// A list of boxes is read as any list is, and kept by a loader that keeps values (a scene of
+// a thousand boxes is read once per process, not once per game).
+template <>
+struct FieldTraits<std::vector<LookBox>> : FieldTraitsBase<std::vector<LookBox>> {
+    static constexpr const char* name = "array";
+    static bool fromJson(std::vector<LookBox>& dst, const nlohmann::json& j, LoadContext& ctx);
+};
+
 class Looks : public Component {
   public:
     static void bind(KindBuilder<Looks>& k);

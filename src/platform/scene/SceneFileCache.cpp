@@ -17,7 +17,23 @@ std::shared_ptr<const nlohmann::json> SceneFileCache::find(const std::string& ca
 
 void SceneFileCache::add(const std::string& canonicalPath, const Stamp& stamp,
                          std::shared_ptr<const nlohmann::json> doc) {
-    entries_.insert_or_assign(canonicalPath, Entry{stamp, std::move(doc)});
+    entries_.insert_or_assign(canonicalPath, Entry{stamp, std::move(doc), std::make_shared<Values>()});
+}
+
+std::shared_ptr<SceneFileCache::Values> SceneFileCache::values(const std::string& canonicalPath) const {
+    auto it = entries_.find(canonicalPath);
+    return it == entries_.end() ? nullptr : it->second.values;
+}
+
+std::shared_ptr<const void> SceneFileCache::Values::find(const nlohmann::json* part,
+                                                         const void* reader) const {
+    auto it = values_.find({part, reader});
+    return it == values_.end() ? nullptr : it->second;
+}
+
+void SceneFileCache::Values::add(const nlohmann::json* part, const void* reader,
+                                 std::shared_ptr<const void> value) {
+    values_.insert_or_assign({part, reader}, std::move(value));
 }
 
 }  // namespace platform

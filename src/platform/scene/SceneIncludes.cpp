@@ -19,8 +19,9 @@ std::string normalise(const std::string& file) {
 
 }  // namespace
 
-void Loader::collect(DocPtr doc, const std::string& fileName) {
-    sources_.push_back(std::make_shared<const Source>(Source{fileName, std::move(doc)}));
+void Loader::collect(DocPtr doc, const std::string& fileName,
+                     std::shared_ptr<SceneFileCache::Values> values) {
+    sources_.push_back(std::make_shared<const Source>(Source{fileName, std::move(doc), std::move(values)}));
     const SourcePtr source = sources_.back();  // a copy: includes read below add to sources_
     includeStack_.push_back(normalise(fileName));
     const json& d = *source->doc;
@@ -84,7 +85,8 @@ void Loader::include(const json& entry, const std::string& fromFile, const Place
         report(place, "included '" + path + "' is not a file");
         return;
     }
-    if (DocPtr doc = readFile(path, &key, &place)) collect(std::move(doc), path);
+    std::shared_ptr<SceneFileCache::Values> values;
+    if (DocPtr doc = readFile(path, &key, &place, &values)) collect(std::move(doc), path, std::move(values));
 }
 
 }  // namespace platform::scene_loader

@@ -38,9 +38,10 @@ std::string SceneLoadResult::message() const {
 
 namespace scene_loader {
 
-SceneLoadResult Loader::run(DocPtr doc, const std::string& fileName) {
+SceneLoadResult Loader::run(DocPtr doc, const std::string& fileName,
+                            std::shared_ptr<SceneFileCache::Values> values) {
     Scene::Batch batch(scene_);
-    collect(std::move(doc), fileName);
+    collect(std::move(doc), fileName, std::move(values));
     if (errorCount_) return finish();
     for (auto& t : templates_) {
         std::vector<std::string_view> chain{t.name};
@@ -93,14 +94,18 @@ std::string normalise(const std::string& file) {
 
 }  // namespace
 
-DocPtr Loader::readFile(const std::string& path, const std::string* canonical, const Place* place) {
+DocPtr Loader::readFile(const std::string& path, const std::string* canonical, const Place* place,
+                        std::shared_ptr<SceneFileCache::Values>* values) {
     std::optional<SceneFileCache::Stamp> stamp;
     std::string key;
     if (cache_) {
         key = canonical ? *canonical : normalise(path);
         stamp = stampOf(path);
         if (stamp)
-            if (DocPtr doc = cache_->find(key, *stamp)) return doc;
+            if (DocPtr doc = cache_->find(key, *stamp)) {
+                if (values) *values = cache_->values(key);
+                return doc;
+            }
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -113,7 +118,10 @@ DocPtr Loader::readFile(const std::string& path, const std::string* canonical, c
     std::stringstream text;
     text << in.rdbuf();
     DocPtr doc = parse(text.str(), path);
-    if (doc && cache_ && stamp) cache_->add(key, *stamp, doc);
+    if (doc && cache_ && stamp) {
+        cache_->add(key, *stamp, doc);
+        if (values) *values = cache_->values(key);
+    }
     return doc;
 }
 
@@ -150,9 +158,10 @@ SceneLoadResult loadText(Scene& scene, std::string_view text, const std::string&
 SceneLoadResult loadFile(Scene& scene, const std::string& path, SceneFileCache* files,
                          const TemplateDirectory& dir) {
     scene_loader::Loader loader(scene, dir, files);
-    scene_loader::DocPtr doc = loader.readFile(path, nullptr, nullptr);
+    std::shared_ptr<SceneFileCache::Values> values;
+    scene_loader::DocPtr doc = loader.readFile(path, nullptr, nullptr, &values);
     if (!doc) return loader.failedParse();
-    return loader.run(std::move(doc), path);
+    return loader.run(std::move(doc), path, std::move(values));
 }
 
 }  // namespace

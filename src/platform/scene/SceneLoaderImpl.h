@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Registry.h"
+#include "platform/scene/SceneFileCache.h"
 #include "platform/scene/SceneLoader.h"
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,8 @@ using DocPtr = std::shared_ptr<const json>;
 struct Source {
     std::string file;
     DocPtr doc;
+    // What readers worked out from parts of the document, when a file cache keeps it.
+    std::shared_ptr<SceneFileCache::Values> values;
 };
 using SourcePtr = std::shared_ptr<const Source>;
 
@@ -76,13 +79,15 @@ class Loader final : public LoadContext {
         : scene_(scene), dir_(dir), cache_(cache) {}
 
     // Both passes over a parsed document, inside one Scene::Batch.
-    SceneLoadResult run(DocPtr doc, const std::string& fileName);
+    SceneLoadResult run(DocPtr doc, const std::string& fileName,
+                        std::shared_ptr<SceneFileCache::Values> values = nullptr);
     // The parsed text, or nullptr after reporting it as malformed.
     DocPtr parse(std::string_view text, const std::string& fileName);
     // The file read and parsed (or the cache's copy), or nullptr after reporting why not, at
     // `place` when given (an include), else for the whole file. `canonical`: the path's
     // canonical form when the caller has it.
-    DocPtr readFile(const std::string& path, const std::string* canonical, const Place* place);
+    DocPtr readFile(const std::string& path, const std::string* canonical, const Place* place,
+                    std::shared_ptr<SceneFileCache::Values>* values = nullptr);
     // The errors of a text that did not parse.
     SceneLoadResult failedParse();
 
@@ -92,6 +97,8 @@ class Loader final : public LoadContext {
     void error(const std::string& problem) override;
     void push(const std::string& token) override;
     void pop() override;
+    std::shared_ptr<const void> recall(const json& j, const void* tag) override;
+    void remember(const json& j, const void* tag, std::shared_ptr<const void> value) override;
 
   private:
     struct LocalTemplate {
@@ -115,7 +122,7 @@ class Loader final : public LoadContext {
     const std::string& pointerOf(const Place& p);
 
     // --- documents and includes (SceneIncludes.cpp) ----------------------------------------
-    void collect(DocPtr doc, const std::string& fileName);
+    void collect(DocPtr doc, const std::string& fileName, std::shared_ptr<SceneFileCache::Values> values);
     void include(const json& entry, const std::string& fromFile, const Place& place);
 
     // --- templates (SceneTemplates.cpp) --------------------------------------------------------

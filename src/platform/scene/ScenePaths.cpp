@@ -107,6 +107,16 @@ void Loader::pop() {
     if (depth_ > 0) --depth_;
 }
 
+// The values are kept with the document being read (a field reader reads only inside it).
+std::shared_ptr<const void> Loader::recall(const json& j, const void* tag) {
+    if (!current_.source || !current_.source->values) return nullptr;
+    return current_.source->values->find(&j, tag);
+}
+
+void Loader::remember(const json& j, const void* tag, std::shared_ptr<const void> value) {
+    if (current_.source && current_.source->values) current_.source->values->add(&j, tag, std::move(value));
+}
+
 Object* Loader::resolveObject(const json& j) {
     if (j.is_null()) return nullptr;
     if (!j.is_string()) {

@@ -1,10 +1,13 @@
 // Scene files read through a SceneFileCache: a second game reads no file and plays exactly as
 // the first; a changed file is read again; a file that fails is not kept and fails word for word
-// as it does without the cache.
+// as it does without the cache; values kept beside a file are those its reading gives.
 #include "platform/scene/SceneFileCache.h"
 
 #include "frontend/Simulator.h"
+#include "game/Kinds.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Looks.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/SceneLoader.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +113,39 @@ TEST(SceneFileCache, ReadsAChangedFileAgainAndKeepsNoFailure) {
         platform::Scene scene;
         EXPECT_EQ(tagOfPiece(scene), "C");
     }
+}
+
+// The boxes of every look in the game scene: what a load through the cache takes from the values
+// it kept is what reading the files gives.
+TEST(SceneFileCache, KeptBoxesAreTheBoxesTheFilesGive) {
+    auto boxesOf = [](platform::Scene& scene) {
+        std::vector<std::vector<platform::LookBox>> all;
+        scene.forEachObject([&](platform::Object& o) {
+            if (auto* looks = o.getComponent<platform::Looks>()) all.push_back(looks->boxes);
+        });
+        return all;
+    };
+    game::registerGameKinds();
+    SceneFileCache files;
+    std::vector<std::vector<platform::LookBox>> read, first, kept;
+    std::string path;
+    {
+        platform::Scene scene;
+        path = (platform::Resources::current().assetDir() / "scenes" / "game.json").string();
+        auto result = platform::loadSceneFile(scene, path);
+        ASSERT_TRUE(result.ok()) << result.message();
+        read = boxesOf(scene);
+    }
+    for (auto* into : {&first, &kept}) {
+        platform::Scene scene;
+        auto result = platform::loadSceneFile(scene, path, files);
+        ASSERT_TRUE(result.ok()) << result.message();
+        *into = boxesOf(scene);
+    }
+    const auto chunks = fs::weakly_canonical(fs::path(path).parent_path() / "chunks.json").string();
+    ASSERT_NE(files.values(chunks), nullptr);
+    EXPECT_GT(files.values(chunks)->size(), 10u);  // the chunks' boxes were kept
+    EXPECT_GT(read.size(), 10u);
+    EXPECT_EQ(first, read);
+    EXPECT_EQ(kept, read);
 }
