@@ -161,7 +161,7 @@ std::string RecordingFile::refusal(const SimOptions& o) {
         std::error_code ec;
         return !other.empty() && std::filesystem::equivalent(o.record, other, ec);
     };
-    if (o.scriptGiven && o.script != "-" && same(o.script))
+    if (o.script != "-" && same(o.script))
         return "--record '" + o.record + "' is the script being run: the recording would overwrite it";
     if (same(o.settingsPath))
         return "--record '" + o.record + "' is the settings file: the recording would overwrite it";

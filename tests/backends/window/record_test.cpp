@@ -111,6 +111,7 @@ class RecordedPlay {
         return lastDump(output_);
     }
     const std::string& recording() const { return recording_; }
+    const std::string& window() const { return window_; }
     const std::string& output() const { return output_; }
 
   private:
@@ -144,6 +145,9 @@ TEST(WindowRecord, APersonsRunWithClicksDragsKeysAndADeathReplaysInTheSimulatorT
     play.drag(px(700), py(900), px(450), py(900));  // a swipe left
     RecordedPlay::pause(0.6);
     play.key("space");  // a tap: a hop forward
+    // A resize: the touches and the layout take the new size from here on, and so must the replay.
+    play.xdo("windowsize " + play.window() + " 480 900");
+    RecordedPlay::pause(0.6);
     // Straight ahead without looking: a runner or the water ends the run soon enough.
     for (int i = 0; i < 25; ++i) {
         RecordedPlay::pause(0.3);
@@ -159,6 +163,7 @@ TEST(WindowRecord, APersonsRunWithClicksDragsKeysAndADeathReplaysInTheSimulatorT
     EXPECT_NE(recorded.find("\ntouch began "), std::string::npos);
     EXPECT_NE(recorded.find("\nkey up\n"), std::string::npos);
     EXPECT_NE(recorded.find("\ndt "), std::string::npos);
+    EXPECT_NE(recorded.find("\nscreen 480x900\n"), std::string::npos);
 
     int status = -1;
     std::string replayed =
@@ -192,6 +197,12 @@ TEST(WindowRecord, ARecordingThatCannotWorkIsRefusedBeforeTheWindowOpens) {
                   &status);
     EXPECT_EQ(status, 2) << out;
     EXPECT_NE(out.find("is the settings file"), std::string::npos) << out;
+    std::ofstream(dir + "/script.sim") << "frames 1\n";
+    out = capture(std::string(FARMHOP_BINARY) + " play --script '" + dir + "/script.sim' --record '" + dir +
+                      "/script.sim' 2>&1",
+                  &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_EQ(readFile(dir + "/script.sim"), "frames 1\n") << out;
 }
 
 }  // namespace
