@@ -97,9 +97,9 @@ const Mat4& Transform::localToWorldMatrix() const {
 Object::Object(Scene& scene, std::string name)
     : Tracked(scene.liveTable()),
       scene_(&scene),
-      name_(std::move(name)),
+      transform_(*this),
       tagName_(&scene.tagName(0)),
-      transform_(*this) {}
+      name_(std::move(name)) {}
 
 void Object::setTag(std::string_view t) {
     const TagId id = scene_->tagId(t);

@@ -70,10 +70,10 @@ class Transform {
     Vec3 parentedPosition() const;
     Object* owner_;
     Vec3 localPosition_{0.f};
+    uint32_t localVersion_ = 0;  // counts the changes of the local values
     Vec3 localEuler_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
-    uint32_t localVersion_ = 0;  // counts the changes of the local values
     // The world matrix as last computed, and what it was computed from.
     mutable Mat4 world_{1.f};
     mutable uint32_t worldVersion_ = 0;  // counts the computations of world_
@@ -186,26 +186,29 @@ class Object : public Tracked {
 
     void journalMove();  // enters this object in the scene's moved-objects journal
 
+    // What a frame reads of each object that moved comes first (its scene, tree links, colliders,
+    // moved marks and flags, then the transform's local values), in its first two cache lines: the
+    // engine allocates objects on cache lines (ObjectMemory.h).
     Scene* scene_;
-    std::string name_;
-    TagId tag_ = 0;
-    const std::string* tagName_;  // the scene's name of tag_
-    uint32_t tagSlot_ = 0;        // position in the scene's list of objects with this tag
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool isTemplate_ = false;
-    bool destroyed_ = false;
-    bool keepAcrossLoads_ = false;
-    uint8_t moveMarks_ = 0;
     Object* parent_ = nullptr;
-    std::vector<Object*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    Transform transform_;
-    size_t sceneIndex_ = 0;          // position in the scene's owning list
     Collider* colliders_ = nullptr;  // first collider registered with the physics world
     // Colliders registered on this object and its descendants, so the physics world's walk over a
     // moved tree skips the branches that hold none.
     uint32_t collidersBelow_ = 0;
+    uint8_t moveMarks_ = 0;
+    bool activeSelf_ = true;
+    bool isTemplate_ = false;
+    bool destroyed_ = false;
+    std::vector<Object*> children_;
+    Transform transform_;
+    bool keepAcrossLoads_ = false;
+    TagId tag_ = 0;
+    uint32_t tagSlot_ = 0;        // position in the scene's list of objects with this tag
+    const std::string* tagName_;  // the scene's name of tag_
+    int layer_ = 0;
+    std::string name_;
+    std::vector<std::unique_ptr<Component>> components_;
+    size_t sceneIndex_ = 0;  // position in the scene's owning list
     void countColliders(int32_t delta) {
         for (Object* o = this; o; o = o->parent_) o->collidersBelow_ += static_cast<uint32_t>(delta);
     }

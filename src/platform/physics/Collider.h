@@ -56,8 +56,9 @@ class Collider : public Component {
 
   private:
     friend class PhysicsWorld;
-    PhysicsWorld* world_ = nullptr;     // set while registered
+    // Beside isTrigger, so that these and a box's centre and size share a cache line.
     uint32_t slot_ = 0;                 // index of this collider's record in the world
+    PhysicsWorld* world_ = nullptr;     // set while registered
     Collider* nextOnObject_ = nullptr;  // the next registered collider on the same object
 };
 
