@@ -6,9 +6,10 @@
 //                            drawn frame — world and screens — at 1280x720 with the GPU work
 //                            finished (Mesa's software renderer: frames per second)
 //   BM_WindowStartup         `farmhop play --script` of one frame in a real window (needs a
-//                            display; skipped without): start-up to the first drawn frame and the
-//                            process's peak memory, against a bare GLFW window opened and swapped
-//                            once by this process in the same run
+//                            display; skipped without), Mesa's shader cache off (a first start):
+//                            start-up to the first drawn frame and the process's peak memory,
+//                            against two bare GLFW windows, each a process of its own, in the same
+//                            run: one cleared frame swapped, and one textured triangle drawn
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "frontend/Autopilot.h"
@@ -21,12 +22,15 @@
 #include <GLFW/glfw3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,26 +39,104 @@ using bench_support::Clock;
 using bench_support::median;
 using bench_support::secondsSince;
 
-// Runs first: a window of its own must not meet the offscreen context of the next one.
-// A bare window: GLFW up, an ES 3.0 context, one cleared frame swapped. Seconds, or -1.
-double bareWindowSeconds() {
-    auto a = Clock::now();
-    if (!glfwInit()) return -1;
+const Clock::time_point kProcessStart = Clock::now();
+
+// The baselines, each run as a process of its own (this binary again, with --bare-window), so
+// that they pay what the game pays: loading the GL libraries, the window and its context. Only
+// "clear": one cleared frame swapped. "draw": the least a window that draws anything through a
+// shader pays under a software renderer: one textured triangle (the shader compiled and made
+// into machine code at its first draw). Prints "bare window: MS ms, peak MB MB".
+int bareWindow(bool draw) {
+    if (!glfwInit()) return 1;
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
     GLFWwindow* w = glfwCreateWindow(1280, 720, "bench", nullptr, nullptr);
-    if (!w) {
-        glfwTerminate();
-        return -1;
-    }
+    if (!w) return 1;
     glfwMakeContextCurrent(w);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.5f, 0.7f, 0.9f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (draw) {
+        const char* vs =
+            "#version 300 es\nlayout(location = 0) in vec2 p;\nout vec2 uv;\n"
+            "void main() { uv = p; gl_Position = vec4(p, 0.0, 1.0); }\n";
+        const char* fs =
+            "#version 300 es\nprecision mediump float;\nuniform sampler2D t;\nin vec2 uv;\n"
+            "out vec4 c;\nvoid main() { c = texture(t, uv); }\n";
+        GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(v, 1, &vs, nullptr);
+        glShaderSource(f, 1, &fs, nullptr);
+        glCompileShader(v);
+        glCompileShader(f);
+        GLuint prog = glCreateProgram();
+        glAttachShader(prog, v);
+        glAttachShader(prog, f);
+        glLinkProgram(prog);
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        const float tri[] = {-1.f, -1.f, 1.f, -1.f, 0.f, 1.f};
+        GLuint vao = 0, vbo = 0;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glUseProgram(prog);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     glfwSwapBuffers(w);
-    double s = secondsSince(a);
+    const double ms = secondsSince(kProcessStart) * 1e3;
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    std::printf("bare window: %.1f ms, peak %.1f MB\n", ms, static_cast<double>(r.ru_maxrss) / 1024.0);
+    std::fflush(stdout);
     glfwDestroyWindow(w);
     glfwTerminate();
-    return s;
+    return 0;
+}
+
+struct Run {
+    double ms = -1;
+    double peakMb = 0;
+};
+
+// Runs `command` under bash, reads the line `format` (a scanf format taking the milliseconds)
+// from its output, and the peak memory of the largest process it ran (wait4 tells it for that
+// child and what it waited for alone).
+Run runMeasured(const std::string& command, const char* format) {
+    Run run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return run;
+    }
+    FILE* out = fdopen(fds[0], "r");
+    char line[1024];
+    while (out && fgets(line, sizeof line, out))
+        if (double ms = 0; std::sscanf(line, format, &ms) == 1) run.ms = ms;
+    if (out) fclose(out);
+    int status = 0;
+    rusage r{};
+    wait4(pid, &status, 0, &r);
+    run.peakMb = static_cast<double>(r.ru_maxrss) / 1024.0;
+    return run;
 }
 
 void BM_WindowStartup(benchmark::State& state) {
@@ -62,28 +144,29 @@ void BM_WindowStartup(benchmark::State& state) {
         state.SkipWithError("no display (run under xvfb-run for this one)");
         return;
     }
-    std::vector<double> ours, bare, peakMb;
+    std::vector<double> ours, clear, draw;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string env = "MESA_SHADER_CACHE_DISABLE=true ";
+    double oursPeak = 0, clearPeak = 0, drawPeak = 0;
     for (auto _ : state) {
-        bare.push_back(bareWindowSeconds());
-        std::string cmd = std::string("MESA_SHADER_CACHE_DISABLE=true FARMHOP_REPORT_STARTUP=1 ") +
-                          FARMHOP_BINARY +
-                          " play --quiet --size 1280x720 --script <(echo 'frames 1') 2>&1 >/dev/null";
-        FILE* p = popen(("bash -c \"" + cmd + "\"").c_str(), "r");
-        if (!p) continue;
-        char line[256];
-        while (fgets(line, sizeof line, p))
-            if (double ms = 0; std::sscanf(line, "farmhop: first frame drawn %lf ms", &ms) == 1)
-                ours.push_back(ms / 1e3);
-        pclose(p);
-        rusage r{};
-        getrusage(RUSAGE_CHILDREN, &r);
-        peakMb.push_back(static_cast<double>(r.ru_maxrss) / 1024.0);
+        Run c = runMeasured(env + self + " --bare-window clear", "bare window: %lf ms");
+        Run d = runMeasured(env + self + " --bare-window draw", "bare window: %lf ms");
+        Run o = runMeasured(env + "FARMHOP_REPORT_STARTUP=1 " + FARMHOP_BINARY +
+                                " play --quiet --size 1280x720 --script <(echo 'frames 1') 2>&1 >/dev/null",
+                            "farmhop: first frame drawn %lf ms");
+        if (c.ms > 0) clear.push_back(c.ms / 1e3), clearPeak = std::max(clearPeak, c.peakMb);
+        if (d.ms > 0) draw.push_back(d.ms / 1e3), drawPeak = std::max(drawPeak, d.peakMb);
+        if (o.ms > 0) ours.push_back(o.ms / 1e3), oursPeak = std::max(oursPeak, o.peakMb);
     }
-    const double o = median(ours), b = median(bare);
+    const double o = median(ours), b = median(clear), bd = median(draw);
     state.counters["first_frame_ms"] = o * 1e3;
     state.counters["bare_window_ms"] = b * 1e3;
+    state.counters["bare_draw_ms"] = bd * 1e3;
     state.counters["first_frame_vs_bare_window"] = b > 0 ? o / b : 0;
-    state.counters["peak_rss_mb"] = peakMb.empty() ? 0 : *std::max_element(peakMb.begin(), peakMb.end());
+    state.counters["first_frame_vs_bare_draw"] = bd > 0 ? o / bd : 0;
+    state.counters["peak_rss_mb"] = oursPeak;
+    state.counters["bare_window_rss_mb"] = clearPeak;
+    state.counters["bare_draw_rss_mb"] = drawPeak;
 }
 BENCHMARK(BM_WindowStartup)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -142,4 +225,12 @@ BENCHMARK(BM_ScreensWhileBotPlays)->Arg(2)->Iterations(1)->Unit(benchmark::kMill
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--bare-window")
+        return bareWindow(std::string(argv[2]) == "draw");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

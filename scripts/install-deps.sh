@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
 # The window: GLFW, OpenGL ES through Mesa, stb for fonts and PNGs, the fonts themselves, and a
 # virtual screen with input injection for the window tests.
 packages+=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
-           fonts-vlgothic xvfb xauth xdotool)
+           fonts-vlgothic xvfb xauth xdotool libx11-dev)
 # Sound, the phone host's JVM, and the fuzzers (libFuzzer comes with clang's runtime).
 packages+=(libopenal-dev openjdk-17-jdk-headless clang-14 libclang-rt-14-dev)
 # The browser build and the real browser its tests drive.

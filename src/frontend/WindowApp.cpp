@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 
@@ -52,6 +53,43 @@ constexpr double kClockCatchUp = 0.05;
 // Thrown from the frame hook when the window closes while a script or the autopilot drives the
 // frames: it unwinds out of their loops, which know nothing of windows.
 struct WindowClosed {};
+
+// With FARMHOP_REPORT_STARTUP set, how long each step of the start took, said in one line with
+// the first drawn frame (the window benchmark and the window tests read that line).
+class StartupTrace {
+  public:
+    StartupTrace() : on_(std::getenv("FARMHOP_REPORT_STARTUP") != nullptr), last_(kProcessStart) {}
+    bool on() const { return on_; }
+    void mark(const char* step) {
+        if (!on_) return;
+        auto now = Clock::now();
+        steps_ += (steps_.empty() ? "" : ", ") + std::string(step) + " " + ms(now - last_) + peak();
+        last_ = now;
+    }
+    const std::string& steps() const { return steps_; }
+
+  private:
+    // The process's peak memory so far, where the system tells it.
+    static std::string peak() {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) {
+                char buf[48];
+                std::snprintf(buf, sizeof buf, " (peak %.1f MB)",
+                              std::strtod(line.c_str() + 6, nullptr) / 1024.0);
+                return buf;
+            }
+        return {};
+    }
+    static std::string ms(Clock::duration d) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f ms", std::chrono::duration<double, std::milli>(d).count());
+        return buf;
+    }
+    bool on_;
+    Clock::time_point last_;
+    std::string steps_;
+};
 
 bool parseSize(const std::string& v, int& w, int& h) {
     auto x = v.find('x');
@@ -136,6 +174,7 @@ class App final : public glfwbackend::WindowEvents {
     }
     void onIconify(bool iconified) override {
         iconified_ = iconified;
+        pausedShown_ = false;  // what a minimised window showed is not kept
         followPause();
     }
     void onFramebufferSize(int width, int height) override {
@@ -183,6 +222,12 @@ class App final : public glfwbackend::WindowEvents {
                 d->setActive(on == "true");
         }
     }
+    // The state line, out at once: whoever watches the window's output sees the pause as it
+    // happens.
+    void printDumpNow() {
+        sim_->printDump();
+        std::cout.flush();
+    }
     void draw();
     void present();
     int playInteractive();
@@ -202,7 +247,9 @@ class App final : public glfwbackend::WindowEvents {
     bool iconified_ = false;
     bool closed_ = false;
     bool firstFrameReported_ = false;
-    bool pausedShown_ = false;
+    StartupTrace trace_;
+    bool pausedShown_ = false;  // the "Paused" notice is on the screen
+    bool paused_ = false;
 };
 
 void App::bindKeys() {
@@ -222,24 +269,36 @@ void App::bindKeys() {
 void App::draw() {
     const int w = window_->framebufferWidth(), h = window_->framebufferHeight();
     glViewport(0, 0, w, h);
+    // The screens' new pictures and glyphs are made on worker threads while the world is drawn.
+    ui_.prepare(sim_->scene(), w, h);
     if (world_.ready()) {
         world_.draw(sim_->scene(), gl::Viewport{0, 0, w, h});
     } else {
         glClearColor(0.56f, 0.83f, 0.96f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (!firstFrameReported_) trace_.mark("world drawn");
     ui_.draw(sim_->scene(), w, h);
+    if (!firstFrameReported_) trace_.mark("screens drawn");
 }
 
 void App::present() {
     if (closed_) return;
+    if (!firstFrameReported_) trace_.mark("first game frame");
     draw();
     window_->swapBuffers();
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
-        if (std::getenv("FARMHOP_REPORT_STARTUP"))
-            std::fprintf(stderr, "farmhop: first frame drawn %.1f ms after start\n",
-                         std::chrono::duration<double, std::milli>(Clock::now() - kProcessStart).count());
+        if (trace_.on()) {
+            const gl::UiBakeStats& b = ui_.bakeStats();
+            trace_.mark("first frame drawn");
+            std::fprintf(
+                stderr,
+                "farmhop: first frame drawn %.1f ms after start (%s; %d pictures and %d glyphs made, "
+                "waited for %.1f ms)\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - kProcessStart).count(),
+                trace_.steps().c_str(), b.pictures, b.glyphs, b.waitSeconds * 1e3);
+        }
     }
     window_->pollEvents();
     if (window_->shouldClose()) {
@@ -255,6 +314,10 @@ int App::playInteractive() {
         if (iconified_ || !focused_) {
             // Nothing advances while the game is hidden or in the background; it resumes where
             // it was, without a jump, when the person comes back.
+            if (!paused_) {
+                paused_ = true;
+                if (options_.dumpOnPause) printDumpNow();
+            }
             if (!pausedShown_ && !iconified_) {
                 draw();
                 ui_.drawNotice("Paused", window_->framebufferWidth(), window_->framebufferHeight());
@@ -266,6 +329,10 @@ int App::playInteractive() {
             continue;
         }
         pausedShown_ = false;
+        if (paused_) {
+            paused_ = false;
+            if (options_.dumpOnPause) printDumpNow();
+        }
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -304,17 +371,34 @@ int App::run(std::string* whyNot) {
     config.height = options_.height;
     config.fullscreen = options_.fullscreen;
     std::string error;
+    trace_.mark("to main");
+    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable),
+    // made on a thread of its own while the window opens: opening the device and synthesizing the
+    // clips takes tens of milliseconds and needs nothing of the game but its asset folder, which
+    // the window's game keeps at the default. What it has to say (no device, a bad clip
+    // description) goes to the terminal: the window's game log is not shown.
+    std::future<std::unique_ptr<platform::AudioBackend>> sound;
+    if (interactive_ || options_.sim.bot)
+        sound = std::async(std::launch::async, [] {
+            platform::Resources resources;
+            backends::AudioOptions audio;
+            audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
+            return backends::openAudio(resources, audio);
+        });
     window_ = glfwbackend::GlfwWindow::open(config, *this, &error);
     if (!window_) {
         if (whyNot) *whyNot = error;
         return -1;
     }
+    trace_.mark("window and context");
     if (std::string err = world_.init(); !err.empty())
         std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", err.c_str());
+    trace_.mark("world renderer");
     if (std::string err = ui_.init(); !err.empty())
         std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", err.c_str());
     else if (!ui_.warning().empty())
         std::fprintf(stderr, "farmhop: %s\n", ui_.warning().c_str());
+    trace_.mark("screens renderer");
 
     SimOptions sim = options_.sim;
     sim.screenWidth = window_->framebufferWidth();
@@ -333,13 +417,10 @@ int App::run(std::string* whyNot) {
         }
     }
     sim_ = std::make_unique<Simulator>(sim, std::cout);
-    // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable).
-    // What it has to say (no device, a bad clip description) goes to the terminal: the window's
-    // game log is not shown.
-    if (interactive_ || options_.sim.bot) {
-        backends::AudioOptions audio;
-        audio.say = [](const std::string& line) { std::fprintf(stderr, "farmhop: %s\n", line.c_str()); };
-        sim_->setAudioBackend(backends::openAudio(platform::Resources::current(), audio));
+    trace_.mark("game made");
+    if (sound.valid()) {
+        sim_->setAudioBackend(sound.get());
+        trace_.mark("waited for sound");
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     // Before the recording notes the settings: a --volume it stores is part of where the run began.
@@ -350,6 +431,7 @@ int App::run(std::string* whyNot) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
+    trace_.mark("scene loaded");
     if (std::string err = recording_.begin(*sim_); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n", err.c_str());
         return 2;
@@ -394,6 +476,8 @@ const char* windowUsage() {
            "  --settings PATH                   settings file (lives and coins are kept in the default one)\n"
            "  --dump-on-exit                    print the game's state as a dump line when the window "
            "closes\n"
+           "  --dump-on-pause                   the same when the window pauses (focus lost, minimised)\n"
+           "                                    and when it resumes\n"
            "  --record FILE                     write the session as a script that farmhop sim FILE\n"
            "                                    replays to the same state: the settings it started from,\n"
            "                                    the window size, frame times, clicks, drags, keys, clock\n"
@@ -432,6 +516,8 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
             if (!value(out.screenshot) || out.screenshot.empty()) return "--screenshot needs a PNG file path";
         } else if (a == "--dump-on-exit") {
             out.dumpOnExit = true;
+        } else if (a == "--dump-on-pause") {
+            out.dumpOnPause = true;
         } else if (a == "--volume") {
             float volume = 0.f;
             if (!value(v)) return "--volume needs a number from 0 (silent) to 1 (full)";

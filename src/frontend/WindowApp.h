@@ -25,6 +25,7 @@ struct WindowOptions {
     bool scripted = false;        // --script FILE: the script in sim.script drives the window
     std::string screenshot;       // --screenshot OUT.png
     bool dumpOnExit = false;      // --dump-on-exit: print the simulator's state line when the window closes
+    bool dumpOnPause = false;     // --dump-on-pause: and when it pauses and resumes (a person playing)
     std::optional<float> volume;  // --volume V: master volume 0..1, kept in the settings store
     bool help = false;
     bool defaultSettings = false;  // settings path filled in by the parser (not given)

@@ -2,13 +2,89 @@
 
 #include <stb_truetype.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace gl {
 
+namespace {
+
+// A font file's bytes, mapped rather than read: a face is several megabytes (the Japanese one
+// above four) of which a screen's few glyphs touch a small part, and only touched pages take
+// memory. Read whole where the system cannot map the file.
+class FontBytes {
+  public:
+    FontBytes() = default;
+    ~FontBytes() {
+        if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
+    }
+    FontBytes(const FontBytes&) = delete;
+    FontBytes& operator=(const FontBytes&) = delete;
+
+    // False when the file cannot be opened or read.
+    bool open(const std::string& file) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok && st.st_size > 0) {
+            size_ = static_cast<size_t>(st.st_size);
+            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                data_ = static_cast<const unsigned char*>(p);
+                mapped_ = true;
+            } else {
+                copy_.resize(size_);
+                for (size_t got = 0; ok && got < size_;) {
+                    ssize_t n = ::read(fd, copy_.data() + got, size_ - got);
+                    if (n <= 0)
+                        ok = n < 0 && errno == EINTR;
+                    else
+                        got += static_cast<size_t>(n);
+                }
+                data_ = copy_.data();
+            }
+        }
+        ::close(fd);
+        return ok;
+    }
+    const unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+  private:
+    const unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+    std::vector<unsigned char> copy_;
+};
+
+// Whether the table directory of the font at `offset` lies in the file and every table it
+// lists does too.
+bool tablesInside(const unsigned char* d, size_t size, size_t offset) {
+    auto u16 = [d](size_t at) { return static_cast<size_t>(d[at] << 8 | d[at + 1]); };
+    auto u32 = [d](size_t at) {
+        return static_cast<size_t>(d[at]) << 24 | static_cast<size_t>(d[at + 1]) << 16 |
+               static_cast<size_t>(d[at + 2]) << 8 | static_cast<size_t>(d[at + 3]);
+    };
+    if (offset + 12 > size) return false;
+    const size_t tables = u16(offset + 4);
+    if (offset + 12 + tables * 16 > size) return false;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = offset + 12 + i * 16;
+        if (u32(record + 8) > size || u32(record + 12) > size - u32(record + 8)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 struct FontFace {
     std::string file;
-    std::vector<unsigned char> data;
+    FontBytes bytes;
     stbtt_fontinfo info{};
     float scale = 1.f;  // font units to base pixels
 };
@@ -25,26 +101,20 @@ std::vector<std::string> UiFont::defaultFiles() {
 std::string UiFont::load(const std::vector<std::string>& files) {
     std::string problems;
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
         auto face = std::make_unique<FontFace>();
         face->file = file;
-        if (in) {
-            auto size = static_cast<std::streamoff>(in.tellg());
-            if (size > 0) {
-                face->data.resize(static_cast<size_t>(size));
-                in.seekg(0);
-                in.read(reinterpret_cast<char*>(face->data.data()), size);
-                if (!in) face->data.clear();
-            }
-        }
         std::string why;
-        if (!in && face->data.empty())
+        if (!face->bytes.open(file))
             why = "cannot be read";
-        else if (face->data.size() < 12)
+        else if (face->bytes.size() < 12)
             why = "is not a font file";
         else {
-            int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-            if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset))
+            // stb_truetype reads the tables without bounds checks: a file whose table directory
+            // points past its end is refused here rather than read out of bounds later.
+            const unsigned char* d = face->bytes.data();
+            int offset = stbtt_GetFontOffsetForIndex(d, 0);
+            if (offset < 0 || !tablesInside(d, face->bytes.size(), static_cast<size_t>(offset)) ||
+                !stbtt_InitFont(&face->info, d, offset))
                 why = "is not a TrueType font";
         }
         if (!why.empty()) {

@@ -30,15 +30,22 @@ float smooth(float e0, float e1, float x) {
     return t * t * (3.f - 2.f * t);
 }
 
-// A float canvas with y growing downward; shapes are given by signed distances in pixels
-// (negative inside) and anti-aliased over one pixel.
+// A float canvas with y growing downward, painted at `scale` pixels per picture unit: shapes are
+// given in picture units by signed distances (negative inside) and anti-aliased over one pixel of
+// the canvas, so a picture painted for a small screen costs only the pixels it is drawn with.
 class Canvas {
   public:
-    Canvas(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    Canvas(int w, int h, float scale)
+        : w_(std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) * scale)))),
+          h_(std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * scale)))),
+          scale_(scale),
+          px_(static_cast<size_t>(w_) * static_cast<size_t>(h_)) {
         for (auto& p : px_) p.a = 0.f;
     }
+    // In pixels.
     int width() const { return w_; }
     int height() const { return h_; }
+    float scale() const { return scale_; }
 
     void blend(int x, int y, Rgba c, float coverage) {
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
@@ -53,12 +60,13 @@ class Canvas {
         d.a = out;
     }
 
-    // Fills where sdf < 0 with paint(x, y).
+    // Fills where sdf < 0 with paint(x, y), both in picture units.
     void fill(const std::function<float(float, float)>& sdf, const std::function<Rgba(float, float)>& paint) {
+        const float inv = 1.f / scale_;
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
-                float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-                float d = sdf(fx, fy);
+                float fx = (static_cast<float>(x) + 0.5f) * inv, fy = (static_cast<float>(y) + 0.5f) * inv;
+                float d = sdf(fx, fy) * scale_;
                 if (d > 1.f) continue;
                 blend(x, y, paint(fx, fy), 0.5f - d);
             }
@@ -67,11 +75,12 @@ class Canvas {
         fill(sdf, [c](float, float) { return c; });
     }
 
+    // `border` in picture units.
     Picture picture(float border = 0.f, float borderUnits = 0.f) const {
         Picture p;
         p.width = w_;
         p.height = h_;
-        p.border = border;
+        p.border = border * scale_;
         p.borderUnits = borderUnits;
         p.rgba.resize(px_.size() * 4);
         for (size_t i = 0; i < px_.size(); ++i) {
@@ -88,8 +97,14 @@ class Canvas {
 
   private:
     int w_, h_;
+    float scale_;
     std::vector<Rgba> px_;
 };
+
+// The whole canvas, as a shape.
+float everywhere(float, float) {
+    return -1e4f;
+}
 
 float roundedBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
     float qx = std::abs(x - cx) - hw + r, qy = std::abs(y - cy) - hh + r;
@@ -141,12 +156,14 @@ struct Lettering {
     Rgba outline = hex(0x4A2C17);
     float outlinePx = 6.f;
     float shadowPx = 0.f;
-    float bounce = 0.f;    // pixels of up-and-down from letter to letter
-    float maxWidth = 0.f;  // the line shrinks to fit this width (0: the picture's width)
+    float bounce = 0.f;      // pixels of up-and-down from letter to letter
+    float maxWidth = 0.f;    // the line shrinks to fit this width (0: the picture's width)
+    float fitMargin = 12.f;  // room kept on each side of the fitted line, outline aside
 };
 
-void letter(Canvas& c, const UiFont& font, std::string_view text, float cx, float baseline,
-            const Lettering& s) {
+// The same in canvas pixels.
+void letterPx(Canvas& c, const UiFont& font, std::string_view text, float cx, float baseline,
+              const Lettering& s) {
     if (font.empty()) return;
     std::u32string cps = decodeUtf8(text);
     std::vector<UiFont::Glyph> glyphs;
@@ -157,11 +174,11 @@ void letter(Canvas& c, const UiFont& font, std::string_view text, float cx, floa
     }
     // Shrinks to fit the picture, outline and all.
     const float room =
-        (s.maxWidth > 0.f ? s.maxWidth : static_cast<float>(c.width())) - 2.f * (s.outlinePx + 12.f);
+        (s.maxWidth > 0.f ? s.maxWidth : static_cast<float>(c.width())) - 2.f * (s.outlinePx + s.fitMargin);
     if (width > room && width > 0.f) {
         Lettering fitted = s;
         fitted.em = s.em * room / width;
-        letter(c, font, text, cx, baseline, fitted);
+        letterPx(c, font, text, cx, baseline, fitted);
         return;
     }  // The distance images are made at half size (a quarter of the work) and read back with
     // bilinear filtering: distances are smooth, so little is lost.
@@ -219,12 +236,26 @@ void letter(Canvas& c, const UiFont& font, std::string_view text, float cx, floa
     }
 }
 
+// Lettering in picture units: `cx`, `baseline` and every size of `s`.
+void letter(Canvas& c, const UiFont& font, std::string_view text, float cx, float baseline,
+            const Lettering& s) {
+    const float k = c.scale();
+    Lettering px = s;
+    px.em *= k;
+    px.outlinePx *= k;
+    px.shadowPx *= k;
+    px.bounce *= k;
+    px.maxWidth *= k;
+    px.fitMargin *= k;
+    letterPx(c, font, text, cx * k, baseline * k, px);
+}
+
 // A glossy button face: a rounded body with a darker lip below and a light band on top. Sliced:
 // the corners keep their shape at any size.
-Picture button(Rgba top, Rgba bottom, Rgba lip) {
+Picture button(Rgba top, Rgba bottom, Rgba lip, float scale) {
     const int n = 128;
     const float r = 40.f;
-    Canvas c(n, n);
+    Canvas c(n, n, scale);
     c.fill([&](float x, float y) { return roundedBox(x, y, 64, 66, 62, 60, r); }, hex(0x000000, 0.25f));
     c.fill([&](float x, float y) { return roundedBox(x, y, 64, 63, 60, 58, r - 2); }, lip);
     c.fill([&](float x, float y) { return roundedBox(x, y, 64, 58, 60, 54, r - 2); },
@@ -233,9 +264,9 @@ Picture button(Rgba top, Rgba bottom, Rgba lip) {
     return c.picture(46.f, 46.f);
 }
 
-Picture coin(const UiFont& font, bool yen) {
+Picture coin(const UiFont& font, bool yen, float scale) {
     const int n = 144;
-    Canvas c(n, n);
+    Canvas c(n, n, scale);
     float m = n * 0.5f;
     c.fill([&](float x, float y) { return circle(x, y, m, m + 4, 66); }, hex(0x000000, 0.25f));
     c.fill([&](float x, float y) { return circle(x, y, m, m, 66); }, hex(0xC77800));
@@ -258,9 +289,9 @@ Picture coin(const UiFont& font, bool yen) {
     return c.picture();
 }
 
-Picture heartPicture(Rgba body, Rgba shade, Rgba rim, bool cracked) {
+Picture heartPicture(Rgba body, Rgba shade, Rgba rim, bool cracked, float scale) {
     const int n = 144;
-    Canvas c(n, n);
+    Canvas c(n, n, scale);
     c.fill([&](float x, float y) { return heart(x, y + 4, 72, 132, 112); }, hex(0x000000, 0.25f));
     c.fill([&](float x, float y) { return heart(x, y, 72, 132, 112); }, rim);
     c.fill([&](float x, float y) { return heart(x, y, 72, 126, 102); },
@@ -283,8 +314,8 @@ Picture heartPicture(Rgba body, Rgba shade, Rgba rim, bool cracked) {
     return c.picture();
 }
 
-Picture title(const UiFont& font, bool japanese) {
-    Canvas c(800, 300);
+Picture title(const UiFont& font, bool japanese, float scale) {
+    Canvas c(800, 300, scale);
     Lettering s;
     s.em = japanese ? 170.f : 200.f;
     s.letterColors = {hex(0xFF6B6B), hex(0xFFA94D), hex(0xFFD43B), hex(0x69DB7C),
@@ -308,8 +339,8 @@ Picture title(const UiFont& font, bool japanese) {
 }
 
 // A red ribbon with notched tails folded behind it, and a line of lettering.
-Picture banner(const UiFont& font, std::string_view text) {
-    Canvas c(800, 260);
+Picture banner(const UiFont& font, std::string_view text, float scale) {
+    Canvas c(800, 260, scale);
     auto tail = [](float x, float y, bool left) {
         // A band behind the ribbon's end, its outer end cut in a V.
         float ex = left ? x : 800.f - x;  // distance from the outer edge
@@ -349,9 +380,9 @@ Picture banner(const UiFont& font, std::string_view text) {
     return c.picture();
 }
 
-Picture dialogPanel() {
+Picture dialogPanel(float scale) {
     const int n = 160;
-    Canvas c(n, n);
+    Canvas c(n, n, scale);
     c.fill([&](float x, float y) { return roundedBox(x, y, 80, 84, 76, 74, 44); }, hex(0x000000, 0.3f));
     c.fill([&](float x, float y) { return roundedBox(x, y, 80, 78, 76, 74, 44); }, hex(0x8B5A2B));
     c.fill([&](float x, float y) { return roundedBox(x, y, 80, 78, 68, 66, 36); },
@@ -359,55 +390,53 @@ Picture dialogPanel() {
     return c.picture(56.f, 70.f);
 }
 
-Picture pill(Rgba color) {
+Picture pill(Rgba color, float scale) {
     const int n = 96;
-    Canvas c(n, n);
+    Canvas c(n, n, scale);
     c.fill([&](float x, float y) { return roundedBox(x, y, 48, 48, 46, 46, 30); }, color);
     return c.picture(40.f, 40.f);
 }
 
-Picture shade() {
+Picture shade(float scale) {
     const int n = 64;
-    Canvas c(n, n);
-    c.fill([](float, float) { return -2.f; },
-           [&](float x, float y) {
-               float d = std::hypot(x - 32.f, y - 32.f) / 45.f;
-               return mix(hex(0x10233D, 0.3f), hex(0x0A1526, 0.6f), d);
-           });
+    Canvas c(n, n, scale);
+    c.fill(everywhere, [&](float x, float y) {
+        float d = std::hypot(x - 32.f, y - 32.f) / 45.f;
+        return mix(hex(0x10233D, 0.3f), hex(0x0A1526, 0.6f), d);
+    });
     return c.picture();
 }
 
 // Gold rays turning around a glow: behind the reward's amount.
-Picture rewardCover() {  // Soft shapes only, stretched over the whole screen: a small picture does.
+Picture rewardCover(
+    float scale) {  // Soft shapes only, stretched over the whole screen: a small picture does.
     const int n = 256;
-    Canvas c(n, n);
-    c.fill([](float, float) { return -2.f; },
-           [&](float x0, float y0) {
-               float x = x0 * 2.f, y = y0 * 2.f;  // painted in the units of a 512-pixel square
-               float dx = x - 256.f, dy = y - 236.f;
-               float d = std::hypot(dx, dy);
-               float a = std::atan2(dy, dx);
-               float ray = 0.5f + 0.5f * std::cos(a * 12.f);
-               Rgba base = mix(hex(0x2B1A05, 0.72f), hex(0x120A02, 0.82f), d / 360.f);
-               Rgba gold = hex(0xFFC53D, 0.9f);
-               float glow = std::exp(-d / 90.f);
-               float rays = smooth(0.55f, 0.8f, ray) * std::exp(-d / 260.f) * 0.55f;
-               return mix(base, gold, std::max(glow * 0.85f, rays));
-           });
+    Canvas c(n, n, scale);
+    c.fill(everywhere, [&](float x0, float y0) {
+        float x = x0 * 2.f, y = y0 * 2.f;  // painted in the units of a 512-pixel square
+        float dx = x - 256.f, dy = y - 236.f;
+        float d = std::hypot(dx, dy);
+        float a = std::atan2(dy, dx);
+        float ray = 0.5f + 0.5f * std::cos(a * 12.f);
+        Rgba base = mix(hex(0x2B1A05, 0.72f), hex(0x120A02, 0.82f), d / 360.f);
+        Rgba gold = hex(0xFFC53D, 0.9f);
+        float glow = std::exp(-d / 90.f);
+        float rays = smooth(0.55f, 0.8f, ray) * std::exp(-d / 260.f) * 0.55f;
+        return mix(base, gold, std::max(glow * 0.85f, rays));
+    });
     return c.picture();
 }
 
-Picture noLives(const UiFont& font) {
-    Canvas c(400, 300);
-    Picture h = heartPicture(hex(0xCED4DA), hex(0x868E96), hex(0x495057), true);
-    // The grey heart, scaled up into the middle.
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            float sx = (static_cast<float>(x) - 110.f) / 1.25f, sy = (static_cast<float>(y) - 40.f) / 1.25f;
-            int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
-            if (ix < 0 || iy < 0 || ix >= h.width || iy >= h.height) continue;
-            const uint8_t* p = &h.rgba[static_cast<size_t>(iy * h.width + ix) * 4];
-            c.blend(x, y, {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1.f}, p[3] / 255.f);
+Picture noLives(const UiFont& font, float scale) {
+    Canvas c(400, 300, scale);
+    // The grey heart, painted 1.25 times as large, in the middle.
+    Picture h = heartPicture(hex(0xCED4DA), hex(0x868E96), hex(0x495057), true, 1.25f * scale);
+    const int ox = static_cast<int>(std::lround(110.f * scale)),
+              oy = static_cast<int>(std::lround(40.f * scale));
+    for (int y = 0; y < h.height; ++y)
+        for (int x = 0; x < h.width; ++x) {
+            const uint8_t* p = &h.rgba[static_cast<size_t>(y * h.width + x) * 4];
+            c.blend(ox + x, oy + y, {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1.f}, p[3] / 255.f);
         }
     // A clock badge: lives come back with time.
     c.fill([&](float x, float y) { return circle(x, y, 292, 214, 52); }, hex(0x1C7ED6));
@@ -422,53 +451,79 @@ Picture noLives(const UiFont& font) {
     return c.picture();
 }
 
+struct Entry {
+    std::string_view name;
+    PictureSize size;
+    std::function<Picture(const UiFont&, float)> paint;
+};
+
+const std::vector<Entry>& entries() {
+    using F = const UiFont&;
+    // Sliced faces: their border is painted at its drawn size, the middle stretches.
+    auto buttonEntry = [](std::string_view name, Rgba top, Rgba bottom, Rgba lip) {
+        return Entry{
+            name, {128, 128, 46.f, 46.f, 4.f}, [=](F, float k) { return button(top, bottom, lip, k); }};
+    };
+    // Soft shapes stretched over the whole screen: their natural size is plenty at any size.
+    static const std::vector<Entry> table = {
+        {"coin", {144, 144}, [](F f, float k) { return coin(f, false, k); }},
+        {"coin_jp", {144, 144}, [](F f, float k) { return coin(f, true, k); }},
+        {"heart",
+         {144, 144},
+         [](F, float k) { return heartPicture(hex(0xFF6B6B), hex(0xE03131), hex(0x8B1A1A), false, k); }},
+        {"title_en", {800, 300}, [](F f, float k) { return title(f, false, k); }},
+        {"title_jp", {800, 300}, [](F f, float k) { return title(f, true, k); }},
+        {"banner_en", {800, 260}, [](F f, float k) { return banner(f, "Let's hop!", k); }},
+        {"banner_jp", {800, 260}, [](F f, float k) { return banner(f, "さあ、ジャンプ！", k); }},
+        {"no_lives_en", {400, 300}, [](F f, float k) { return noLives(f, k); }},
+        {"no_lives_jp", {400, 300}, [](F f, float k) { return noLives(f, k); }},
+        {"dialog", {160, 160, 56.f, 70.f, 4.f}, [](F, float k) { return dialogPanel(k); }},
+        {"shade", {64, 64, 0.f, 0.f, 1.f}, [](F, float k) { return shade(k); }},
+        {"reward_cover", {256, 256, 0.f, 0.f, 1.f}, [](F, float k) { return rewardCover(k); }},
+        buttonEntry("button_green", hex(0x8CE99A), hex(0x37B24D), hex(0x2B8A3E)),
+        buttonEntry("button_gold", hex(0xFFE066), hex(0xF59F00), hex(0xD9480F)),
+        buttonEntry("button_blue", hex(0x74C0FC), hex(0x1C7ED6), hex(0x1864AB)),
+        buttonEntry("button_grey", hex(0xE9ECEF), hex(0xADB5BD), hex(0x868E96)),
+        {"panel", {96, 96, 40.f, 40.f, 4.f}, [](F, float k) { return pill(hex(0x1B2A41, 0.45f), k); }},
+        {"white", {96, 96, 40.f, 40.f, 4.f}, [](F, float k) { return pill(hex(0xFFFFFF), k); }},
+    };
+    return table;
+}
+
+const Entry* entry(std::string_view name) {
+    for (const Entry& e : entries())
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
 }  // namespace
 
 const std::vector<std::string>& pictureNames() {
-    static const std::vector<std::string> names = {
-        "coin",         "coin_jp",     "heart",       "title_en",    "title_jp", "banner_en",
-        "banner_jp",    "no_lives_en", "no_lives_jp", "dialog",      "shade",    "reward_cover",
-        "button_green", "button_gold", "button_blue", "button_grey", "panel",    "white"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Entry& e : entries()) out.emplace_back(e.name);
+        return out;
+    }();
     return names;
 }
 
-bool paintPicture(std::string_view name, const UiFont& font, Picture& out) {
-    if (name == "coin")
-        out = coin(font, false);
-    else if (name == "coin_jp")
-        out = coin(font, true);
-    else if (name == "heart")
-        out = heartPicture(hex(0xFF6B6B), hex(0xE03131), hex(0x8B1A1A), false);
-    else if (name == "title_en")
-        out = title(font, false);
-    else if (name == "title_jp")
-        out = title(font, true);
-    else if (name == "banner_en")
-        out = banner(font, "Let's hop!");
-    else if (name == "banner_jp")
-        out = banner(font, "さあ、ジャンプ！");
-    else if (name == "no_lives_en" || name == "no_lives_jp")
-        out = noLives(font);
-    else if (name == "dialog")
-        out = dialogPanel();
-    else if (name == "shade")
-        out = shade();
-    else if (name == "reward_cover")
-        out = rewardCover();
-    else if (name == "button_green")
-        out = button(hex(0x8CE99A), hex(0x37B24D), hex(0x2B8A3E));
-    else if (name == "button_gold")
-        out = button(hex(0xFFE066), hex(0xF59F00), hex(0xD9480F));
-    else if (name == "button_blue")
-        out = button(hex(0x74C0FC), hex(0x1C7ED6), hex(0x1864AB));
-    else if (name == "button_grey")
-        out = button(hex(0xE9ECEF), hex(0xADB5BD), hex(0x868E96));
-    else if (name == "panel")
-        out = pill(hex(0x1B2A41, 0.45f));
-    else if (name == "white")
-        out = pill(hex(0xFFFFFF));
-    else
-        return false;
+bool pictureSize(std::string_view name, PictureSize& out) {
+    const Entry* e = entry(name);
+    if (!e) return false;
+    out = e->size;
+    return true;
+}
+
+float pictureScale(float needed, float maxScale) {
+    // Quarter octaves: at most a fifth more pixels across than drawn.
+    float k = std::exp2(std::ceil(std::log2(std::max(needed, kMinPictureScale)) * 4.f - 1e-3f) / 4.f);
+    return std::clamp(k, kMinPictureScale, maxScale);
+}
+
+bool paintPicture(std::string_view name, const UiFont& font, Picture& out, float scale) {
+    const Entry* e = entry(name);
+    if (!e) return false;
+    out = e->paint(font, std::clamp(scale, kMinPictureScale, e->size.maxScale));
     return true;
 }
 

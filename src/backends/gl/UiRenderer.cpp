@@ -7,8 +7,13 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace gl {
 
@@ -202,6 +207,12 @@ UiRenderer::~UiRenderer() {
 }
 
 void UiRenderer::release() {
+    // The workers read the font and fill the jobs: they finish before either goes.
+    for (auto& w : workers_) w.wait();
+    workers_.clear();
+    pictureJobs_.clear();
+    glyphJobs_.clear();
+    prepared_ = false;
     if (program_) glDeleteProgram(program_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
@@ -267,30 +278,12 @@ std::string UiRenderer::init(const UiRendererOptions& options) {
     glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, kind)));
     glBindVertexArray(0);
 
-    auto makeTexture = [](GLuint& tex, GLenum internal, GLenum format, int w, int h) {
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        // Left undefined: every upload brings its own cleared margin, so sampling never reaches
-        // texels that nothing wrote.
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    };
-    makeTexture(spriteTex_, GL_RGBA8, GL_RGBA, kSpriteW, kSpriteH);
-    makeTexture(glyphTex_, GL_R8, GL_RED, kGlyphW, kGlyphH);
-    spriteShelves_.clear();
-    glyphShelves_.clear();
+    glGenTextures(1, &spriteTex_);
+    glGenTextures(1, &glyphTex_);
     sprites_.clear();
     glyphs_.clear();
-    // A white block for plain rectangles.
-    pack(spriteShelves_, kSpriteW, kSpriteH, 8, 8, white_);
-    std::vector<uint8_t> white(8 * 8 * 4, 255);
-    glBindTexture(GL_TEXTURE_2D, spriteTex_);
-    uploadWithMargin(white_.x, white_.y, 8, 8, 4, white.data(), kMargin);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    resetSprites(kSpriteStartW, kSpriteStartH);
+    resetGlyphs(kGlyphStart, kGlyphStart);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         release();
         return "the UI renderer could not set up its textures (GL error " + std::to_string(e) + ")";
@@ -315,52 +308,254 @@ bool UiRenderer::pack(std::vector<Shelf>& shelves, int atlasW, int atlasH, int w
     return true;
 }
 
-const UiRenderer::SpriteEntry& UiRenderer::sprite(const std::string& name) {
-    auto it = sprites_.find(name);
-    if (it != sprites_.end()) return it->second;
-    SpriteEntry e;
-    Picture p;
-    if (!paintPicture(name, font_, p)) {
-        if (unknownSprites_.insert(name).second)
-            platform::log("UiRenderer: no picture for the sprite '" + name +
-                          "'; its tint colour is drawn instead");
-    } else if (!pack(spriteShelves_, kSpriteW, kSpriteH, p.width, p.height, e.rect)) {
-        platform::log("UiRenderer: the picture atlas is full; the sprite '" + name +
-                      "' is drawn as its tint colour");
-    } else {
-        glBindTexture(GL_TEXTURE_2D, spriteTex_);
-        uploadWithMargin(e.rect.x, e.rect.y, p.width, p.height, 4, p.rgba.data(), kMargin);
-        e.ok = true;
-        p.rgba.clear();
-        p.rgba.shrink_to_fit();
-        e.info = std::move(p);
-    }
-    return sprites_.emplace(name, std::move(e)).first->second;
+namespace {
+
+void allocateTexture(GLuint tex, GLenum internal, GLenum format, int w, int h) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    // Left undefined: every upload brings its own cleared margin, so sampling never reaches
+    // texels that nothing wrote.
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-const UiRenderer::GlyphEntry* UiRenderer::glyph(UiFont::Glyph g) {
-    uint64_t key = (static_cast<uint64_t>(g.face) << 32) | static_cast<uint32_t>(g.index);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return &it->second;
-    GlyphImage img = font_.distanceImage(g);
-    GlyphEntry e;
-    if (img.width > 0 && img.height > 0) {
-        if (!pack(glyphShelves_, kGlyphW, kGlyphH, img.width, img.height, e.rect)) {
-            // Full (a great many distinct characters): start the cache over.
-            if (!glyphAtlasFullReported_) {
-                platform::log("UiRenderer: the glyph atlas filled up; it starts over");
-                glyphAtlasFullReported_ = true;
-            }
-            glyphs_.clear();
-            glyphShelves_.clear();
-            if (!pack(glyphShelves_, kGlyphW, kGlyphH, img.width, img.height, e.rect)) return nullptr;
+// Runs `work(i)` for i in [0, n) on up to `threads` threads, the calling one not among them.
+// Where no thread can be started (a browser build without threads), all of it runs here, now.
+template <class F>
+std::vector<std::future<void>> runOnWorkers(size_t n, size_t threads, F work) {
+    std::vector<std::future<void>> out;
+    if (n == 0) return out;
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    auto drain = [next, n, work] {
+        for (size_t i = (*next)++; i < n; i = (*next)++) work(i);
+    };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threads = 0;
+#endif
+    threads = std::min(threads, n);
+    try {
+        for (size_t t = 0; t < threads; ++t) out.push_back(std::async(std::launch::async, drain));
+    } catch (const std::system_error&) {
+        // The threads that did start go on; what is left is done here.
+    }
+    if (out.empty()) drain();
+    return out;
+}
+
+}  // namespace
+
+void UiRenderer::resetSprites(int w, int h) {
+    spriteW_ = w;
+    spriteH_ = h;
+    allocateTexture(spriteTex_, GL_RGBA8, GL_RGBA, w, h);
+    spriteShelves_.clear();
+    sprites_.clear();
+    // A white block for plain rectangles.
+    pack(spriteShelves_, spriteW_, spriteH_, 8, 8, white_);
+    std::vector<uint8_t> white(8 * 8 * 4, 255);
+    glBindTexture(GL_TEXTURE_2D, spriteTex_);
+    uploadWithMargin(white_.x, white_.y, 8, 8, 4, white.data(), kMargin);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void UiRenderer::resetGlyphs(int w, int h) {
+    glyphW_ = w;
+    glyphH_ = h;
+    allocateTexture(glyphTex_, GL_R8, GL_RED, w, h);
+    glyphShelves_.clear();
+    glyphs_.clear();
+}
+
+std::pair<int, int> UiRenderer::paintedSize(const std::string& name) const {
+    auto it = sprites_.find(name);
+    if (it == sprites_.end() || !it->second.ok) return {0, 0};
+    return {it->second.rect.w, it->second.rect.h};
+}
+
+float UiRenderer::neededScale(const std::string& name, const Rect& r, float canvasScale) {
+    PictureSize size;
+    if (!pictureSize(name, size)) return 0.f;
+    // A sliced picture's border is drawn at its own size; a whole one fills its rectangle.
+    float needed = size.border > 0.f ? size.borderUnits * canvasScale / size.border
+                                     : std::max(r.width / static_cast<float>(size.width),
+                                                r.height / static_cast<float>(size.height));
+    return pictureScale(needed, size.maxScale);
+}
+
+void UiRenderer::need(const std::string& name, const Rect& r, float canvasScale) {
+    if (name.empty() || r.width <= 0.f || r.height <= 0.f) return;
+    const float scale = neededScale(name, r, canvasScale);
+    if (scale <= 0.f) return;  // no picture: said once when drawn
+    if (auto it = sprites_.find(name); it != sprites_.end() && (it->second.scale >= scale || !it->second.ok))
+        return;
+    for (PictureJob& j : pictureJobs_)
+        if (j.name == name) {
+            j.scale = std::max(j.scale, scale);
+            return;
         }
+    pictureJobs_.push_back({name, scale, {}, false});
+}
+
+void UiRenderer::need(const std::string& text) {
+    if (text.empty() || font_.empty()) return;
+    decoded_ = decodeUtf8(text);
+    for (char32_t c : decoded_) {
+        if (c == U'\n') continue;
+        UiFont::Glyph g = font_.find(c);
+        uint64_t key = glyphKey(g);
+        if (glyphs_.count(key)) continue;
+        bool queued = false;
+        for (const GlyphJob& j : glyphJobs_) queued = queued || glyphKey(j.glyph) == key;
+        if (!queued) glyphJobs_.push_back({g, {}});
+    }
+}
+
+void UiRenderer::prepare(platform::Scene& scene, int width, int height) {
+    finishJobs();  // a prepare() that no draw() followed
+    prepared_ = false;
+    if (!ready_ || width <= 0 || height <= 0) return;
+    tree_.collect(scene);
+    scene.service<platform::Gui>().drawFrame();
+    gatherNeeds(scene);
+    startJobs();
+    prepared_ = true;
+}
+
+void UiRenderer::gatherNeeds(platform::Scene& scene) {
+    for (const platform::UiElement& e : tree_.elements()) {
+        if (e.alpha <= 0.f) continue;
+        if (auto* img = e.object->getComponent<platform::Image>();
+            img && !img->destroyed() && img->color.a > 0.f)
+            need(img->sprite.name, e.rect, e.scale);
+        if (auto* t = e.object->getComponent<platform::Text>(); t && !t->destroyed() && t->color.a > 0.f)
+            need(t->text);
+    }
+    for (const platform::GuiLabel& l : scene.service<platform::Gui>().labels()) need(l.text);
+}
+
+void UiRenderer::startJobs() {
+    if (pictureJobs_.empty() && glyphJobs_.empty()) return;
+    // Pictures first: the large ones take longest. The font and the painters only read.
+    const size_t pictures = pictureJobs_.size(), all = pictures + glyphJobs_.size();
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+    workers_ = runOnWorkers(all, threads, [this, pictures](size_t i) {
+        if (i < pictures) {
+            PictureJob& j = pictureJobs_[i];
+            j.painted = paintPicture(j.name, font_, j.picture, j.scale);
+        } else {
+            GlyphJob& j = glyphJobs_[i - pictures];
+            j.image = font_.distanceImage(j.glyph);
+        }
+    });
+}
+
+void UiRenderer::finishJobs() {
+    if (workers_.empty() && pictureJobs_.empty() && glyphJobs_.empty()) return;
+    const auto began = std::chrono::steady_clock::now();
+    for (auto& w : workers_) w.get();
+    workers_.clear();
+    bake_.waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    bake_.pictures += static_cast<int>(pictureJobs_.size());
+    bake_.glyphs += static_cast<int>(glyphJobs_.size());
+    // Into the atlases; a full one grows (or, at its largest, starts over) and takes the lot
+    // again: what it held is made again when next shown.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool full = false;
+        for (PictureJob& j : pictureJobs_) full = !storePicture(j) || full;
+        if (!full) break;
+        atlasReset_ = true;
+        if (spriteW_ < kAtlasMax || spriteH_ < kAtlasMax)
+            resetSprites(spriteW_ == spriteH_ ? spriteW_ * 2 : spriteW_, std::max(spriteW_, spriteH_));
+        else {
+            platform::log("UiRenderer: the picture atlas filled up; it starts over");
+            resetSprites(spriteW_, spriteH_);
+        }
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool full = false;
+        for (GlyphJob& j : glyphJobs_) full = !storeGlyph(j) || full;
+        if (!full) break;
+        atlasReset_ = true;
+        if (glyphW_ < kAtlasMax)
+            resetGlyphs(glyphW_ * 2, glyphH_ * 2);
+        else {
+            if (!glyphAtlasFullReported_)
+                platform::log("UiRenderer: the glyph atlas filled up; it starts over");
+            glyphAtlasFullReported_ = true;
+            resetGlyphs(glyphW_, glyphH_);
+        }
+    }
+    pictureJobs_.clear();
+    glyphJobs_.clear();
+}
+
+bool UiRenderer::storePicture(PictureJob& j) {
+    auto [it, fresh] = sprites_.try_emplace(j.name);
+    SpriteEntry& e = it->second;
+    if (!fresh && e.ok && e.scale >= j.scale) return true;  // stored by an earlier attempt
+    if (!j.painted) {
+        e = SpriteEntry{};
+        if (unknownSprites_.insert(j.name).second)
+            platform::log("UiRenderer: no picture for the sprite '" + j.name +
+                          "'; its tint colour is drawn instead");
+        return true;
+    }
+    const Picture& p = j.picture;
+    AtlasRect rect;
+    if (!pack(spriteShelves_, spriteW_, spriteH_, p.width, p.height, rect)) {
+        sprites_.erase(it);
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, spriteTex_);
+    uploadWithMargin(rect.x, rect.y, p.width, p.height, 4, p.rgba.data(), kMargin);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    e.ok = true;
+    e.rect = rect;
+    e.scale = j.scale;
+    e.info = p;
+    e.info.rgba = {};
+    return true;
+}
+
+bool UiRenderer::storeGlyph(GlyphJob& j) {
+    const uint64_t key = glyphKey(j.glyph);
+    if (glyphs_.count(key)) return true;
+    GlyphEntry e;
+    const GlyphImage& img = j.image;
+    if (img.width > 0 && img.height > 0) {
+        if (!pack(glyphShelves_, glyphW_, glyphH_, img.width, img.height, e.rect)) return false;
         glBindTexture(GL_TEXTURE_2D, glyphTex_);
         uploadWithMargin(e.rect.x, e.rect.y, img.width, img.height, 1, img.pixels.data(), kMargin);
+        glBindTexture(GL_TEXTURE_2D, 0);
         e.xoff = img.xoff;
         e.yoff = img.yoff;
     }
-    return &glyphs_.emplace(key, e).first->second;
+    glyphs_.emplace(key, e);
+    return true;
+}
+
+const UiRenderer::SpriteEntry& UiRenderer::sprite(const std::string& name) {
+    static const SpriteEntry kNone;
+    auto it = sprites_.find(name);
+    if (it != sprites_.end()) return it->second;
+    PictureSize size;
+    if (!pictureSize(name, size) && unknownSprites_.insert(name).second)
+        platform::log("UiRenderer: no picture for the sprite '" + name +
+                      "'; its tint colour is drawn instead");
+    return kNone;
+}
+
+const UiRenderer::GlyphEntry* UiRenderer::glyph(UiFont::Glyph g) {
+    auto it = glyphs_.find(glyphKey(g));
+    if (it != glyphs_.end()) return &it->second;
+    // Not made by prepare() (drawNotice): made here, at once.
+    GlyphJob job{g, font_.distanceImage(g)};
+    ++bake_.glyphs;
+    if (!storeGlyph(job)) return nullptr;
+    return &glyphs_.find(glyphKey(g))->second;
 }
 
 void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -380,7 +575,7 @@ void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0
 
 void UiRenderer::image(const Rect& r, const std::string& name, Color c, float scale) {
     if (c.a <= 0.f || r.width <= 0.f || r.height <= 0.f) return;
-    const float tw = 1.f / kSpriteW, th = 1.f / kSpriteH;
+    const float tw = 1.f / static_cast<float>(spriteW_), th = 1.f / static_cast<float>(spriteH_);
     if (name.empty() || !sprite(name).ok) {
         float u = (static_cast<float>(white_.x) + 4.f) * tw, v = (static_cast<float>(white_.y) + 4.f) * th;
         quad(r.x, r.y, r.x + r.width, r.y + r.height, u, v, u, v, c);
@@ -418,7 +613,7 @@ void UiRenderer::text(const Rect& r, const std::string& s, float px, Color c, Te
     float lum = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
     Color outline = lum > 0.5f ? Color{0.08f, 0.07f, 0.12f, 0.85f * c.a} : Color{1.f, 1.f, 1.f, 0.75f * c.a};
     float outlinePx = std::clamp(px * 0.075f, 1.f, 5.f);
-    const float tw = 1.f / kGlyphW, th = 1.f / kGlyphH;
+    const float tw = 1.f / static_cast<float>(glyphW_), th = 1.f / static_cast<float>(glyphH_);
     for (const PlacedGlyph& p : placed_) {
         const GlyphEntry* g = glyph(p.glyph);
         if (!g || g->rect.w == 0) continue;
@@ -443,9 +638,21 @@ void UiRenderer::text(const Rect& r, const std::string& s, float px, Color c, Te
 void UiRenderer::draw(platform::Scene& scene, int width, int height) {
     drawCalls_ = 0;
     quads_ = 0;
+    if (!prepared_) prepare(scene, width, height);
+    prepared_ = false;
+    atlasReset_ = false;
+    finishJobs();
     if (!ready_ || width <= 0 || height <= 0) return;
+    // An atlas that grew or started over lost what earlier frames put there: what this frame
+    // shows is made again (at most twice: a frame that fills even a fresh atlas shows the rest
+    // as tint colours).
+    for (int again = 0; atlasReset_ && again < 2; ++again) {
+        atlasReset_ = false;
+        gatherNeeds(scene);
+        startJobs();
+        finishJobs();
+    }
     vertices_.clear();
-    tree_.collect(scene);
     for (const platform::UiElement& e : tree_.elements()) {
         if (e.alpha <= 0.f) continue;
         if (auto* img = e.object->getComponent<platform::Image>()) {
@@ -465,7 +672,6 @@ void UiRenderer::draw(platform::Scene& scene, int width, int height) {
     }
     // The immediate-mode labels, on top of every canvas; their rectangles count from the top.
     auto& gui = scene.service<platform::Gui>();
-    gui.drawFrame();
     for (const platform::GuiLabel& l : gui.labels()) {
         Rect r{l.rect.x, static_cast<float>(height) - l.rect.y - l.rect.height, l.rect.width, l.rect.height};
         float px = l.style.fontSize > 0 ? static_cast<float>(l.style.fontSize) : 14.f;
@@ -475,6 +681,7 @@ void UiRenderer::draw(platform::Scene& scene, int width, int height) {
 }
 
 void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
+    finishJobs();
     if (!ready_ || width <= 0 || height <= 0) return;
     vertices_.clear();
     const Rect all{0.f, 0.f, static_cast<float>(width), static_cast<float>(height)};

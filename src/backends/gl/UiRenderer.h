@@ -1,12 +1,15 @@
 // UiRenderer: draws the screens — every canvas of the scene with its images, texts and group
 // transparency in draw order (platform::UiTree), then the immediate-mode labels — over the world,
-// in one pass of textured quads. Pictures come from UiPictures (painted at first use), text from
-// UiFont's distance images with an outline that keeps it readable over any background.
+// in one pass of textured quads. Pictures come from UiPictures, painted when first shown at the
+// size they are shown (again, larger, if they grow), text from UiFont's distance images with an
+// outline that keeps it readable over any background; both are made only for what a frame
+// shows, on a few worker threads, and kept in two atlases that grow as they fill.
 //
 // OpenGL ES 3.0 / GLSL ES 3.00 (desktop GL 3.3 core gets the same shaders as GLSL 3.30). Create
 // it once a context is current, init() (an empty result means ready; else one message and draw()
-// does nothing), then draw() after the world for every frame. It reads the scene and owns no
-// game state.
+// does nothing), then draw() after the world for every frame. prepare() before the world's draw
+// lets the pictures and glyphs a frame newly needs be made while the world is drawn. It reads
+// the scene and owns no game state.
 #pragma once
 
 #include "backends/gl/UiFont.h"
@@ -16,6 +19,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,6 +48,14 @@ struct PlacedGlyph {
 void layoutText(const UiFont& font, std::u32string_view text, float px, const platform::Rect& rect,
                 platform::TextAnchor alignment, std::vector<PlacedGlyph>& out);
 
+// How many pictures were painted and glyphs made so far, and how long drawing waited for them
+// (start-up reports).
+struct UiBakeStats {
+    int pictures = 0;
+    int glyphs = 0;
+    double waitSeconds = 0.0;  // the drawing thread waited this long for the workers
+};
+
 class UiRenderer {
   public:
     UiRenderer() = default;
@@ -57,15 +69,26 @@ class UiRenderer {
     const std::string& warning() const { return warning_; }
     const UiFont& font() const { return font_; }
 
-    // Draws the screens into the bound framebuffer of width x height pixels. Runs the
-    // immediate-mode pass (platform::Gui::drawFrame) first. Leaves blending off.
-    void draw(platform::Scene& scene, int width,
-              int height);  // A notice over everything drawn so far (the window's "Paused"): the screen
-                            // dimmed, the text
+    // Reads what the screens show this frame (the immediate-mode pass, platform::Gui::drawFrame,
+    // runs here) and starts making the pictures and glyphs that are not made yet, on worker
+    // threads. Optional: draw() does it when it was not done for this frame. The scene must not
+    // change between prepare() and draw().
+    void prepare(platform::Scene& scene, int width, int height);
+    // Draws the screens into the bound framebuffer of width x height pixels. Leaves blending off.
+    void draw(platform::Scene& scene, int width, int height);
+    // A notice over everything drawn so far (the window's "Paused"): the screen dimmed, the text
     // large in the middle.
     void drawNotice(const std::string& text, int width, int height);
 
     int lastDrawCalls() const { return drawCalls_; }
+    // The atlases' sizes now, in texels.
+    int spriteAtlasWidth() const { return spriteW_; }
+    int spriteAtlasHeight() const { return spriteH_; }
+    int glyphAtlasWidth() const { return glyphW_; }
+    int glyphAtlasHeight() const { return glyphH_; }
+    // Pixels of the picture of `name` as painted now (0 x 0 when it is not).
+    std::pair<int, int> paintedSize(const std::string& name) const;
+    const UiBakeStats& bakeStats() const { return bake_; }
     size_t lastQuads() const { return quads_; }
 
   private:
@@ -85,13 +108,42 @@ class UiRenderer {
         bool ok = false;
         AtlasRect rect;
         Picture info;  // sizes and border; pixels dropped after upload
+        float scale = 0.f;
     };
     struct GlyphEntry {
         AtlasRect rect;  // empty for blank glyphs
         int xoff = 0, yoff = 0;
     };
+    // What a frame needs made: pictures at a scale, glyphs. Filled by prepare(), made by workers.
+    struct PictureJob {
+        std::string name;
+        float scale = 1.f;
+        Picture picture;
+        bool painted = false;
+    };
+    struct GlyphJob {
+        UiFont::Glyph glyph;
+        GlyphImage image;
+    };
 
+    static uint64_t glyphKey(UiFont::Glyph g) {
+        return (static_cast<uint64_t>(g.face) << 32) | static_cast<uint32_t>(g.index);
+    }
     static bool pack(std::vector<Shelf>& shelves, int atlasW, int atlasH, int w, int h, AtlasRect& out);
+    // The scale the picture `name` must be painted at to be drawn in `r` (0 when there is no
+    // picture of that name).
+    static float neededScale(const std::string& name, const platform::Rect& r, float canvasScale);
+    void need(const std::string& name, const platform::Rect& r, float canvasScale);
+    void need(const std::string& text);
+    void gatherNeeds(platform::Scene& scene);
+    void startJobs();
+    void finishJobs();
+    // Puts a made picture or glyph into its atlas; false when the atlas is full.
+    bool storePicture(PictureJob& job);
+    bool storeGlyph(GlyphJob& job);
+    // Empties an atlas, at `w` x `h` texels (what was in it is made again when next needed).
+    void resetSprites(int w, int h);
+    void resetGlyphs(int w, int h);
     const SpriteEntry& sprite(const std::string& name);
     const GlyphEntry* glyph(UiFont::Glyph g);
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -106,6 +158,11 @@ class UiRenderer {
     std::string warning_;
     UiFont font_;
     platform::UiTree tree_;
+    bool prepared_ = false;    // prepare() ran for the frame draw() is about to draw
+    bool atlasReset_ = false;  // an atlas was emptied while storing this frame's jobs
+    std::vector<PictureJob> pictureJobs_;
+    std::vector<GlyphJob> glyphJobs_;
+    std::vector<std::future<void>> workers_;
     std::vector<Vertex> vertices_;
     std::vector<PlacedGlyph> placed_;
     std::u32string decoded_;
@@ -114,14 +171,18 @@ class UiRenderer {
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, spriteTex_ = 0, glyphTex_ = 0;
     GLint viewportLoc_ = -1;
-    static constexpr int kSpriteW = 2048, kSpriteH = 1024, kGlyphW = 1024, kGlyphH = 1024;
+    // The atlases start small (what a phone-sized window's first screens take) and double, up to
+    // the size every GL ES 3.0 device offers; a full atlas at that size starts over.
+    static constexpr int kSpriteStartW = 1024, kSpriteStartH = 512, kGlyphStart = 512, kAtlasMax = 2048;
     static constexpr int kMargin = 2;  // cleared texels around every packed picture and glyph
+    int spriteW_ = kSpriteStartW, spriteH_ = kSpriteStartH, glyphW_ = kGlyphStart, glyphH_ = kGlyphStart;
     std::vector<Shelf> spriteShelves_, glyphShelves_;
     AtlasRect white_;
     std::unordered_map<std::string, SpriteEntry> sprites_;
     std::unordered_map<uint64_t, GlyphEntry> glyphs_;
     std::unordered_set<std::string> unknownSprites_;
     bool glyphAtlasFullReported_ = false;
+    UiBakeStats bake_;
 };
 
 }  // namespace gl

@@ -105,15 +105,41 @@ void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldF
     planes_[5] = row[3] - row[2];
     for (auto& p : planes_) p /= glm::length(glm::vec3(p));
 
+    ++walk_;
+    now_ = scene.time();
     const glm::mat4 identity(1.f);
     for (const platform::Object* root : scene.roots()) visit(*root, identity, out);
+    for (auto it = seen_.begin(); it != seen_.end();)
+        it = it->second.walk == walk_ ? std::next(it) : seen_.erase(it);
+}
+
+float WorldFrameBuilder::growth(const platform::Looks& looks) {
+    auto [it, fresh] = seen_.try_emplace(&looks);
+    Seen& s = it->second;
+    // What is there at the first walk was there all along; later, one the last walk did not
+    // meet has just appeared.
+    if (fresh) s.since = walk_ == 1 ? -1e9 : now_;
+    s.walk = walk_;
+    const float t = static_cast<float>((now_ - s.since) / kGrowSeconds);
+    if (t >= 1.f) return 1.f;
+    // Out from nothing with a small overshoot: a pop rather than a slide.
+    const float u = std::max(t, 0.f) - 1.f, c = 1.70158f;
+    return std::max(0.02f, 1.f + (c + 1.f) * u * u * u + c * u * u);  // never flat: its axes stay usable
 }
 
 void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out) {
     if (o.destroyed() || !o.activeSelf() || o.isTemplate()) return;
     const platform::Looks* looks = looksOf(o);
     if (!looks && o.children().empty()) return;  // nothing drawn here or below
-    const glm::mat4 world = compose(parent, o.transform());
+    glm::mat4 world = compose(parent, o.transform());
+    if (looks && looks->shadow.x > 0.f && looks->shadow.y > 0.f) {
+        // Grows about its own origin, at its feet, children (a chest's lid) and shadow with it.
+        if (float g = growth(*looks); g != 1.f) {
+            world[0] *= g;
+            world[1] *= g;
+            world[2] *= g;
+        }
+    }
 
     if (looks) {
         glm::mat4 drawn = world;

@@ -1,6 +1,10 @@
 // The CPU half of drawing the world: one walk of the scene that turns every visible object's
 // looks into box instances (a 3x4 world matrix and a colour each) and blob shadows, seen through
 // the main camera. No GL here, so the walk can be measured and tested without a context.
+//
+// Animals and chests (the looks that cast a shadow) that appear — made, or taken active from a
+// pool, as a lane sends a runner out — grow from the ground to their size in a fraction of a
+// second of game time instead of popping up whole: drawing only, nothing of the game changes.
 #pragma once
 
 #include "platform/core/Ref.h"
@@ -11,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +66,9 @@ constexpr float kGroundTop = 0.f;
 
 class WorldFrameBuilder {
   public:
+    // How long an appearing animal or chest takes to grow to its size, in seconds of game time.
+    static constexpr float kGrowSeconds = 0.3f;
+
     explicit WorldFrameBuilder(const platform::Palette& palette) : palette_(&palette) {}
 
     // Fills `out` (reusing its storage) from the scene as it stands, for a view of the given
@@ -69,6 +77,9 @@ class WorldFrameBuilder {
 
   private:
     void visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out);
+    // The size factor of a shadow-casting object this frame: below 1 (a little above, at the
+    // end of the pop) while it grows in.
+    float growth(const platform::Looks& looks);
     void prepare(const platform::Looks& looks);
 
     const platform::Palette* palette_;
@@ -77,6 +88,15 @@ class WorldFrameBuilder {
     platform::Ref<platform::Object> camera_;
     glm::vec4 planes_[6];
     std::unordered_set<std::string> reported_;  // colour names already logged as unknown
+    // Shadow-casting looks seen in the walk: when each appeared and the walk that saw it last.
+    // Ones the walk did not meet (inactive, destroyed) are dropped, so coming back is appearing.
+    struct Seen {
+        double since = 0.0;
+        uint64_t walk = 0;
+    };
+    std::unordered_map<const platform::Looks*, Seen> seen_;
+    uint64_t walk_ = 0;
+    double now_ = 0.0;
 };
 
 }  // namespace gl

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -249,6 +250,54 @@ TEST(WorldFrame, BoxesFollowTheirObjectsAndTrottersBob) {
     gl::WorldFrame behind = frameOf(scene);
     EXPECT_TRUE(behind.boxes.empty());
     EXPECT_EQ(behind.objectsCulled, 1u);
+}
+
+TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundAndWhatWasThereStaysWhole) {
+    platform::Scene scene;
+    platform::Object& eye = scene.createObject("Eye");
+    eye.setTag("MainCamera");
+    platform::Object& runner = scene.createObject("Runner");
+    runner.transform().setLocalPosition({0.f, 0.f, 10.f});
+    auto& looks = runner.addComponent<platform::Looks>();
+    looks.boxes = {{{0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}, {0.f, 0.f, 0.f}, "#ff0000"}};
+    looks.shadow = {0.5f, 0.5f};
+    platform::Object& bush = scene.createObject("Bush");  // casts no shadow: never grows
+    bush.transform().setLocalPosition({1.f, 0.f, 10.f});
+    bush.addComponent<platform::Looks>().boxes = {
+        {{0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}, {0.f, 0.f, 0.f}, "#00ff00"}};
+
+    platform::Palette palette;
+    gl::WorldFrameBuilder builder(palette);
+    gl::WorldFrame frame;
+    // The box's height (its matrix's y scale) and the height of its centre.
+    auto runnerBox = [&] {
+        builder.build(scene, 1.f, frame);
+        EXPECT_EQ(frame.boxes.size(), 2u);
+        EXPECT_EQ(frame.shadows.size(), 1u);
+        return std::pair{frame.boxes[0].rows[1].y, frame.boxes[0].rows[1].w};
+    };
+    EXPECT_EQ(runnerBox(), std::pair(1.f, 0.5f));  // there from the start: whole at once
+
+    // Sent out again from its pool: it starts from (almost) nothing on the ground...
+    runner.setActive(false);
+    bush.setActive(false);
+    builder.build(scene, 1.f, frame);
+    runner.setActive(true);
+    bush.setActive(true);
+    auto [h0, c0] = runnerBox();
+    EXPECT_LT(h0, 0.1f);
+    EXPECT_LT(c0, 0.05f);
+    EXPECT_EQ(frame.boxes[1].rows[1].y, 1.f) << "the bush grew";
+    EXPECT_LT(std::hypot(frame.shadows[0].axisAX, frame.shadows[0].axisAZ), 0.05f);  // its shadow too
+    // ...grows while the game runs (and not while it does not: drawing again changes nothing)...
+    scene.frame(gl::WorldFrameBuilder::kGrowSeconds * 0.5f);
+    auto [h1, c1] = runnerBox();
+    EXPECT_GT(h1, 0.3f);
+    EXPECT_LT(h1, 1.15f);
+    EXPECT_EQ(runnerBox().first, h1);
+    // ...and stands whole once the growing time is over.
+    scene.frame(gl::WorldFrameBuilder::kGrowSeconds);
+    EXPECT_EQ(runnerBox(), std::pair(1.f, 0.5f));
 }
 
 TEST(WorldRendererErrors, EachFailureIsOneMessage) {

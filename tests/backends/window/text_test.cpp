@@ -1,9 +1,11 @@
-// Text on the CPU side of the UI renderer: faces chained per character, a missing font file
-// reported by name with the other faces standing in, and lines laid out in their rectangle.
+// Text on the CPU side of the UI renderer: faces chained per character, a missing or broken font
+// file reported by name with the other faces standing in, and lines laid out in their rectangle.
 #include "backends/gl/UiFont.h"
 #include "backends/gl/UiRenderer.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -40,6 +42,22 @@ TEST(UiText, AMissingFontFileIsNamedAndTheNextFaceStandsIn) {
     std::vector<gl::PlacedGlyph> out;
     gl::layoutText(none, U"hello", 20.f, {0, 0, 100, 100}, TextAnchor::MiddleCenter, out);
     EXPECT_TRUE(out.empty());  // nothing drawn, nothing crashes
+}
+
+TEST(UiText, AFontFileCutShortIsRefusedByNameAndTheNextFaceStandsIn) {
+    // The Latin face's first few kilobytes: a table directory that points past the end.
+    const std::string latin = gl::UiFont::defaultFiles()[0];
+    std::ifstream in(latin, std::ios::binary);
+    ASSERT_TRUE(in) << latin;
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::string cut = ::testing::TempDir() + "/cut-short.ttf";
+    std::ofstream(cut, std::ios::binary) << head;
+    gl::UiFont f;
+    std::string problems = f.load({cut, gl::UiFont::defaultFiles()[2]});
+    EXPECT_NE(problems.find(cut + " is not a TrueType font"), std::string::npos) << problems;
+    ASSERT_EQ(f.faceCount(), 1u);
+    EXPECT_NE(f.find(U'A').index, 0);
 }
 
 TEST(UiText, MalformedUtf8BecomesReplacementCharacters) {

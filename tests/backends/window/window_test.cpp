@@ -8,6 +8,7 @@
 #include <stb_truetype.h>
 #include <nlohmann/json.hpp>
 
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,6 +299,7 @@ class Person {
         }
     }
     bool hasWindow() const { return !window_.empty(); }
+    unsigned long windowId() const { return std::stoul(window_); }
     bool drawing() const { return drawn_; }
     void xdo(const std::string& args) const {
         std::string cmd = "xdotool " + args;
@@ -317,9 +319,21 @@ class Person {
     static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
     // Esc, then the state the game was in when the window closed.
     nlohmann::json quit() {
-        xdo("key --window " + window_ + " Escape");
+        // The game may close its window between the key going down and coming up, and xdotool
+        // then fails to send the release: what counts is that the game has gone.
+        const std::string cmd = "xdotool key --window " + window_ + " Escape";
+        const int rc = std::system(cmd.c_str());
         int status = 0;
-        waitpid(pid_, &status, 0);
+        bool gone = false;
+        for (int i = 0; i < 1000 && !gone; ++i) {
+            gone = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!gone) pause(0.02);
+        }
+        if (!gone) {
+            ADD_FAILURE() << cmd << " (status " << rc << ") did not close the game within 20 s";
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
         pid_ = -1;
         std::ifstream in(out_);
         std::stringstream all;
@@ -329,6 +343,30 @@ class Person {
         return d.empty() ? nlohmann::json() : d.back();
     }
     const std::string& output() const { return output_; }
+    // Waits (at most 30 s: a loaded machine draws slowly) until the game has printed `n` dump
+    // lines; false if it has not.
+    bool waitForDumps(size_t n) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(out_);
+            size_t lines = 0;
+            for (std::string line; std::getline(in, line);)
+                lines += line.find("\"dump\"") != std::string::npos;
+            if (lines >= n) return true;
+            pause(0.05);
+        }
+        return false;
+    }
+    // Every dump line of the output, whole ("t", "frame" and "dump").
+    std::vector<nlohmann::json> dumpLines() const {
+        std::vector<nlohmann::json> out;
+        std::istringstream in(output_);
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.contains("dump")) out.push_back(j);
+        }
+        return out;
+    }
 
   private:
     pid_t pid_ = -1;
@@ -373,6 +411,83 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     ASSERT_FALSE(d.is_null()) << person.output();
     EXPECT_EQ(d["check_life_view"], false) << d.dump();
     EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
+}
+
+// What a window manager does for the game's window, done by the test (the virtual screen has
+// none): move the keyboard focus away and back, and mark the window minimised and restored the
+// way a manager does (its WM_STATE property, which GLFW watches).
+class WindowManagerStandIn {
+  public:
+    explicit WindowManagerStandIn(Window game) : display_(XOpenDisplay(nullptr)), game_(game) {}
+    ~WindowManagerStandIn() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+    void focusElsewhere() { focus(DefaultRootWindow(display_)); }
+    void focusGame() { focus(game_); }
+    bool gameHasFocus() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &w, &revert);
+        return w == game_;
+    }
+    // ICCCM states: 1 normal, 3 iconic.
+    void setState(long state) {
+        Atom wmState = XInternAtom(display_, "WM_STATE", False);
+        long data[2] = {state, 0};
+        XChangeProperty(display_, game_, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(data), 2);
+        XSync(display_, False);
+    }
+
+  private:
+    void focus(Window w) {
+        XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+    Display* display_;
+    Window game_;
+};
+
+TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPlayGoesOnAfter) {
+    Person person("pause", "--size 540x960 --seed 3 --dump-on-pause");
+    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.drawing());
+    WindowManagerStandIn wm(person.windowId());
+    ASSERT_TRUE(wm.ok()) << "cannot open the X display";
+    // Each change waits until the game has said it noticed (its state line), then lets wall
+    // time pass.
+    Person::pause(1.5);  // playing: the title is in
+    wm.focusElsewhere();
+    ASSERT_TRUE(person.waitForDumps(1)) << "no pause when the focus went";
+    Person::pause(2.0);  // in the background
+    wm.focusGame();
+    ASSERT_TRUE(person.waitForDumps(2)) << "no resume when the focus came back";
+    Person::pause(1.5);  // playing again
+    // Minimised while it keeps the keyboard focus: the minimising alone pauses it.
+    wm.setState(3);
+    ASSERT_TRUE(person.waitForDumps(3)) << "no pause when minimised";
+    Person::pause(2.0);
+    const bool focusedWhileMinimised = wm.gameHasFocus();
+    wm.setState(1);
+    ASSERT_TRUE(person.waitForDumps(4)) << "no resume when restored";
+    Person::pause(1.5);
+    ASSERT_FALSE(person.quit().is_null()) << person.output();
+    std::vector<nlohmann::json> d = person.dumpLines();
+    // Paused, resumed, paused, resumed, and the line at exit.
+    ASSERT_EQ(d.size(), 5u) << person.output();
+    auto frame = [&](size_t i) { return d[i]["frame"].get<int64_t>(); };
+    auto time = [&](size_t i) { return d[i]["t"].get<double>(); };
+    EXPECT_GT(frame(0), 0);
+    EXPECT_EQ(frame(1), frame(0)) << "frames ran in the background";
+    EXPECT_EQ(time(1), time(0)) << "game time went on in the background";
+    EXPECT_GT(frame(2), frame(1)) << "play did not go on when the focus came back";
+    EXPECT_TRUE(focusedWhileMinimised);
+    EXPECT_EQ(frame(3), frame(2)) << "frames ran while minimised";
+    EXPECT_EQ(time(3), time(2)) << "game time went on while minimised";
+    EXPECT_GT(frame(4), frame(3)) << "play did not go on after the window was restored";
+    // The game takes up where it was: the title screen and the lives of a fresh start.
+    EXPECT_EQ(d[4]["dump"]["lives"]["num"], 5) << d[4].dump();
 }
 
 }  // namespace
