@@ -2,24 +2,13 @@
 // pointer, the problem; each distinct error once, the first 50 kept), and object paths and
 // component references resolved against the scene, the load's own objects and templates.
 #include "platform/core/FieldTraits.h"
+#include "platform/core/JsonPointer.h"
 #include "platform/core/Scene.h"
 #include "platform/scene/SceneLoaderImpl.h"
 
 namespace platform::scene_loader {
 
 namespace {
-
-void appendToken(std::string& out, std::string_view token) {
-    out += '/';
-    for (char c : token) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-}
 
 // The JSON pointer of `target` inside `root`, found by walking the document depth first with a
 // stack of our own (a document may nest deeper than the call stack could follow). Errors are few,
@@ -52,9 +41,9 @@ std::string pointerTo(const json& root, const json* target) {
             std::string out;
             for (const Frame& g : stack) {
                 if (g.node->is_object())
-                    appendToken(out, g.it.key());
+                    appendPointerToken(out, g.it.key());
                 else
-                    appendToken(out, std::to_string(g.index));
+                    appendPointerToken(out, std::to_string(g.index));
             }
             return out;
         }
@@ -93,7 +82,7 @@ void Loader::report(const std::string& file, std::string pointer, const std::str
 void Loader::error(const std::string& problem) {
     if (result_.errors.size() >= kMaxErrors) return;
     std::string pointer = pointerOf(current_);
-    for (size_t i = 0; i < depth_; ++i) appendToken(pointer, tokens_[i]);
+    for (size_t i = 0; i < depth_; ++i) appendPointerToken(pointer, tokens_[i]);
     report(current_.file(), std::move(pointer), problem);
 }
 void Loader::push(const std::string& token) {

@@ -3,6 +3,7 @@
 #include "platform/settings/SettingsStore.h"
 
 #include "platform/core/Context.h"
+#include "platform/core/JsonPointer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,15 +93,7 @@ std::string printable(std::string_view s, bool escapeNonAscii) {
 
 std::string pointerTo(std::string_view parent, std::string_view key) {
     std::string out(parent);
-    out += '/';
-    for (const char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
+    appendPointerToken(out, key);
     return printable(out, false);
 }
 
