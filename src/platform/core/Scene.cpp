@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 namespace {
@@ -33,7 +34,19 @@ Scene::~Scene() {
     collectDestroyed();
     // Templates are not roots of the live world; release them last.
     objects_.clear();
+    // In creation order; a service that looks up one already gone finds none.
+    for (ServiceEntry& e : services_) {
+        e.service.reset();
+        serviceSlots_[e.index] = nullptr;
+    }
     services_.clear();
+    serviceSlots_.clear();
+}
+
+size_t Scene::nextServiceIndex() {
+    // Like the per-game variables' indices: drawn once per service type, shared by every game.
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Scene* Scene::current() {

@@ -25,7 +25,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 namespace platform {
@@ -144,14 +143,18 @@ class Scene : public Context {
         if (S* s = findService<S>()) return *s;
         auto owned = std::make_unique<S>(*this);
         S& ref = *owned;
-        services_.push_back({std::type_index(typeid(S)), std::move(owned)});
+        const size_t index = serviceIndex<S>();
+        services_.push_back({index, std::move(owned)});
+        if (index >= serviceSlots_.size()) serviceSlots_.resize(index + 1, nullptr);
+        serviceSlots_[index] = &ref;
         return ref;
     }
+    // By a number each service type draws once: a look-up is an index, not a walk comparing
+    // type names (which a failed type_info comparison does, character by character).
     template <class S>
     S* findService() const {
-        for (auto& e : services_)
-            if (e.type == std::type_index(typeid(S))) return static_cast<S*>(e.service.get());
-        return nullptr;
+        const size_t index = serviceIndex<S>();
+        return index < serviceSlots_.size() ? static_cast<S*>(serviceSlots_[index]) : nullptr;
     }
 
     // --- failure boundary ------------------------------------------------------------------
@@ -194,9 +197,15 @@ class Scene : public Context {
     void freeCall(uint32_t index);
 
     struct ServiceEntry {
-        std::type_index type;
+        size_t index;  // in serviceSlots_
         std::unique_ptr<SceneService> service;
     };
+    static size_t nextServiceIndex();
+    template <class S>
+    static size_t serviceIndex() {
+        static const size_t index = nextServiceIndex();
+        return index;
+    }
     struct CallRecord {
         Component* owner = nullptr;
         LiveHandle ownerHandle;
@@ -233,7 +242,8 @@ class Scene : public Context {
     uint64_t seq_ = 0;
     size_t activeCalls_ = 0;
 
-    std::vector<ServiceEntry> services_;
+    std::vector<ServiceEntry> services_;                  // in creation order: the order of the stages
+    std::vector<SceneService*> serviceSlots_;             // by service index; null where none was made
     std::vector<std::unique_ptr<std::string>> tagNames_;  // by TagId; the strings never move
     std::vector<std::vector<Object*>> tagged_;            // by TagId
     float deltaTime_ = 0.f;
