@@ -487,21 +487,27 @@ void Scene::runFirstActiveSteps() {
 }
 
 void Scene::runFrameSteps() {
+    // The scene is made current once for the loop and again before each step (a step may make
+    // another game current), which is what a guard per step would do.
+    Use use(*this);
     // Components that start during this loop join the end of the list and run from next frame.
-    size_t n = frameList_.size();
-    size_t dead = 0;
+    // Entries found dead are dropped as the loop passes them, keeping the order of the others;
+    // those that die during the loop are dropped next frame.
+    const size_t n = frameList_.size();
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i].get();
-        if (!c) {
-            ++dead;
-            continue;
-        }
+        if (!c) continue;
+        if (kept != i) frameList_[kept] = frameList_[i];
+        ++kept;
         if (!c->owner_->activeInHierarchy()) continue;
-        guard(c, "onFrame", [&] { c->onFrame(); });
+        makeCurrent();
+        auto step = [c] { c->onFrame(); };
+        guarded(c, "onFrame", step);
     }
-    // Entries found dead above stay dead; those that died during the loop are counted next frame.
-    if (dead > 32 && dead * 2 > frameList_.size())
-        std::erase_if(frameList_, [](const Ref<Component>& r) { return !r.alive(); });
+    if (kept != n)
+        frameList_.erase(frameList_.begin() + static_cast<std::ptrdiff_t>(kept),
+                         frameList_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void Scene::schedule(Component* owner, const OperationInfo* op, std::function<void()> fn, float delay,

@@ -163,6 +163,14 @@ class Scene : public Context {
     template <class F>
     bool guard(const Component* component, const char* what, F&& fn) noexcept {
         Use use(*this);
+        return guarded(component, what, fn);
+    }
+    void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
+
+  private:
+    // guard without making the scene current: for loops that do that once for all their calls.
+    template <class F>
+    bool guarded(const Component* component, const char* what, F& fn) noexcept {
         try {
             fn();
             return true;
@@ -173,9 +181,7 @@ class Scene : public Context {
         }
         return false;
     }
-    void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
 
-  private:
     friend class Object;
     friend class Component;
 
@@ -231,7 +237,6 @@ class Scene : public Context {
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> spareStart_;  // kept buffer for pendingStart_ between rounds
     std::vector<Ref<Component>> frameList_;
-    size_t deadInFrameList_ = 0;
     bool startDirty_ = false;
     int batchDepth_ = 0;
 
