@@ -213,7 +213,7 @@ Object& Scene::instantiate(const Object& original, Object* parent) {
     std::vector<std::pair<const Component*, Component*>> pairs;
     Object& root = cloneTree(original, parent, remap, pairs);
     for (auto& [from, to] : pairs)
-        for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);
+        from->kind().forEachField([&](const FieldInfo& f) { f.copy(*from, *to, remap); });
     for (auto& [from, to] : pairs) componentAdded(*to);
     return root;
 }
@@ -227,7 +227,7 @@ Object& Scene::instantiate(const Object& original, Vec3 position, const Quat& ro
     ++root.transform_.localVersion_;
     root.transform_.setLocalRotation(rotation);
     for (auto& [from, to] : pairs)
-        for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);
+        from->kind().forEachField([&](const FieldInfo& f) { f.copy(*from, *to, remap); });
     for (auto& [from, to] : pairs) componentAdded(*to);
     return root;
 }
