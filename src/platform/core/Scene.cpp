@@ -34,6 +34,7 @@ Scene::~Scene() {
     collectDestroyed();
     // Templates are not roots of the live world; release them last.
     objects_.clear();
+    for (auto& list : stageServices_) list.clear();
     // In creation order; a service that looks up one already gone finds none.
     for (ServiceEntry& e : services_) {
         e.service.reset();
@@ -446,15 +447,18 @@ void Scene::frame(float dt) {
     deltaTime_ = dt;
     time_ += static_cast<double>(dt);
     ++frameCount_;
-    for (FrameStage stage : {FrameStage::Input, FrameStage::HostMessages, FrameStage::PhysicsContacts})
-        for (size_t i = 0; i < services_.size(); ++i) {
-            SceneService* s = services_[i].service.get();
+    for (size_t st = 0; st < kStageCount; ++st) {
+        const auto stage = static_cast<FrameStage>(st);
+        // By index: a stage may make a service, which then takes part at once.
+        for (size_t i = 0; i < stageServices_[st].size(); ++i) {
+            SceneService* s = stageServices_[st][i];
             try {
                 s->runStage(stage);
             } catch (const std::exception& e) {
                 reportFailure(nullptr, "frame stage", e.what());
             }
         }
+    }
     runFirstActiveSteps();
     runFrameSteps();
     runDueCalls();

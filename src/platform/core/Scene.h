@@ -32,6 +32,10 @@ namespace platform {
 class Scene;
 
 enum class FrameStage { Input, HostMessages, PhysicsContacts };
+constexpr unsigned stageBit(FrameStage s) {
+    return 1u << static_cast<unsigned>(s);
+}
+constexpr unsigned kAllStages = 7;
 
 // A per-scene engine service (physics world, input state, host bridge, audio...). Scene::service
 // creates it on first use; it may take part in the frame stages before the components run.
@@ -39,6 +43,9 @@ class SceneService {
   public:
     virtual ~SceneService() = default;
     virtual void runStage(FrameStage) {}
+    // The stages (stageBit) whose runStage this service wants, asked once when it is made: the
+    // frame calls it for those only. Every stage unless a service says otherwise.
+    virtual unsigned stages() const { return kAllStages; }
 };
 
 // A scene is its game's context (Context.h): the liveness table, the log sink and every per-game
@@ -145,6 +152,9 @@ class Scene : public Context {
         S& ref = *owned;
         const size_t index = serviceIndex<S>();
         services_.push_back({index, std::move(owned)});
+        const unsigned stages = ref.stages();
+        for (size_t st = 0; st < kStageCount; ++st)
+            if (stages & (1u << st)) stageServices_[st].push_back(&ref);
         if (index >= serviceSlots_.size()) serviceSlots_.resize(index + 1, nullptr);
         serviceSlots_[index] = &ref;
         return ref;
@@ -247,10 +257,12 @@ class Scene : public Context {
     uint64_t seq_ = 0;
     size_t activeCalls_ = 0;
 
-    std::vector<ServiceEntry> services_;                  // in creation order: the order of the stages
-    std::vector<SceneService*> serviceSlots_;             // by service index; null where none was made
-    std::vector<std::unique_ptr<std::string>> tagNames_;  // by TagId; the strings never move
-    std::vector<std::vector<Object*>> tagged_;            // by TagId
+    std::vector<ServiceEntry> services_;       // in creation order: the order of the stages
+    std::vector<SceneService*> serviceSlots_;  // by service index; null where none was made
+    static constexpr size_t kStageCount = 3;
+    std::vector<SceneService*> stageServices_[kStageCount];  // per stage, in creation order
+    std::vector<std::unique_ptr<std::string>> tagNames_;     // by TagId; the strings never move
+    std::vector<std::vector<Object*>> tagged_;               // by TagId
     float deltaTime_ = 0.f;
     double time_ = 0.0;
     uint64_t frameCount_ = 0;
