@@ -213,8 +213,9 @@ Object& Scene::instantiate(const Object& original, Object* parent) {
     Remap remap;
     std::vector<std::pair<const Component*, Component*>> pairs;
     Object& root = cloneTree(original, parent, remap, pairs);
-    for (auto& [from, to] : pairs)
-        from->kind().forEachField([&](const FieldInfo& f) { f.copy(*from, *to, remap); });
+    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
+        pair.first->kind().forEachField(
+            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
     for (auto& [from, to] : pairs) componentAdded(*to);
     return root;
 }
@@ -227,8 +228,9 @@ Object& Scene::instantiate(const Object& original, Vec3 position, const Quat& ro
     root.transform_.localPosition_ = position;
     ++root.transform_.localVersion_;
     root.transform_.setLocalRotation(rotation);
-    for (auto& [from, to] : pairs)
-        from->kind().forEachField([&](const FieldInfo& f) { f.copy(*from, *to, remap); });
+    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
+        pair.first->kind().forEachField(
+            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
     for (auto& [from, to] : pairs) componentAdded(*to);
     return root;
 }
