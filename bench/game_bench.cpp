@@ -14,6 +14,7 @@
 #include "game/core/globalUpdateManager.h"
 #include "platform/core/Scene.h"
 #include "support/AllocCounter.h"
+#include "support/LiveSet.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -97,28 +98,17 @@ void BM_GameFramesWhileBotPlays(benchmark::State& state) {
         }
         uint64_t allocsBefore = 0;
         // A frame spawns or destroys something exactly when the set of live objects and
-        // components differs before and after it: each has a liveness handle that no later object
-        // or component reuses. (A count alone misses a frame that makes one and destroys another.)
+        // components differs before and after it.
         std::vector<uint64_t> liveBefore, liveAfter;
-        auto snapshotLive = [&](std::vector<uint64_t>& into) {
-            into.clear();
-            auto key = [](platform::LiveHandle h) { return (uint64_t{h.slot} << 32) | h.generation; };
-            sim.scene().forEachObject([&](platform::Object& o) {
-                into.push_back(key(o.liveHandle()));
-                for (const auto& c : o.components())
-                    if (!c->destroyed()) into.push_back(key(c->liveHandle()));
-            });
-            std::sort(into.begin(), into.end());
-        };
         sim.setFrameHooks(
             [&] {
-                snapshotLive(liveBefore);
+                bench_support::snapshotLive(sim.scene(), liveBefore);
                 allocsBefore = bench_support::allocationCount();
             },
             [&](double seconds) {
                 uint64_t allocs = bench_support::allocationCount() - allocsBefore;
                 frameSeconds.push_back(seconds);
-                snapshotLive(liveAfter);
+                bench_support::snapshotLive(sim.scene(), liveAfter);
                 if (liveAfter == liveBefore) {
                     ++quietFrames;
                     quietAllocs += allocs;

@@ -12,6 +12,12 @@
 // Heap allocations per request are reported as allocs.
 //   SynthesizeAllClips  making every shipped clip from its description, as the OpenAL backend
 //                       does at start.
+//   SoundMemory  what sound keeps resident, each kind in a process of its own (this binary again,
+//                with --sound-memory KIND) and on a thread of its own as the window opens it:
+//                "device" is the OpenAL device, its context and the voice pool without any clip
+//                (OpenAL Soft's own voices and mixing buffers: what any sound at all costs, the
+//                baseline), "audio" is openAudio with every shipped clip. Counters: the MB each
+//                keeps resident (RSS growth), the peak growth while opening, and the clips' share.
 #include "backends/openal/OpenAlBackend.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameAssets.h"
@@ -20,8 +26,15 @@
 #include "platform/core/Context.h"
 #include "platform/resources/Resources.h"
 #include "support/AllocCounter.h"
+#include "support/Timing.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -142,6 +155,72 @@ void BM_SynthesizeAllClips(benchmark::State& state) {
     state.counters["rendered_s"] = seconds;  // seconds of samples made (a tune's loop once)
 }
 
+// The process's resident and peak memory now, in MB (/proc/self/status).
+std::pair<double, double> residentAndPeakMb() {
+    std::ifstream in("/proc/self/status");
+    double rss = 0, hwm = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) rss = std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0) hwm = std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return {rss, hwm};
+}
+
+// The child of BM_SoundMemory: opens `kind` on a thread, keeps it, and prints
+// "sound memory: KEPT_MB PEAK_MB" (growth over the process as it was before).
+int soundMemoryChild(const std::string& kind) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    const auto [rss0, hwm0] = residentAndPeakMb();
+    std::unique_ptr<platform::AudioBackend> kept;
+    std::thread([&] {
+        std::string why;
+        if (kind == "device") {
+            kept = backends::OpenAlBackend::open(&why);
+        } else {
+            platform::Resources resources;
+            kept = backends::openAudio(resources);
+            if (!dynamic_cast<backends::OpenAlBackend*>(kept.get())) kept.reset();
+        }
+    }).join();
+    if (!kept) return 1;
+    const auto [rss1, hwm1] = residentAndPeakMb();
+    std::printf("sound memory: %.3f %.3f\n", rss1 - rss0, hwm1 - std::max(rss0, hwm0));
+    return 0;
+}
+
+void BM_SoundMemory(benchmark::State& state) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto measure = [&](const char* kind, std::vector<double>& kept, std::vector<double>& peak) {
+        FILE* out = popen((self + " --sound-memory " + kind).c_str(), "r");
+        double k = 0, p = 0;
+        char line[256];
+        bool read = false;
+        while (out && std::fgets(line, sizeof line, out))
+            read = read || std::sscanf(line, "sound memory: %lf %lf", &k, &p) == 2;
+        if (out && pclose(out) == 0 && read) {
+            kept.push_back(k);
+            peak.push_back(p);
+        }
+    };
+    std::vector<double> deviceKept, devicePeak, audioKept, audioPeak;
+    for (auto _ : state) {
+        measure("device", deviceKept, devicePeak);
+        measure("audio", audioKept, audioPeak);
+    }
+    if (deviceKept.empty() || audioKept.empty()) {
+        state.SkipWithError("no OpenAL device (its null driver) could be opened");
+        return;
+    }
+    using bench_support::median;
+    const double device = median(deviceKept), audio = median(audioKept);
+    state.counters["device_kept_mb"] = device;
+    state.counters["audio_kept_mb"] = audio;
+    state.counters["clips_kept_mb"] = audio - device;
+    state.counters["audio_vs_device"] = device > 0 ? audio / device : 0;
+    state.counters["device_peak_mb"] = median(devicePeak);
+    state.counters["audio_peak_mb"] = median(audioPeak);
+}
+
 void backends3(benchmark::internal::Benchmark* b) {
     b->ArgName("backend");
     b->Arg(static_cast<int>(Backend::Null));
@@ -153,7 +232,15 @@ BENCHMARK(BM_OneShot)->Apply(backends3);
 BENCHMARK(BM_Positional)->Apply(backends3);
 BENCHMARK(BM_Bgm)->Apply(backends3);
 BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--sound-memory") return soundMemoryChild(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include <AL/alc.h>
 #if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#include <AL/efx.h>
 #else
 // Emscripten's OpenAL has no extension header; the extensions used here are asked for at run
 // time (al[c]IsExtensionPresent), so their names are all this file needs of it.
@@ -20,6 +21,7 @@ using ALCint64SOFT = int64_t;
 constexpr ALCenum ALC_CONNECTED = 0x313;
 constexpr ALCenum ALC_DEVICE_CLOCK_SOFT = 0x1600;
 constexpr ALenum AL_SOURCE_DISTANCE_MODEL = 0x200;
+constexpr ALCenum ALC_MAX_AUXILIARY_SENDS = 0x20003;
 #endif
 
 #include <algorithm>
@@ -29,6 +31,7 @@ constexpr ALenum AL_SOURCE_DISTANCE_MODEL = 0x200;
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #define FARMHOP_HUSH_STDERR 1
 #endif
@@ -99,7 +102,14 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string* why) {
         b->device_ = alcOpenDevice(nullptr);
     }
     if (!b->device_) return fail("no audio device could be opened");
-    b->context_ = alcCreateContext(dev(b->device_), nullptr);
+    // The game uses no effects: without auxiliary sends each of the context's voices is smaller
+    // (OpenAL Soft 1.19 makes 256 of them up front, about 3 KB less each). An implementation that
+    // will not take the attribute gets a context of its defaults.
+    if (alcIsExtensionPresent(dev(b->device_), "ALC_EXT_EFX") == ALC_TRUE) {
+        const ALCint noSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        b->context_ = alcCreateContext(dev(b->device_), noSends);
+    }
+    if (!b->context_) b->context_ = alcCreateContext(dev(b->device_), nullptr);
     if (!b->context_ || !alcMakeContextCurrent(ctx(b->context_)))
         return fail("the audio device refused a context");
     b->hasDisconnect_ = alcIsExtensionPresent(dev(b->device_), "ALC_EXT_disconnect") == ALC_TRUE;
@@ -120,26 +130,29 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string* why) {
     return b;
 }
 
-void OpenAlBackend::addClips(const std::vector<platform::SynthClip>& clips) {
+bool OpenAlBackend::addClip(const platform::SynthClip& c) {
     makeCurrent();
-    uint32_t maxRepeats = static_cast<uint32_t>(queue_.capacity());
-    for (const platform::SynthClip& c : clips) {
-        if (c.pcm.empty() || buffers_.count(c.name)) continue;
-        ALuint buffer = 0;
-        alGetError();
-        alGenBuffers(1, &buffer);
-        alBufferData(buffer, AL_FORMAT_MONO16, c.pcm.data(),
-                     static_cast<ALsizei>(c.pcm.size() * sizeof(int16_t)), c.sampleRate);
-        if (alGetError() != AL_NO_ERROR) {
-            // A clip that does not fit the device stays silent; the others play.
-            platform::log("sound: the clip \"" + c.name + "\" could not be loaded into the device");
-            alDeleteBuffers(1, &buffer);
-            continue;
-        }
-        buffers_[c.name] = {buffer, std::max<uint32_t>(1, c.repeats)};
-        maxRepeats = std::max(maxRepeats, c.repeats);
+    if (c.pcm.empty()) return false;
+    if (buffers_.count(c.name)) return true;
+    ALuint buffer = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, c.pcm.data(), static_cast<ALsizei>(c.pcm.size() * sizeof(int16_t)),
+                 c.sampleRate);
+    if (alGetError() != AL_NO_ERROR) {
+        // A clip that does not fit the device stays silent; the others play.
+        platform::log("sound: the clip \"" + c.name + "\" could not be loaded into the device");
+        alDeleteBuffers(1, &buffer);
+        return false;
     }
-    queue_.reserve(maxRepeats);
+    const uint32_t repeats = std::max<uint32_t>(1, c.repeats);
+    buffers_[c.name] = {buffer, repeats};
+    if (repeats > queue_.capacity()) queue_.reserve(repeats);
+    return true;
+}
+
+void OpenAlBackend::addClips(const std::vector<platform::SynthClip>& clips) {
+    for (const platform::SynthClip& c : clips) addClip(c);
 }
 
 OpenAlBackend::~OpenAlBackend() {
@@ -408,19 +421,25 @@ std::unique_ptr<platform::AudioBackend> openAudio(platform::Resources& resources
         say("sound: " + why + "; the game plays on without sound");
         return std::make_unique<platform::SilentAudioBackend>(false);
     }
-    // The device is there: now the clips are worth making.
+    // The device is there: now the clips are worth making. Each clip is uploaded as soon as it is
+    // made and its samples dropped, so at most one clip's samples are held besides the device's.
     std::string error;
-    std::vector<platform::SynthClip> clips;
     if (auto data = resources.loadData(options.synthData, &error)) {
-        platform::SynthResult made =
-            platform::synthesizeClips(*data, resources.clips(), options.synthData + ".json");
-        for (const std::string& e : made.errors) say("sound: " + e);
-        clips = std::move(made.clips);
+        const std::vector<std::string> errors = platform::synthesizeClips(
+            *data, resources.clips(), options.synthData + ".json", [&backend](platform::SynthClip& clip) {
+                backend->addClip(clip);
+                clip.pcm = {};
+            });
+        for (const std::string& e : errors) say("sound: " + e);
     } else {
         say("sound: " + (error.empty() ? "no clip descriptions (" + options.synthData + ")" : error) +
             "; every clip stays silent");
     }
-    backend->addClips(clips);
+#ifdef __GLIBC__
+    // Front ends open sound on a thread of its own, whose malloc arena would otherwise keep the
+    // pages of the freed samples (and of the parsed descriptions) for the life of the process.
+    malloc_trim(0);
+#endif
     backend->setSay(options.say);
     return backend;
 }

@@ -1,9 +1,9 @@
-// OpenAlBackend: real sound through OpenAL Soft. Clips are synthesized once at start and kept as
-// AL buffers by name; the audio layer's sources map onto a fixed pool of AL voices, so steady play
-// allocates nothing (a one-shot takes a free voice, finished voices are reclaimed, and when all are
-// busy the oldest one-shot gives its voice up). A device that cannot be opened gives no backend
-// (openAudio falls back to the silent one and says so once); a device lost while playing turns this
-// backend silent with one line in the log, and the game plays on.
+// OpenAlBackend: real sound through OpenAL Soft. Clips are synthesized once at start, one at a
+// time, and kept only as AL buffers by name (the CPU samples are dropped once uploaded); the audio layer's
+// sources map onto a fixed pool of AL voices, so steady play allocates nothing (a one-shot takes a free
+// voice, finished voices are reclaimed, and when all are busy the oldest one-shot gives its voice up). A
+// device that cannot be opened gives no backend (openAudio falls back to the silent one and says so once); a
+// device lost while playing turns this backend silent with one line in the log, and the game plays on.
 #pragma once
 
 #include "platform/audio/AudioBackend.h"
@@ -29,8 +29,12 @@ class OpenAlBackend final : public platform::AudioBackend {
     // Opens the default device (OpenAL Soft's configuration picks it: ALSOFT_CONF, ALSOFT_DRIVERS).
     // nullptr when no device opens, with the reason in *why.
     static std::unique_ptr<OpenAlBackend> open(std::string* why);
-    // Loads clips into the device by name (a name already loaded keeps its first clip).
+    // Loads clips into the device by name (a name already loaded keeps its first clip). The device
+    // keeps its own copy: the caller may free the samples as soon as this returns, and nothing
+    // here asks for them again (replays play the device's copy).
     void addClips(const std::vector<platform::SynthClip>& clips);
+    // One clip; false when the device would not take it (said in the log; the clip stays silent).
+    bool addClip(const platform::SynthClip& clip);
     ~OpenAlBackend() override;
     OpenAlBackend(const OpenAlBackend&) = delete;
     OpenAlBackend& operator=(const OpenAlBackend&) = delete;

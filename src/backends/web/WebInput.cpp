@@ -83,33 +83,30 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* self) {
     return EM_FALSE;
 }
 
+// Hands every event the input hears to `self`, or (nullptr) stops them all: one list for both, so
+// no callback is left behind when the input goes.
+void listen(const char* canvas, WebInput* self) {
+    const bool on = self != nullptr;
+    emscripten_set_touchstart_callback(canvas, self, EM_TRUE, on ? onTouch : nullptr);
+    emscripten_set_touchmove_callback(canvas, self, EM_TRUE, on ? onTouch : nullptr);
+    emscripten_set_touchend_callback(canvas, self, EM_TRUE, on ? onTouch : nullptr);
+    emscripten_set_touchcancel_callback(canvas, self, EM_TRUE, on ? onTouch : nullptr);
+    emscripten_set_mousedown_callback(canvas, self, EM_TRUE, on ? onMouse : nullptr);
+    emscripten_set_mousemove_callback(canvas, self, EM_TRUE, on ? onMouse : nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onMouse : nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onKey : nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onBlur : nullptr);
+}
+
 }  // namespace
 
 WebInput::WebInput(platform::EventInput& events, std::string canvasSelector)
     : events_(events), canvas_(std::move(canvasSelector)) {
-    const char* c = canvas_.c_str();
-    emscripten_set_touchstart_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_touchmove_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_touchend_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_touchcancel_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_mousedown_callback(c, this, EM_TRUE, onMouse);
-    emscripten_set_mousemove_callback(c, this, EM_TRUE, onMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onBlur);
+    listen(canvas_.c_str(), this);
 }
 
 WebInput::~WebInput() {
-    const char* c = canvas_.c_str();
-    emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchend_callback(c, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchcancel_callback(c, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(c, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(c, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    listen(canvas_.c_str(), nullptr);
 }
 
 void WebInput::keyDown(std::string name) {

@@ -17,6 +17,7 @@ void CarMovement::bind(platform::KindBuilder<CarMovement>& k) {
 
 void CarMovement::onFirstActive() {
     _transform = &transform();
+    frameTime_ = &globalUpdateManager::deltaTime.get();
     globalUpdateManager::registerUpdate<&CarMovement::ToUpdate>(this);
     carSound = getComponent<CarSound>();
     invokeRepeating("CheckPlayerAround", 0.f, platform::random().range(1.1f, 4.3f));
@@ -29,7 +30,7 @@ void CarMovement::onDestroy() {
 
 void CarMovement::ToUpdate() {
     platform::Vec3 p = _transform->localPosition();
-    p.z += Speed * (IsToLeft ? 1.f : -1.f) * globalUpdateManager::deltaTime;
+    p.z += Speed * (IsToLeft ? 1.f : -1.f) * *frameTime_;
     _transform->setLocalPosition(p);
 }
 

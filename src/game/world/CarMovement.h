@@ -22,6 +22,9 @@ class CarMovement : public platform::Component {
     void onDestroy() override;
 
   private:
+    // This game's globalUpdateManager::deltaTime, looked up once: every runner reads it every
+    // frame, and the per-game look-up costs more than the move itself.
+    const float* frameTime_ = nullptr;
     void ToUpdate();
     // Runners sound no horn by themselves: the periodic look-around takes no action.
     void CheckPlayerAround() {}

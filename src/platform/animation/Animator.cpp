@@ -316,6 +316,7 @@ void Animator::enter(size_t layer, int state, double time) {
     run.time = time;
     run.fresh = true;
     run.stepped = false;
+    run.settled = false;
     ++run.entries;
 }
 
@@ -388,24 +389,38 @@ void Animator::onFirstActive() {
 }
 
 void Animator::onFrame() {
-    compile();
+    if (!compiled_) compile();
     double dt = static_cast<double>(scene().deltaTime()) * std::max(0.0, static_cast<double>(speed));
     for (size_t l = 0; l < layers_.size() && !destroyed(); ++l) {
         LayerRun& run = layers_[l];
         // One transition per layer and step: the first in list order whose trigger is waiting.
-        for (const AnimatorTransition& t : transitions) {
-            if (!isTriggerSet(t.trigger)) continue;
-            int to = findState(t.to);
-            if (to < 0 || states[static_cast<size_t>(to)].layer != static_cast<int>(l)) continue;
-            bool fromHere =
-                t.from == "*" || (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
-            if (!fromHere) continue;
-            ResetTrigger(t.trigger);
-            enter(l, to, 0.0);
-            break;
-        }
+        if (!triggers_.empty())
+            for (const AnimatorTransition& t : transitions) {
+                if (!isTriggerSet(t.trigger)) continue;
+                int to = findState(t.to);
+                if (to < 0 || states[static_cast<size_t>(to)].layer != static_cast<int>(l)) continue;
+                bool fromHere = t.from == "*" ||
+                                (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
+                if (!fromHere) continue;
+                ResetTrigger(t.trigger);
+                enter(l, to, 0.0);
+                break;
+            }
         if (run.state < 0) continue;
-        advance(l, dt * std::max(0.0, static_cast<double>(states[static_cast<size_t>(run.state)].speed)));
+        const double step =
+            dt * std::max(0.0, static_cast<double>(states[static_cast<size_t>(run.state)].speed));
+        const int ci = stateClip_[static_cast<size_t>(run.state)];
+        if (run.settled || step <= 0.0) {
+            // What advance and applyPose would do for a finished or held clip, without their
+            // look-ups: the time runs on (if the clip has finished), and the pose is applied again
+            // only where it no longer holds.
+            if (step > 0.0) run.time += step;
+            if (ci >= 0 &&
+                !poseHeld(static_cast<size_t>(ci), poseTime(clips[static_cast<size_t>(ci)], run.time)))
+                applyPose(l);
+            continue;
+        }
+        advance(l, step);
         if (!destroyed()) applyPose(l);
     }
 }
@@ -438,6 +453,9 @@ void Animator::advance(size_t layer, double dt) {
         int n = findState(next);
         if (n >= 0 && states[static_cast<size_t>(n)].layer == static_cast<int>(layer)) enter(layer, n, 0.0);
     }
+    // Once past the end of its clip, with no state following, a layer stays where it is: from
+    // the next step on, no event of the clip is due (its time only grows) and its pose is fixed.
+    run.settled = finished && run.entries == entriesBefore;
 }
 
 void Animator::fireEvents(size_t layer, const AnimationClip& clip, double from, double to, bool inclusive) {
@@ -557,18 +575,35 @@ bool sameBits(const Quat& a, const Quat& b) {
 }
 }  // namespace
 
+// True when every target of the clip's tracks still holds the pose at time t that this animator
+// last applied to it (the test applyPose makes before it evaluates a run of tracks), so applying
+// the pose again would evaluate nothing and write nothing.
+// The clip time whose pose a layer at state time `time` shows.
+float Animator::poseTime(const AnimationClip& clip, double time) {
+    const double length = clip.length;
+    return static_cast<float>(clip.loop && length > 0.0 ? std::fmod(time, length)
+                                                        : std::clamp(time, 0.0, length));
+}
+
+bool Animator::poseHeld(size_t clip, float t) const {
+    const auto& targets = targets_[clip];
+    for (size_t first = 0; first < targets.size();) {
+        const TrackTarget& w = targets[first];
+        const Object* target = w.object.get();
+        if (!target || !w.posed || w.fades || !sameBits(w.posedAt, t) ||
+            w.posedVersion != target->transform().version() || !(w.posedTarget == target->liveHandle()))
+            return false;
+        first = std::max<size_t>(w.runEnd, first + 1);
+    }
+    return true;
+}
+
 void Animator::applyPose(size_t layer) {
     const LayerRun& run = layers_[layer];
     const AnimationClip* clip = clipOf(run.state);
     if (!clip || clip->tracks.empty()) return;
     const size_t ci = static_cast<size_t>(stateClip_[static_cast<size_t>(run.state)]);
-    double length = clip->length;
-    double local = run.time;
-    if (clip->loop && length > 0.0)
-        local = std::fmod(local, length);
-    else
-        local = std::clamp(local, 0.0, length);
-    const float t = static_cast<float>(local);
+    const float t = poseTime(*clip, run.time);
 
     // Consecutive tracks on one target are applied together: the target is looked up once and
     // each part of its transform is written once (a rotation costs one quaternion, not three).

@@ -146,6 +146,9 @@ class Animator : public Component {
         bool fresh = true;     // events at the start time are still due
         uint32_t entries = 0;  // counts the states entered, so a step sees an event's Play
         bool stepped = false;
+        // The state's clip has finished and the layer stays in it: a step only adds to the time
+        // (no event is due any more, no state follows) and the pose is the clip's last.
+        bool settled = false;
     };
     struct TrackTarget {
         Ref<Object> object;
@@ -183,6 +186,8 @@ class Animator : public Component {
     void fireEvents(size_t layer, const AnimationClip& clip, double from, double to, bool inclusive);
     void callEvent(const AnimationEvent& e, const AnimationClip& clip);
     void applyPose(size_t layer);
+    bool poseHeld(size_t clip, float t) const;
+    static float poseTime(const AnimationClip& clip, double time);
     Object* trackTarget(size_t clip, size_t track);
     const AnimationClip* clipOf(int state) const;
     int findState(const std::string& name) const;

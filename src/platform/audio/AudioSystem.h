@@ -48,6 +48,7 @@ class AudioSystem : public SceneService {
     AudioListener* listener() const;
 
     void runStage(FrameStage stage) override;
+    unsigned stages() const override { return stageBit(FrameStage::Input); }
 
   private:
     friend class AudioSource;

@@ -1,6 +1,6 @@
 // The clip synthesizer: reads a clip's description (layers of oscillators or noise, each with an
 // envelope, a pitch glide, an optional filter and repeats; or a tune of note tracks), then renders
-// it into one float buffer and converts it to 16-bit samples.
+// it into one float buffer and converts it to 16-bit samples, one clip at a time.
 #include "platform/audio/Synth.h"
 
 #include <fmt/format.h>
@@ -616,38 +616,37 @@ SynthClip render(const std::string& name, const Patch& patch, double clipSeconds
 
 }  // namespace
 
-SynthResult synthesizeClips(const nlohmann::json& data, const std::vector<AudioClip>& clips,
-                            std::string_view file) {
-    SynthResult result;
+std::vector<std::string> synthesizeClips(const nlohmann::json& data, const std::vector<AudioClip>& clips,
+                                         std::string_view file, const std::function<void(SynthClip&)>& take) {
+    std::vector<std::string> errors;
     if (!data.is_object()) {
-        result.errors.push_back(
+        errors.push_back(
             fmt::format("{}: expected an object with \"clips\", found {}", file, data.type_name()));
-        return result;
+        return errors;
     }
     int rate = kDefaultRate;
     if (const json* it = member(data, "sampleRate")) {
         if (!it->is_number_integer() || it->get<int64_t>() < 8000 || it->get<int64_t>() > 96000) {
-            result.errors.push_back(
+            errors.push_back(
                 fmt::format("{}: sampleRate: expected a whole number of Hz from 8000 to 96000", file));
-            return result;
+            return errors;
         }
         rate = it->get<int>();
     }
     const json* all = member(data, "clips");
     if (!all || !all->is_object()) {
-        result.errors.push_back(
-            fmt::format("{}: clips: expected an object of clip descriptions by name", file));
-        return result;
+        errors.push_back(fmt::format("{}: clips: expected an object of clip descriptions by name", file));
+        return errors;
     }
     for (const AudioClip& c : clips) {
         const json* it = member(*all, c.name);
         if (!it) {
-            result.errors.push_back(
+            errors.push_back(
                 fmt::format("{}: {}: no description of this clip (it stays silent)", file, c.name));
             continue;
         }
         if (!(c.length > 0.f) || c.length > kMaxSeconds) {
-            result.errors.push_back(
+            errors.push_back(
                 fmt::format("{}: {}: the clip's length {} s cannot be made", file, c.name, c.length));
             continue;
         }
@@ -659,11 +658,22 @@ SynthResult synthesizeClips(const nlohmann::json& data, const std::vector<AudioC
             std::string where = reader.error.starts_with("/")    ? reader.error.substr(1)
                                 : reader.error.starts_with(": ") ? reader.error.substr(2)
                                                                  : reader.error;
-            result.errors.push_back(fmt::format("{}: {}: {}", file, c.name, where));
+            errors.push_back(fmt::format("{}: {}: {}", file, c.name, where));
             continue;
         }
-        result.clips.push_back(render(c.name, patch, c.length, rate));
+        SynthClip clip = render(c.name, patch, c.length, rate);
+        // The patch's layers (a tune has one per note) go before the next clip is made.
+        patch = {};
+        take(clip);
     }
+    return errors;
+}
+
+SynthResult synthesizeClips(const nlohmann::json& data, const std::vector<AudioClip>& clips,
+                            std::string_view file) {
+    SynthResult result;
+    result.errors = synthesizeClips(data, clips, file,
+                                    [&result](SynthClip& clip) { result.clips.push_back(std::move(clip)); });
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,11 @@ struct SynthResult {
 // bad one, is left out with an error line; the others are still made.
 SynthResult synthesizeClips(const nlohmann::json& data, const std::vector<AudioClip>& clips,
                             std::string_view file);
+
+// The same, one clip at a time: each clip is handed to `take` as soon as it is made (its samples
+// may be moved out), so a caller that uploads each clip and drops it holds the samples of one
+// clip at a time rather than of all of them. Returns the error lines.
+std::vector<std::string> synthesizeClips(const nlohmann::json& data, const std::vector<AudioClip>& clips,
+                                         std::string_view file, const std::function<void(SynthClip&)>& take);
 
 }  // namespace platform

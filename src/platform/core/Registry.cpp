@@ -5,12 +5,32 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
 namespace platform {
 
 bool KindInfo::derivesFrom(const KindInfo& other) const {
     for (const KindInfo* k = this; k; k = k->base_)
         if (k == &other) return true;
     return false;
+}
+
+Tracked* Remap::find(const Tracked* from) const {
+    if (!sorted_) {
+        // Of two pairs for one original the later sorts last, and the look-up takes the last.
+        std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
+            if (a.from != b.from) return std::less<const Tracked*>()(a.from, b.from);
+            return a.order < b.order;
+        });
+        sorted_ = true;
+    }
+    auto it = std::upper_bound(pairs_.begin(), pairs_.end(), from, [](const Tracked* key, const Pair& p) {
+        return std::less<const Tracked*>()(key, p.from);
+    });
+    if (it == pairs_.begin() || std::prev(it)->from != from) return nullptr;
+    return std::prev(it)->to;
 }
 
 std::vector<const FieldInfo*> KindInfo::allFields() const {

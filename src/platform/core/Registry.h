@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,18 +34,32 @@ class KindInfo;
 class Tracked;
 
 // Maps the objects and components of a copied tree to their copies; anything else maps to itself.
+// A flat list, sorted on the first look-up: a copy adds a few dozen pairs and then only looks up,
+// which costs no node allocation per pair.
 class Remap {
   public:
-    void add(const Tracked* from, Tracked* to) { map_[from] = to; }
+    void add(const Tracked* from, Tracked* to) {
+        pairs_.push_back({from, to, static_cast<uint32_t>(pairs_.size())});
+        sorted_ = false;
+    }
     template <class T>
     T* operator()(T* p) const {
         if (!p) return nullptr;
-        auto it = map_.find(static_cast<const Tracked*>(p));
-        return it == map_.end() ? p : static_cast<T*>(it->second);
+        Tracked* to = find(static_cast<const Tracked*>(p));
+        return to ? static_cast<T*>(to) : p;
     }
+    void reserve(size_t n) { pairs_.reserve(n); }
 
   private:
-    std::unordered_map<const Tracked*, Tracked*> map_;
+    struct Pair {
+        const Tracked* from;
+        Tracked* to;
+        uint32_t order;  // of adding: a later pair for one original replaces an earlier one
+    };
+    Tracked* find(const Tracked* from) const;  // nullptr: not copied
+
+    mutable std::vector<Pair> pairs_;
+    mutable bool sorted_ = true;
 };
 
 // What a field needs from the scene-data loader: references resolved by path, errors reported
@@ -98,6 +113,12 @@ class KindInfo {
 
     // Own and inherited fields (base first).
     std::vector<const FieldInfo*> allFields() const;
+    // Calls fn with each of allFields(), without making the list.
+    template <class F>
+    void forEachField(F&& fn) const {
+        if (base_) base_->forEachField(fn);
+        for (const FieldInfo& f : fields_) fn(f);
+    }
     const FieldInfo* findField(std::string_view name) const;
     // An operation of that name; with `arg` given, the one of that argument kind (or, for None,
     // without argument). With `arg` empty: the one without argument if there is one, else any.

@@ -41,6 +41,7 @@ namespace {
 class ChannelDirectory : public SceneService {
   public:
     explicit ChannelDirectory(Scene&) {}
+    unsigned stages() const override { return 0; }
     std::vector<Ref<EventChannel>> all;
     // The receivers buffer of the last send, kept so that sending allocates nothing.
     std::vector<Ref<EventChannel>> spare;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 namespace {
@@ -33,7 +34,20 @@ Scene::~Scene() {
     collectDestroyed();
     // Templates are not roots of the live world; release them last.
     objects_.clear();
+    for (auto& list : stageServices_) list.clear();
+    // In creation order; a service that looks up one already gone finds none.
+    for (ServiceEntry& e : services_) {
+        e.service.reset();
+        serviceSlots_[e.index] = nullptr;
+    }
     services_.clear();
+    serviceSlots_.clear();
+}
+
+size_t Scene::nextServiceIndex() {
+    // Like the per-game variables' indices: drawn once per service type, shared by every game.
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Scene* Scene::current() {
@@ -199,8 +213,9 @@ Object& Scene::instantiate(const Object& original, Object* parent) {
     Remap remap;
     std::vector<std::pair<const Component*, Component*>> pairs;
     Object& root = cloneTree(original, parent, remap, pairs);
-    for (auto& [from, to] : pairs)
-        for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);
+    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
+        pair.first->kind().forEachField(
+            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
     for (auto& [from, to] : pairs) componentAdded(*to);
     return root;
 }
@@ -213,8 +228,9 @@ Object& Scene::instantiate(const Object& original, Vec3 position, const Quat& ro
     root.transform_.localPosition_ = position;
     ++root.transform_.localVersion_;
     root.transform_.setLocalRotation(rotation);
-    for (auto& [from, to] : pairs)
-        for (const FieldInfo* f : from->kind().allFields()) f->copy(*from, *to, remap);
+    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
+        pair.first->kind().forEachField(
+            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
     for (auto& [from, to] : pairs) componentAdded(*to);
     return root;
 }
@@ -433,15 +449,18 @@ void Scene::frame(float dt) {
     deltaTime_ = dt;
     time_ += static_cast<double>(dt);
     ++frameCount_;
-    for (FrameStage stage : {FrameStage::Input, FrameStage::HostMessages, FrameStage::PhysicsContacts})
-        for (size_t i = 0; i < services_.size(); ++i) {
-            SceneService* s = services_[i].service.get();
+    for (size_t st = 0; st < kStageCount; ++st) {
+        const auto stage = static_cast<FrameStage>(st);
+        // By index: a stage may make a service, which then takes part at once.
+        for (size_t i = 0; i < stageServices_[st].size(); ++i) {
+            SceneService* s = stageServices_[st][i];
             try {
                 s->runStage(stage);
             } catch (const std::exception& e) {
                 reportFailure(nullptr, "frame stage", e.what());
             }
         }
+    }
     runFirstActiveSteps();
     runFrameSteps();
     runDueCalls();
@@ -474,21 +493,27 @@ void Scene::runFirstActiveSteps() {
 }
 
 void Scene::runFrameSteps() {
+    // The scene is made current once for the loop and again before each step (a step may make
+    // another game current), which is what a guard per step would do.
+    Use use(*this);
     // Components that start during this loop join the end of the list and run from next frame.
-    size_t n = frameList_.size();
-    size_t dead = 0;
+    // Entries found dead are dropped as the loop passes them, keeping the order of the others;
+    // those that die during the loop are dropped next frame.
+    const size_t n = frameList_.size();
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i].get();
-        if (!c) {
-            ++dead;
-            continue;
-        }
+        if (!c) continue;
+        if (kept != i) frameList_[kept] = frameList_[i];
+        ++kept;
         if (!c->owner_->activeInHierarchy()) continue;
-        guard(c, "onFrame", [&] { c->onFrame(); });
+        makeCurrent();
+        auto step = [c] { c->onFrame(); };
+        guarded(c, "onFrame", step);
     }
-    // Entries found dead above stay dead; those that died during the loop are counted next frame.
-    if (dead > 32 && dead * 2 > frameList_.size())
-        std::erase_if(frameList_, [](const Ref<Component>& r) { return !r.alive(); });
+    if (kept != n)
+        frameList_.erase(frameList_.begin() + static_cast<std::ptrdiff_t>(kept),
+                         frameList_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void Scene::schedule(Component* owner, const OperationInfo* op, std::function<void()> fn, float delay,

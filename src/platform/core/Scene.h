@@ -25,7 +25,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 namespace platform {
@@ -33,6 +32,10 @@ namespace platform {
 class Scene;
 
 enum class FrameStage { Input, HostMessages, PhysicsContacts };
+constexpr unsigned stageBit(FrameStage s) {
+    return 1u << static_cast<unsigned>(s);
+}
+constexpr unsigned kAllStages = 7;
 
 // A per-scene engine service (physics world, input state, host bridge, audio...). Scene::service
 // creates it on first use; it may take part in the frame stages before the components run.
@@ -40,6 +43,9 @@ class SceneService {
   public:
     virtual ~SceneService() = default;
     virtual void runStage(FrameStage) {}
+    // The stages (stageBit) whose runStage this service wants, asked once when it is made: the
+    // frame calls it for those only. Every stage unless a service says otherwise.
+    virtual unsigned stages() const { return kAllStages; }
 };
 
 // A scene is its game's context (Context.h): the liveness table, the log sink and every per-game
@@ -144,14 +150,21 @@ class Scene : public Context {
         if (S* s = findService<S>()) return *s;
         auto owned = std::make_unique<S>(*this);
         S& ref = *owned;
-        services_.push_back({std::type_index(typeid(S)), std::move(owned)});
+        const size_t index = serviceIndex<S>();
+        services_.push_back({index, std::move(owned)});
+        const unsigned stages = ref.stages();
+        for (size_t st = 0; st < kStageCount; ++st)
+            if (stages & (1u << st)) stageServices_[st].push_back(&ref);
+        if (index >= serviceSlots_.size()) serviceSlots_.resize(index + 1, nullptr);
+        serviceSlots_[index] = &ref;
         return ref;
     }
+    // By a number each service type draws once: a look-up is an index, not a walk comparing
+    // type names (which a failed type_info comparison does, character by character).
     template <class S>
     S* findService() const {
-        for (auto& e : services_)
-            if (e.type == std::type_index(typeid(S))) return static_cast<S*>(e.service.get());
-        return nullptr;
+        const size_t index = serviceIndex<S>();
+        return index < serviceSlots_.size() ? static_cast<S*>(serviceSlots_[index]) : nullptr;
     }
 
     // --- failure boundary ------------------------------------------------------------------
@@ -160,6 +173,14 @@ class Scene : public Context {
     template <class F>
     bool guard(const Component* component, const char* what, F&& fn) noexcept {
         Use use(*this);
+        return guarded(component, what, fn);
+    }
+    void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
+
+  private:
+    // guard without making the scene current: for loops that do that once for all their calls.
+    template <class F>
+    bool guarded(const Component* component, const char* what, F& fn) noexcept {
         try {
             fn();
             return true;
@@ -170,9 +191,7 @@ class Scene : public Context {
         }
         return false;
     }
-    void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
 
-  private:
     friend class Object;
     friend class Component;
 
@@ -194,9 +213,15 @@ class Scene : public Context {
     void freeCall(uint32_t index);
 
     struct ServiceEntry {
-        std::type_index type;
+        size_t index;  // in serviceSlots_
         std::unique_ptr<SceneService> service;
     };
+    static size_t nextServiceIndex();
+    template <class S>
+    static size_t serviceIndex() {
+        static const size_t index = nextServiceIndex();
+        return index;
+    }
     struct CallRecord {
         Component* owner = nullptr;
         LiveHandle ownerHandle;
@@ -222,7 +247,6 @@ class Scene : public Context {
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> spareStart_;  // kept buffer for pendingStart_ between rounds
     std::vector<Ref<Component>> frameList_;
-    size_t deadInFrameList_ = 0;
     bool startDirty_ = false;
     int batchDepth_ = 0;
 
@@ -233,9 +257,12 @@ class Scene : public Context {
     uint64_t seq_ = 0;
     size_t activeCalls_ = 0;
 
-    std::vector<ServiceEntry> services_;
-    std::vector<std::unique_ptr<std::string>> tagNames_;  // by TagId; the strings never move
-    std::vector<std::vector<Object*>> tagged_;            // by TagId
+    std::vector<ServiceEntry> services_;       // in creation order: the order of the stages
+    std::vector<SceneService*> serviceSlots_;  // by service index; null where none was made
+    static constexpr size_t kStageCount = 3;
+    std::vector<SceneService*> stageServices_[kStageCount];  // per stage, in creation order
+    std::vector<std::unique_ptr<std::string>> tagNames_;     // by TagId; the strings never move
+    std::vector<std::vector<Object*>> tagged_;               // by TagId
     float deltaTime_ = 0.f;
     double time_ = 0.0;
     uint64_t frameCount_ = 0;

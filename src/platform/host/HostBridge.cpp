@@ -98,6 +98,7 @@ std::string HostBridge::messageTarget() const {
 void HostBridge::post(std::string target, std::string method, std::string arg) {
     std::lock_guard lock(mutex_);
     queue_.push_back({std::move(target), std::move(method), std::move(arg)});
+    queued_.store(true, std::memory_order_release);
 }
 
 void HostBridge::postToReceiver(std::string method, std::string arg) {
@@ -154,6 +155,9 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
 void HostBridge::deliverPending() {
     // Called from an operation of a message being delivered, the outer batch's buffers are in
     // use, so that call gets its own.
+    // Most frames bring no message: they need not take the lock to learn it. A message posted
+    // after this look waits for the next frame, as one posted after the lock would.
+    if (!queued_.load(std::memory_order_acquire)) return;
     const bool outer = !inDelivery_;
     std::vector<Queued> nestedBatch;
     std::string nestedTarget;
@@ -161,6 +165,7 @@ void HostBridge::deliverPending() {
     std::string& target = outer ? deliveringTarget_ : nestedTarget;
     {
         std::lock_guard lock(mutex_);
+        queued_.store(false, std::memory_order_relaxed);
         if (queue_.empty()) return;
         batch.swap(queue_);  // for the outer batch, queue_ takes the emptied buffer of the last one
         target = messageTarget_;

@@ -20,6 +20,7 @@
 #include "platform/host/HostBackend.h"
 #include "platform/host/InProcessHost.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +91,7 @@ class HostBridge final : public SceneService, private HostMessageSink {
     void removeObserver(uint64_t id);
 
     void runStage(FrameStage stage) override;
+    unsigned stages() const override { return stageBit(FrameStage::HostMessages); }
 
   private:
     struct Queued {
@@ -105,6 +107,7 @@ class HostBridge final : public SceneService, private HostMessageSink {
 
     mutable std::mutex mutex_;  // guards queue_ and messageTarget_
     std::vector<Queued> queue_;
+    std::atomic<bool> queued_{false};  // queue_ may hold messages (set under the lock)
     std::string messageTarget_;
     // The batch being delivered and its default target, main thread only. Kept between frames
     // and swapped with queue_, so that a frame with few or no messages allocates nothing.

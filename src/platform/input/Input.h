@@ -77,6 +77,7 @@ class Input : public SceneService {
     void claimTouch(int fingerId);
 
     void runStage(FrameStage stage) override;
+    unsigned stages() const override { return stageBit(FrameStage::Input); }
 
   private:
     std::unique_ptr<InputBackend> backend_;

@@ -45,6 +45,7 @@ struct GuiLabel {
 class Gui : public SceneService {
   public:
     explicit Gui(Scene& scene) : scene_(scene) {}
+    unsigned stages() const override { return 0; }
 
     // One immediate-mode pass. A failing onGui is logged and the pass goes on with the next one.
     void drawFrame();

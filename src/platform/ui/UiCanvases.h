@@ -19,6 +19,7 @@ class UiCanvases : public SceneService {
     ~UiCanvases() override;
     UiCanvases(const UiCanvases&) = delete;
     UiCanvases& operator=(const UiCanvases&) = delete;
+    unsigned stages() const override { return 0; }
 
     void add(Canvas& canvas);
     void remove(Canvas& canvas);

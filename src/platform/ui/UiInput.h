@@ -23,6 +23,7 @@ class UiInput : public SceneService {
     explicit UiInput(Scene& scene);
 
     void runStage(FrameStage stage) override;
+    unsigned stages() const override { return stageBit(FrameStage::Input); }
 
     // Clicks made by touches so far.
     long long clicks() const { return clicks_; }

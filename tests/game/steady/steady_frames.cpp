@@ -6,10 +6,10 @@
 #include "frontend/Simulator.h"
 #include "platform/core/Scene.h"
 #include "support/AllocCounter.h"
+#include "support/LiveSet.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -25,18 +25,6 @@ TEST(SteadyFrames, AllocateNothingOnceAFirstRunHasPassed) {
     frontend::Simulator sim(options, out);
     std::string error;
     ASSERT_TRUE(sim.start(&error)) << error;
-    // A frame makes or destroys something exactly when the set of live objects and components
-    // differs before and after it (liveness handles are never reused by a later object).
-    auto snapshot = [&](std::vector<uint64_t>& into) {
-        into.clear();
-        auto key = [](platform::LiveHandle h) { return (uint64_t{h.slot} << 32) | h.generation; };
-        sim.scene().forEachObject([&](platform::Object& o) {
-            into.push_back(key(o.liveHandle()));
-            for (const auto& c : o.components())
-                if (!c->destroyed()) into.push_back(key(c->liveHandle()));
-        });
-        std::sort(into.begin(), into.end());
-    };
     std::vector<uint64_t> before, after;
     before.reserve(1 << 14);
     after.reserve(1 << 14);
@@ -45,12 +33,13 @@ TEST(SteadyFrames, AllocateNothingOnceAFirstRunHasPassed) {
     auto count = [&] {
         sim.setFrameHooks(
             [&] {
-                snapshot(before);
+                bench_support::snapshotLive(sim.scene(), before);
                 allocsBefore = bench_support::allocationCount();
             },
             [&](double) {
                 const uint64_t made = bench_support::allocationCount() - allocsBefore;
-                snapshot(after);
+                // A steady frame: nothing made or destroyed in it.
+                bench_support::snapshotLive(sim.scene(), after);
                 if (after != before) return;
                 ++steadyFrames;
                 if (made == 0) return;
