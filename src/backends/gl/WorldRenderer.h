@@ -60,8 +60,8 @@ class WorldRenderer {
 
     // Draws the world seen by the scene's main camera into the bound framebuffer, with the sky
     // behind it. With nothing to draw (no camera, or the frames before the first chunk is
-    // placed), it only clears the depth: skyDrawn() says whether the sky was drawn. Leaves depth test, blending and
-    // culling off and no program bound.
+    // placed), it only clears the depth: skyDrawn() says whether the sky was drawn. Leaves depth test,
+    // blending and culling off and no program bound.
     void draw(const platform::Scene& scene, Viewport viewport);
     bool skyDrawn() const { return skyDrawn_; }
     // The sky's colours: at the top of the view and at the horizon (where the fog fades to).
