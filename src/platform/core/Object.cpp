@@ -120,8 +120,20 @@ void Object::setActive(bool on) {
     markMoved(kMovedActive);
 }
 
-void Object::journalMove() {
-    scene_->moved_.push_back(this);
+uint8_t Object::moveMarks() const {
+    const auto& journal = scene_->moved_;
+    return journalSlot_ < journal.size() && journal[journalSlot_].object == this ? journal[journalSlot_].marks
+                                                                                 : 0;
+}
+
+void Object::journalMove(uint8_t marks) {
+    auto& journal = scene_->moved_;
+    if (journalSlot_ < journal.size() && journal[journalSlot_].object == this) {
+        journal[journalSlot_].marks |= marks;
+        return;
+    }
+    journalSlot_ = static_cast<uint32_t>(journal.size());
+    journal.push_back({this, marks, parent_ == nullptr});
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {
