@@ -45,6 +45,10 @@ void main() {
 
 // Pictures are sampled as they are; glyphs are distance images: 128 on the outline, 16 levels
 // per base pixel, scaled to screen pixels by vParams.y, with an outline vParams.z pixels wide.
+// The glyph's fill lies over its outline; the colour of the two together is the outline's mixed
+// toward the fill's by the fill's share of the coverage. Written without branches and with few
+// operations: a software rasterizer compiles this shader before the first frame can be shown,
+// and its compile time grows with every operation.
 const char* kFragment = R"(
 precision mediump float;
 uniform sampler2D uSprites;
@@ -55,17 +59,12 @@ in vec4 vOutline;
 in vec4 vParams;
 out vec4 fragColor;
 void main() {
-    if (vParams.x < 0.5) {
-        fragColor = texture(uSprites, vUv) * vColor;
-        return;
-    }
-    float level = texture(uGlyphs, vUv).r * 255.0;
-    float d = (level - 128.0) / 16.0 * vParams.y;
-    float fill = clamp(d + 0.5, 0.0, 1.0) * vColor.a;
-    float line = clamp(d + vParams.z + 0.5, 0.0, 1.0) * vOutline.a;
-    float a = fill + line * (1.0 - fill);
-    vec3 rgb = a > 0.0 ? (vColor.rgb * fill + vOutline.rgb * line * (1.0 - fill)) / a : vec3(0.0);
-    fragColor = vec4(rgb, a);
+    vec4 picture = texture(uSprites, vUv) * vColor;
+    float d = (texture(uGlyphs, vUv).r * 255.0 - 128.0) / 16.0 * vParams.y;
+    vec2 cover = clamp(vec2(d + 0.5, d + vParams.z + 0.5), 0.0, 1.0) * vec2(vColor.a, vOutline.a);
+    float a = cover.x + cover.y * (1.0 - cover.x);
+    vec4 glyph = vec4(mix(vOutline.rgb, vColor.rgb, cover.x / max(a, 1e-4)), a);
+    fragColor = vParams.x < 0.5 ? picture : glyph;
 }
 )";
 
@@ -689,6 +688,38 @@ void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
     const float px = std::max(24.f, static_cast<float>(std::min(width, height)) * 0.1f);
     text(all, notice, px, Color::white(), TextAnchor::MiddleCenter);
     submit(width, height);
+}
+
+bool UiRenderer::drawBackdrop(const Color& top, const Color& horizon, int width, int height) {
+    if (!ready_ || width <= 0 || height <= 0) return false;
+    vertices_.clear();
+    // Bands whose colours follow a smoothstep from the horizon up; within a band the colour runs
+    // linearly, which at this many bands stays within a level of 8-bit colour of the curve.
+    constexpr int kBands = 24;
+    const float tw = 1.f / static_cast<float>(spriteW_), th = 1.f / static_cast<float>(spriteH_);
+    const float u = (static_cast<float>(white_.x) + 4.f) * tw, v = (static_cast<float>(white_.y) + 4.f) * th;
+    auto at = [&](int band, float& y, uint8_t(&rgba)[4]) {
+        const float h = static_cast<float>(band) / kBands, k = h * h * (3.f - 2.f * h);
+        y = h * static_cast<float>(height);
+        rgba[0] = byte(horizon.r + (top.r - horizon.r) * k);
+        rgba[1] = byte(horizon.g + (top.g - horizon.g) * k);
+        rgba[2] = byte(horizon.b + (top.b - horizon.b) * k);
+        rgba[3] = 255;
+    };
+    Vertex lo{}, hi{};
+    lo.u = hi.u = u;
+    lo.v = hi.v = v;
+    at(0, lo.y, lo.color);
+    for (int band = 1; band <= kBands; ++band) {
+        at(band, hi.y, hi.color);
+        Vertex a = lo, b = lo, c = hi, d = hi;
+        a.x = d.x = 0.f;
+        b.x = c.x = static_cast<float>(width);
+        vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+        lo = hi;
+    }
+    submit(width, height);
+    return true;
 }
 
 void UiRenderer::submit(int width, int height) {
