@@ -121,6 +121,15 @@ void Object::setActive(bool on) {
 }
 
 void Object::journalMove() {
+    // The journal has room most of the time; its growth is kept out of line, so that the common
+    // case saves no registers for it.
+    std::vector<Object*>& moved = scene_->moved_;
+    if (moved.size() == moved.capacity()) [[unlikely]]
+        return journalMoveGrowing();
+    moved.push_back(this);
+}
+
+void Object::journalMoveGrowing() {
     scene_->moved_.push_back(this);
 }
 

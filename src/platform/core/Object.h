@@ -202,6 +202,7 @@ class Object : public Tracked {
     friend class PhysicsWorld;
 
     void journalMove();  // enters this object in the scene's moved-objects journal
+    [[gnu::noinline]] void journalMoveGrowing();
 
     // What a frame reads of each object that moved comes first (its scene, tree links, colliders,
     // moved marks and flags, then the transform's local values), in its first two cache lines: the
