@@ -9,6 +9,7 @@
 //
 // The GL parts use an offscreen OpenGL ES 3.0 context (Mesa's surfaceless EGL, no display
 // needed); without one they are skipped and say so.
+#include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "frontend/Autopilot.h"
 #include "frontend/Simulator.h"
@@ -87,12 +88,15 @@ void BM_WorldFrameWhileBotPlays(benchmark::State& state) {
         return;
     }
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    // The floor of a drawn frame in the same run: the sky alone, every pixel shaded once.
+    // The floor of a drawn frame in the same run: the sky alone, every pixel shaded once (a frame
+    // with no world yet, whose sky the screens' renderer draws).
     platform::Scene empty;
+    gl::UiRenderer ui;
+    ui.init();
     std::vector<double> skyOnly;
     for (int i = 0; i < 30; ++i) {
         auto a = Clock::now();
-        renderer.draw(empty, {0, 0, gl.width, gl.height});
+        gl::drawWorld(renderer, ui, empty, {0, 0, gl.width, gl.height});
         glFinish();
         skyOnly.push_back(secondsSince(a));
     }

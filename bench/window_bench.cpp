@@ -197,7 +197,7 @@ void BM_ScreensWhileBotPlays(benchmark::State& state) {
             sim.push_back(s);
             if (!problem.empty() || ++n % 3 != 0) return;  // every 3rd frame drawn, to keep the run short
             auto a = Clock::now();
-            world.draw(simulator.scene(), {0, 0, gl.width, gl.height});
+            gl::drawWorld(world, ui, simulator.scene(), {0, 0, gl.width, gl.height});
             auto u = Clock::now();
             ui.draw(simulator.scene(), gl.width, gl.height);
             uiDraw.push_back(secondsSince(u));

@@ -54,7 +54,7 @@ void draw(PhoneGame& g) {
     }
     if (!g.canDraw) return;
     const int w = g.game->width(), h = g.game->height();
-    g.world.draw(g.game->scene(), gl::Viewport{0, 0, w, h});
+    gl::drawWorld(g.world, g.ui, g.game->scene(), gl::Viewport{0, 0, w, h});
     g.ui.draw(g.game->scene(), w, h);
 }
 

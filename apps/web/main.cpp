@@ -108,12 +108,7 @@ void fitCanvas() {
 void draw() {
     const gl::Viewport viewport{0, 0, page->width, page->height};
     glViewport(0, 0, page->width, page->height);
-    if (page->world.ready()) {
-        page->world.draw(page->sim->scene(), viewport);
-    } else {
-        glClearColor(0.56f, 0.83f, 0.96f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    gl::drawWorld(page->world, page->ui, page->sim->scene(), viewport);
     page->ui.draw(page->sim->scene(), page->width, page->height);
 }
 

@@ -271,12 +271,7 @@ void App::draw() {
     glViewport(0, 0, w, h);
     // The screens' new pictures and glyphs are made on worker threads while the world is drawn.
     ui_.prepare(sim_->scene(), w, h);
-    if (world_.ready()) {
-        world_.draw(sim_->scene(), gl::Viewport{0, 0, w, h});
-    } else {
-        glClearColor(0.56f, 0.83f, 0.96f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
     if (!firstFrameReported_) trace_.mark("world drawn");
     ui_.draw(sim_->scene(), w, h);
     if (!firstFrameReported_) trace_.mark("screens drawn");

@@ -248,4 +248,39 @@ TEST_F(SceneTest, WorldPositionsFollowTheParentChain) {
     EXPECT_NEAR(c.transform().position().z, 5.f, 1e-4);
 }
 
+// The journal holds each marked object once with all its marks, also after destroyed objects
+// before it left (their entries go when their memory does), and forgets everything once cleared.
+TEST_F(SceneTest, TheMovedJournalKeepsOneEntryPerObjectWithAllItsMarks) {
+    Object& a = scene.createObject("a");
+    Object& gone = scene.createObject("gone");
+    Object& b = scene.createObject("b", &a);
+    Object& c = scene.createObject("c");
+    auto entries = [&] {
+        std::string s;
+        for (const Scene::Moved& m : scene.movedObjects())
+            s += m.object->name() + ":" + std::to_string(m.marks) + (m.root ? "r " : " ");
+        return s;
+    };
+    gone.transform().setLocalPosition({1, 0, 0});
+    a.transform().setLocalPosition({1, 0, 0});
+    b.transform().setLocalScale({2, 2, 2});
+    c.transform().setLocalPosition({1, 0, 0});
+    scene.destroy(gone);
+    scene.collectDestroyed();
+    a.setActive(false);
+    c.transform().setLocalEulerAngles({0, 90, 0});
+    b.setParent(nullptr);
+    const uint8_t shift = Object::kMovedTransform | Object::kMovedTranslation;
+    const uint8_t turn = Object::kMovedTransform | Object::kMovedRotationScale;
+    EXPECT_EQ(entries(), "a:" + std::to_string(shift | Object::kMovedActive) + "r " +
+                             "b:" + std::to_string(turn | shift | Object::kMovedParent) +
+                             " c:" + std::to_string(shift | turn) + "r ")
+        << "a child when first marked stays marked as one";
+    EXPECT_EQ(c.moveMarks(), shift | turn);
+    scene.clearMoved();
+    EXPECT_EQ(c.moveMarks(), 0);
+    c.transform().setLocalPosition({2, 0, 0});
+    EXPECT_EQ(entries(), "c:" + std::to_string(shift) + "r ");
+}
+
 }  // namespace

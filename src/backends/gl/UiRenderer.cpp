@@ -691,6 +691,38 @@ void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
     submit(width, height);
 }
 
+bool UiRenderer::drawBackdrop(const Color& top, const Color& horizon, int width, int height) {
+    if (!ready_ || width <= 0 || height <= 0) return false;
+    vertices_.clear();
+    // Bands whose colours follow a smoothstep from the horizon up; within a band the colour runs
+    // linearly, which at this many bands stays within a level of 8-bit colour of the curve.
+    constexpr int kBands = 24;
+    const float tw = 1.f / static_cast<float>(spriteW_), th = 1.f / static_cast<float>(spriteH_);
+    const float u = (static_cast<float>(white_.x) + 4.f) * tw, v = (static_cast<float>(white_.y) + 4.f) * th;
+    auto at = [&](int band, float& y, uint8_t(&rgba)[4]) {
+        const float h = static_cast<float>(band) / kBands, k = h * h * (3.f - 2.f * h);
+        y = h * static_cast<float>(height);
+        rgba[0] = byte(horizon.r + (top.r - horizon.r) * k);
+        rgba[1] = byte(horizon.g + (top.g - horizon.g) * k);
+        rgba[2] = byte(horizon.b + (top.b - horizon.b) * k);
+        rgba[3] = 255;
+    };
+    Vertex lo{}, hi{};
+    lo.u = hi.u = u;
+    lo.v = hi.v = v;
+    at(0, lo.y, lo.color);
+    for (int band = 1; band <= kBands; ++band) {
+        at(band, hi.y, hi.color);
+        Vertex a = lo, b = lo, c = hi, d = hi;
+        a.x = d.x = 0.f;
+        b.x = c.x = static_cast<float>(width);
+        vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+        lo = hi;
+    }
+    submit(width, height);
+    return true;
+}
+
 void UiRenderer::submit(int width, int height) {
     if (vertices_.empty()) return;
     glViewport(0, 0, width, height);

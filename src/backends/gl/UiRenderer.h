@@ -79,6 +79,11 @@ class UiRenderer {
     // A notice over everything drawn so far (the window's "Paused"): the screen dimmed, the text
     // large in the middle.
     void drawNotice(const std::string& text, int width, int height);
+    // Fills the framebuffer with the sky behind the world: `horizon` at the bottom edge, rising
+    // smoothly to `top` at the top edge. Through the screens' own program and state, so that a
+    // software rasterizer has one shader fewer to compile before the first frame. Call it before
+    // the world's draw; false (nothing drawn) when the renderer is not ready.
+    bool drawBackdrop(const platform::Color& top, const platform::Color& horizon, int width, int height);
 
     int lastDrawCalls() const { return drawCalls_; }
     // The atlases' sizes now, in texels.

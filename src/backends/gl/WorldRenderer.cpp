@@ -1,6 +1,7 @@
 #include "backends/gl/WorldRenderer.h"
 
 #include "backends/gl/GlUtil.h"
+#include "backends/gl/UiRenderer.h"
 #include "platform/core/Scene.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -155,6 +156,10 @@ void cubeGeometry(CubeVertex (&v)[24], GLushort (&index)[36]) {
 // How much the sun adds on a face turned straight to it, over the ambient light.
 constexpr float kSunStrength = 0.6f;
 
+platform::Color toColor(const glm::vec3& c) {
+    return {c.x, c.y, c.z, 1.f};
+}
+
 glm::vec3 toVec3(platform::Rgba8 c) {
     return {static_cast<float>(c & 0xff) / 255.f, static_cast<float>((c >> 8) & 0xff) / 255.f,
             static_cast<float>((c >> 16) & 0xff) / 255.f};
@@ -287,6 +292,7 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
 
 void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
     stats_ = {};
+    skyDrawn_ = false;
     if (!ready_ || vp.width <= 0 || vp.height <= 0) return;
 
     builder_.build(scene, static_cast<float>(vp.width) / static_cast<float>(vp.height), frame_);
@@ -360,24 +366,35 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
+        // The sky last, at the far plane, only where nothing else was drawn: software rasterizers
+        // then shade each pixel once. Before there is a world to draw, the sky is
+        // drawWorld()'s.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glUseProgram(skyProgram_);
+        glUniform3fv(skyU_.top, 1, glm::value_ptr(sky_));
+        glUniform3fv(skyU_.horizon, 1, glm::value_ptr(horizon_));
+        glBindVertexArray(skyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        skyDrawn_ = true;
+        glDepthMask(GL_TRUE);
     }
-    // The sky last, at the far plane, only where nothing else was drawn: software rasterizers
-    // then shade each pixel once.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
-    glUniform3fv(skyU_.top, 1, glm::value_ptr(sky_));
-    glUniform3fv(skyU_.horizon, 1, glm::value_ptr(horizon_));
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
-    glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+void drawWorld(WorldRenderer& world, UiRenderer& ui, const platform::Scene& scene, Viewport vp) {
+    world.draw(scene, vp);
+    if (world.skyDrawn()) return;
+    const platform::Color top = toColor(world.skyTop()), horizon = toColor(world.skyHorizon());
+    if (ui.drawBackdrop(top, horizon, vp.width, vp.height)) return;
+    glClearColor(top.r, top.g, top.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 }  // namespace gl

@@ -5,7 +5,8 @@
 //
 // It reads the scene once per drawn frame and owns no game state. Create it once a context is
 // current, call init() (an empty result means ready, otherwise one message says what failed and
-// draw() does nothing), then draw(scene, viewport) for each frame, before the UI.
+// draw() does nothing), then draw(scene, viewport) for each frame, before the UI — or, in a front
+// end that draws the screens too, drawWorld(), which puts the sky behind a frame with no world.
 #pragma once
 
 #include "backends/gl/WorldFrame.h"
@@ -20,6 +21,8 @@ class Scene;
 }
 
 namespace gl {
+
+class UiRenderer;
 
 struct Viewport {
     int x = 0;
@@ -55,9 +58,15 @@ class WorldRenderer {
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
 
-    // Clears the viewport to the sky and draws the world seen by the scene's main camera into
-    // the bound framebuffer. Leaves depth test, blending and culling off and no program bound.
+    // Draws the world seen by the scene's main camera into the bound framebuffer, with the sky
+    // behind it. With nothing to draw (no camera, or the frames before the first chunk is
+    // placed), it only clears the depth: skyDrawn() says whether the sky was drawn. Leaves depth test,
+    // blending and culling off and no program bound.
     void draw(const platform::Scene& scene, Viewport viewport);
+    bool skyDrawn() const { return skyDrawn_; }
+    // The sky's colours: at the top of the view and at the horizon (where the fog fades to).
+    const glm::vec3& skyTop() const { return sky_; }
+    const glm::vec3& skyHorizon() const { return horizon_; }
 
     const WorldFrameStats& lastStats() const { return stats_; }
     const platform::Palette& palette() const { return palette_; }
@@ -67,6 +76,7 @@ class WorldRenderer {
     bool uploadBoxes();
 
     bool ready_ = false;
+    bool skyDrawn_ = false;
     std::string error_;
     platform::Palette palette_;
     WorldFrameBuilder builder_{palette_};
@@ -94,5 +104,11 @@ class WorldRenderer {
         groundAmbient_{0.36f, 0.33f, 0.28f};
     glm::vec3 shadowColor_{0.12f, 0.16f, 0.24f};
 };
+
+// A frame's world, for a front end that draws the screens over it: the world and its sky, or,
+// in a frame with no world to draw, the sky alone as the screens' backdrop (drawn through their
+// program and state, so that a software rasterizer has a shader fewer to compile before the
+// first frame), or, where neither renderer is ready, the framebuffer cleared to the sky colour.
+void drawWorld(WorldRenderer& world, UiRenderer& ui, const platform::Scene& scene, Viewport viewport);
 
 }  // namespace gl

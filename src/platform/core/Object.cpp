@@ -120,17 +120,30 @@ void Object::setActive(bool on) {
     markMoved(kMovedActive);
 }
 
-void Object::journalMove() {
-    // The journal has room most of the time; its growth is kept out of line, so that the common
-    // case saves no registers for it.
-    std::vector<Object*>& moved = scene_->moved_;
-    if (moved.size() == moved.capacity()) [[unlikely]]
-        return journalMoveGrowing();
-    moved.push_back(this);
+uint8_t Object::moveMarks() const {
+    const auto& journal = scene_->moved_;
+    return journalSlot_ < journal.size() && journal[journalSlot_].object == this ? journal[journalSlot_].marks
+                                                                                 : 0;
 }
 
-void Object::journalMoveGrowing() {
-    scene_->moved_.push_back(this);
+void Object::journalMove(uint8_t marks) {
+    auto& journal = scene_->moved_;
+    if (journalSlot_ < journal.size() && journal[journalSlot_].object == this) {
+        journal[journalSlot_].marks |= marks;
+        return;
+    }
+    // The journal has room most of the time; its growth is kept out of line, so that the common
+    // case saves no registers for it.
+    if (journal.size() == journal.capacity()) [[unlikely]]
+        return journalMoveGrowing(marks);
+    journalSlot_ = static_cast<uint32_t>(journal.size());
+    journal.push_back({this, marks, parent_ == nullptr});
+}
+
+void Object::journalMoveGrowing(uint8_t marks) {
+    auto& journal = scene_->moved_;
+    journalSlot_ = static_cast<uint32_t>(journal.size());
+    journal.push_back({this, marks, parent_ == nullptr});
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -69,9 +68,10 @@ class Transform {
     friend class Object;
     friend class Scene;
     Vec3 parentedPosition() const;
-    Object* owner_;
+    // The local position and its change count first: what a moved object's frame reads.
     Vec3 localPosition_{0.f};
     uint32_t localVersion_ = 0;  // counts the changes of the local values
+    Object* owner_;
     Vec3 localEuler_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
@@ -121,10 +121,11 @@ class Object : public Tracked {
     // setter (local or world position, rotation, Euler angles, scale), when it changes parent
     // (setParent) and when its own active flag changes (setActive); the marks say which of these
     // happened. Marking puts the object in its scene's moved-objects journal, once until the
-    // journal is cleared (Scene::movedObjects). Only the object itself is marked: a consumer
-    // looks at its descendants. Templates are never marked; creating or copying an object does
-    // not mark it. kMovedTransform comes with kMovedTranslation when a position was set and with
-    // kMovedRotationScale when a rotation or scale was, so a consumer can tell a mere shift.
+    // journal is cleared (Scene::movedObjects), and the marks are kept in its entry there. Only
+    // the object itself is marked: a consumer looks at its descendants. Templates are never
+    // marked; creating or copying an object does not mark it. kMovedTransform comes with
+    // kMovedTranslation when a position was set and with kMovedRotationScale when a rotation or
+    // scale was, so a consumer can tell a mere shift.
     enum MoveMark : uint8_t {
         kMovedTransform = 1,
         kMovedParent = 2,
@@ -132,11 +133,11 @@ class Object : public Tracked {
         kMovedTranslation = 8,
         kMovedRotationScale = 16,
     };
-    uint8_t moveMarks() const { return moveMarks_; }
+    // The marks since the journal was last cleared; 0 when not marked.
+    uint8_t moveMarks() const;
     void markMoved(uint8_t marks) {
         if (isTemplate_) return;
-        if (moveMarks_ == 0) journalMove();
-        moveMarks_ |= marks;
+        journalMove(marks);
     }
 
     Object* parent() const { return parent_; }
@@ -155,25 +156,9 @@ class Object : public Tracked {
     Component* getComponent(const KindInfo& kind) const;  // first of that kind or derived
     template <class T>
     T* getComponent() const {
-        if constexpr (std::is_final_v<T>) {
-            // A final kind has no subclass: a component is one exactly when it was made as one,
-            // which its kind tells without a dynamic_cast (whose every failed type comparison
-            // compares the type names, character by character).
-            const KindInfo* kind = &kindOf<T>();
-            for (auto& c : components_)
-                if (madeAs<T>(*c, kind)) return static_cast<T*>(c.get());
-            return nullptr;
-        } else {
-            for (auto& c : components_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-            return nullptr;
-        }
-    }
-    // Whether `c` was made as a component of `kind` (which is kindOf<T>()). A template on T only
-    // so that Component, declared after this header, is complete where it is used.
-    template <class T, class C>
-    static bool madeAs(const C& c, const KindInfo* kind) {
-        return &c.kind() == kind;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
@@ -201,24 +186,29 @@ class Object : public Tracked {
     friend class Component;
     friend class PhysicsWorld;
 
-    void journalMove();  // enters this object in the scene's moved-objects journal
-    [[gnu::noinline]] void journalMoveGrowing();
+    // Enters this object in the scene's moved-objects journal, or adds the marks to its entry.
+    void journalMove(uint8_t marks);
+    [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
+    static constexpr uint32_t kNotJournaled = ~0u;
 
-    // What a frame reads of each object that moved comes first (its scene, tree links, colliders,
-    // moved marks and flags, then the transform's local values), in its first two cache lines: the
-    // engine allocates objects on cache lines (ObjectMemory.h).
+    // What a frame reads of each object that moved comes first, in 48 bytes: its scene, parent,
+    // the physics world's links, its journal entry, flags, then the transform's local position and
+    // change count. The rest of the transform follows.
     Scene* scene_;
     Object* parent_ = nullptr;
-    Collider* colliders_ = nullptr;  // first collider registered with the physics world
     // Colliders registered on this object and its descendants, so the physics world's walk over a
     // moved tree skips the branches that hold none.
     uint32_t collidersBelow_ = 0;
-    uint8_t moveMarks_ = 0;
+    // On a root: the first physics record (slot + 1) of the colliders in its tree; 0 for none.
+    uint32_t treeColliders_ = 0;
+    // Its entry in the scene's moved-objects journal, when that entry is still this object's.
+    uint32_t journalSlot_ = kNotJournaled;
     bool activeSelf_ = true;
     bool isTemplate_ = false;
     bool destroyed_ = false;
-    std::vector<Object*> children_;
     Transform transform_;
+    Collider* colliders_ = nullptr;  // first collider registered with the physics world
+    std::vector<Object*> children_;
     bool keepAcrossLoads_ = false;
     TagId tag_ = 0;
     uint32_t tagSlot_ = 0;        // position in the scene's list of objects with this tag

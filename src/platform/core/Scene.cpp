@@ -427,7 +427,7 @@ void Scene::loadScene(const std::function<void(Scene&)>& build) {
 void Scene::collectDestroyed() {
     // Freeing may run destructors that destroy nothing further; swap first so the lists stay valid.
     while (!deadObjects_.empty() || !deadComponents_.empty()) {
-        if (!moved_.empty()) std::erase_if(moved_, [](const Object* o) { return o->destroyed_; });
+        forgetDestroyedMoves();
         auto objects = std::move(deadObjects_);
         auto comps = std::move(deadComponents_);
         deadObjects_.clear();
@@ -438,8 +438,17 @@ void Scene::collectDestroyed() {
 }
 
 void Scene::clearMoved() {
-    for (Object* o : moved_) o->moveMarks_ = 0;
     moved_.clear();
+}
+
+void Scene::forgetDestroyedMoves() {
+    auto gone = [](const Moved& m) { return m.object->destroyed_; };
+    auto first = std::find_if(moved_.begin(), moved_.end(), gone);
+    if (first == moved_.end()) return;
+    const auto from = static_cast<size_t>(first - moved_.begin());
+    moved_.erase(std::remove_if(first, moved_.end(), gone), moved_.end());
+    // The entries after the first one removed moved up.
+    for (size_t i = from; i < moved_.size(); ++i) moved_[i].object->journalSlot_ = static_cast<uint32_t>(i);
 }
 
 // --- frame -------------------------------------------------------------------------------------

@@ -102,12 +102,19 @@ class Scene : public Context {
     void forEachObject(const std::function<void(Object&)>& fn) const;
     size_t objectCount() const { return objects_.size(); }
 
-    // The moved-objects journal: objects marked moved (Object::moveMarks) since it was last
-    // cleared, each once, in the order they were first marked. Destroyed objects may still be
-    // listed until their memory is released, when they leave it. Meant for one consumer (the
-    // physics world), which reads it and then clears it.
-    const std::vector<Object*>& movedObjects() const { return moved_; }
-    // Empties the journal and clears the marks of the objects in it.
+    // An entry of the moved-objects journal: the object, its marks (Object::moveMarks) and
+    // whether it was a root when first marked (it is one still unless kMovedParent is marked).
+    struct Moved {
+        Object* object;
+        uint8_t marks;
+        bool root;
+    };
+    // The moved-objects journal: objects marked moved since it was last cleared, each once, in
+    // the order they were first marked. Destroyed objects may still be listed until their memory
+    // is released, when they leave it. Meant for one consumer (the physics world), which reads it
+    // and then clears it.
+    const std::vector<Moved>& movedObjects() const { return moved_; }
+    // Empties the journal, and with it the marks of the objects in it.
     void clearMoved();
 
     // Destroys every root object not kept across loads (templates stay), then builds the new
@@ -200,6 +207,8 @@ class Scene : public Context {
     void unlistTag(Object& o);
     void attach(Object& o, Object* parent);
     void detach(Object& o);
+    // Takes destroyed objects out of the moved-objects journal before their memory goes.
+    void forgetDestroyedMoves();
     void componentAdded(Component& c);
     void runCreation(Component& c);
     void endBatch();
@@ -240,7 +249,7 @@ class Scene : public Context {
 
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;
-    std::vector<Object*> moved_;  // the moved-objects journal
+    std::vector<Moved> moved_;  // the moved-objects journal
     std::vector<std::unique_ptr<Object>> deadObjects_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
     std::vector<Component*> pendingCreate_;

@@ -68,6 +68,7 @@ PhysicsWorld::Impl::Impl(Scene& scene, PhysicsWorld& self, size_t bucketCount) :
 
 PhysicsWorld::~PhysicsWorld() {
     for (Impl::Record& r : impl_->records_) {
+        if (r.tree) r.tree->treeColliders_ = 0;
         r.collider->world_ = nullptr;
         r.collider->nextOnObject_ = nullptr;
         r.collider->object().colliders_ = nullptr;
@@ -124,16 +125,16 @@ void PhysicsWorld::Impl::add(Collider& c) {
     c.slot_ = static_cast<uint32_t>(records_.size());
     Record r;
     r.collider = &c;
-    r.box = nullptr;
+    r.isBox = dynamic_cast<const BoxCollider*>(&c) != nullptr;
     r.id = nextId_++;
     r.fresh = true;
     records_.push_back(r);
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) records_.back().box = box;
     Collider*& head = c.object().colliders_;
     c.nextOnObject_ = head;
     head = &c;
     c.object().countColliders(1);
     fresh_.push_back(&c);
+    linkTree(static_cast<int32_t>(c.slot_));
     findBody(records_.back());
     refresh(records_.back());
 }
@@ -153,11 +154,55 @@ void PhysicsWorld::Impl::remove(Collider& c) {
     c.nextOnObject_ = nullptr;
     c.world_ = nullptr;
     c.object().countColliders(-1);
-    if (slot + 1 != records_.size()) {
-        records_[slot] = records_.back();
-        records_[slot].collider->slot_ = slot;
+    unlinkTree(static_cast<int32_t>(slot));
+    const auto last = static_cast<int32_t>(records_.size() - 1);
+    if (static_cast<int32_t>(slot) != last) {
+        // The last record takes the freed slot: its neighbours in its tree's chain follow.
+        Record& moved = records_[slot];
+        moved = records_.back();
+        moved.collider->slot_ = slot;
+        if (moved.prevInTree != kNoSlot)
+            records_[static_cast<size_t>(moved.prevInTree)].nextInTree = static_cast<int32_t>(slot);
+        else if (moved.tree)
+            moved.tree->treeColliders_ = slot + 1;
+        if (moved.nextInTree != kNoSlot)
+            records_[static_cast<size_t>(moved.nextInTree)].prevInTree = static_cast<int32_t>(slot);
     }
     records_.pop_back();
+}
+
+void PhysicsWorld::Impl::linkTree(int32_t slot) {
+    Record& r = records_[static_cast<size_t>(slot)];
+    Object* root = &r.collider->object();
+    while (root->parent_) root = root->parent_;
+    r.tree = root;
+    r.prevInTree = kNoSlot;
+    r.nextInTree = static_cast<int32_t>(root->treeColliders_) - 1;
+    if (r.nextInTree != kNoSlot) records_[static_cast<size_t>(r.nextInTree)].prevInTree = slot;
+    root->treeColliders_ = static_cast<uint32_t>(slot) + 1;
+    // The box was carried up to the old root, if any: the next refresh computes it in full.
+    r.rooted = false;
+}
+
+void PhysicsWorld::Impl::unlinkTree(int32_t slot) {
+    Record& r = records_[static_cast<size_t>(slot)];
+    if (!r.tree) return;
+    if (r.prevInTree != kNoSlot)
+        records_[static_cast<size_t>(r.prevInTree)].nextInTree = r.nextInTree;
+    else
+        r.tree->treeColliders_ = static_cast<uint32_t>(r.nextInTree + 1);
+    if (r.nextInTree != kNoSlot) records_[static_cast<size_t>(r.nextInTree)].prevInTree = r.prevInTree;
+    r.tree = nullptr;
+    r.prevInTree = r.nextInTree = kNoSlot;
+}
+
+void PhysicsWorld::Impl::findTree(int32_t slot) {
+    const Record& r = records_[static_cast<size_t>(slot)];
+    const Object* root = &r.collider->object();
+    while (root->parent()) root = root->parent();
+    if (root == r.tree) return;
+    unlinkTree(slot);
+    linkTree(slot);
 }
 
 void PhysicsWorld::Impl::findBody(Record& r) {
@@ -171,7 +216,7 @@ void PhysicsWorld::Impl::findBody(Record& r) {
 }
 
 void PhysicsWorld::Impl::takeMoved() {
-    const std::vector<Object*>& moved = scene_.movedObjects();
+    const std::vector<Scene::Moved>& moved = scene_.movedObjects();
     if (moved.empty() && fresh_.empty() && !bodiesDirty_) return;
     if (++passes_ == 0) {  // the pass count wrapped: no record may look refreshed in this pass
         for (Record& r : records_) r.refreshedAt = 0;
@@ -188,30 +233,47 @@ void PhysicsWorld::Impl::takeMoved() {
         refresh(r);
     }
     fresh_.clear();
+    // A root that was only shifted (and was a root when first marked, so it did not change parent
+    // since) moves the boxes of its tree by its new position, unless something below it changed
+    // too. Every other moved object first has the boxes on it and below it computed in full,
+    // which takes care of the boxes under a changed object in a shifted tree; then the shifted
+    // trees take their remaining boxes from their chains, without walking their children.
+    constexpr uint8_t kShifted = Object::kMovedTransform | Object::kMovedTranslation;
     // Entries may be destroyed objects whose memory is still held; their colliders have left.
-    for (const Object* o : moved) {
-        if (o->destroyed() || o->collidersBelow_ == 0) continue;
-        const uint8_t marks = o->moveMarks();
-        // A root that was only shifted: the boxes below it that nothing else changed follow the
-        // shift (see Record::rooted).
-        const bool shiftedRoot =
-            !o->parent() && marks == (Object::kMovedTransform | Object::kMovedTranslation);
-        visitMoved(*o, (marks & Object::kMovedParent) != 0, shiftedRoot ? o : nullptr);
+    for (const Scene::Moved& m : moved) {
+        if (m.root && m.marks == kShifted) continue;
+        const Object& o = *m.object;
+        if (o.destroyed() || o.collidersBelow_ == 0) continue;
+        visitMoved(o, (m.marks & Object::kMovedParent) != 0);
+    }
+    for (const Scene::Moved& m : moved) {
+        if (!m.root || m.marks != kShifted) continue;
+        const Object& o = *m.object;
+        if (o.destroyed()) continue;
+        for (int32_t slot = static_cast<int32_t>(o.treeColliders_) - 1; slot != kNoSlot;) {
+            Record& r = records_[static_cast<size_t>(slot)];
+            slot = r.nextInTree;
+            if (r.refreshedAt == passes_) continue;
+            r.refreshedAt = passes_;
+            refresh(r, &o);
+        }
     }
     scene_.clearMoved();
 }
 
-void PhysicsWorld::Impl::visitMoved(const Object& o, bool lookUpBodies, const Object* movedRoot) {
+void PhysicsWorld::Impl::visitMoved(const Object& o, bool lookUpBodies) {
     for (Collider* c = o.colliders_; c; c = c->nextOnObject_) {
+        if (lookUpBodies) {
+            findTree(static_cast<int32_t>(c->slot_));
+            findBody(records_[c->slot_]);
+        }
         Record& r = records_[c->slot_];
-        if (lookUpBodies) findBody(r);
         if (r.refreshedAt == passes_) continue;
         r.refreshedAt = passes_;
-        refresh(r, movedRoot);
+        refresh(r);
     }
     for (const Object* child : o.children())
-        if (child->collidersBelow_ != 0)
-            visitMoved(*child, lookUpBodies, child->moveMarks() == 0 ? movedRoot : nullptr);
+        if (child->collidersBelow_ != 0) visitMoved(*child, lookUpBodies);
 }
 
 // --- broad phase -------------------------------------------------------------------------------
@@ -310,9 +372,9 @@ void PhysicsWorld::Impl::setBucketCount(size_t bucketCount) {
 
 bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
     r.rooted = false;
-    if (!r.box) return r.collider->activeWorldBounds(out);
+    if (!r.isBox) return r.collider->activeWorldBounds(out);
     // BoxCollider's own computation, step for step, keeping what stands below the root.
-    const BoxCollider& box = *r.box;
+    const BoxCollider& box = static_cast<const BoxCollider&>(*r.collider);
     const Object& obj = box.object();
     if (obj.destroyed() || obj.isTemplate()) return false;
     Vec3 c = box.center;
@@ -335,9 +397,8 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
                      std::abs(m[0][1]) * h.x + std::abs(m[1][1]) * h.y + std::abs(m[2][1]) * h.z,
                      std::abs(m[0][2]) * h.x + std::abs(m[1][2]) * h.y + std::abs(m[2][2]) * h.z};
         }
-        if (!o->parent()) {
+        if (!o->parent() && o == r.tree) {
             r.rooted = true;
-            r.root = o;
             r.rootCenter = c;
             r.halfSize = h;
             r.boxCenter = box.center;
@@ -350,8 +411,9 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
 }
 
 void PhysicsWorld::Impl::refresh(Record& r, const Object* movedRoot) {
-    if (movedRoot && r.rooted && r.root == movedRoot && r.active && r.box->center == r.boxCenter &&
-        r.box->size == r.boxSize) {
+    if (movedRoot && r.rooted && r.active && r.tree == movedRoot &&
+        static_cast<const BoxCollider*>(r.collider)->center == r.boxCenter &&
+        static_cast<const BoxCollider*>(r.collider)->size == r.boxSize) {
         // The root was only shifted: its new position is the last step of the full computation.
         const Vec3 c = r.rootCenter + movedRoot->transform().localPosition();
         const Bounds b{c - r.halfSize, c + r.halfSize};

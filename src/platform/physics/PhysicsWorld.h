@@ -11,11 +11,13 @@
 // mark, moving across new ground allocates nothing. World boxes are kept up to date from the scene's
 // moved-objects journal (Scene::movedObjects): before every contact step and every ray cast the world takes
 // the objects marked moved since it last looked, and refreshes the boxes of the colliders on them and on
-// their descendants; a collider is moved to other cells only when its box leaves the cells it was listed in.
-// Colliders whose objects did not move cost nothing, so a step's cost follows the number of moved colliders,
-// not the number of colliders. A collider's box is also refreshed in the first step or cast after it
-// registers, so a size or centre set right after adding it counts. A later change of `center` or `size` alone
-// (with no move) is seen at the collider's next move or at syncTransforms(), which refreshes everything.
+// their descendants; a root that was only shifted reaches the records of the colliders in its tree through a
+// chain kept from the root, without walking its children, and moves each box by its new position. A collider
+// is moved to other cells only when its box leaves the cells it was listed in. Colliders whose objects did
+// not move cost nothing, so a step's cost follows the number of moved colliders, not the number of colliders.
+// A collider's box is also refreshed in the first step or cast after it registers, so a size or centre set
+// right after adding it counts. A later change of `center` or `size` alone (with no move) is seen at the
+// collider's next move or at syncTransforms(), which refreshes everything.
 //
 // Contact step (frame stage PhysicsContacts): every pair of overlapping colliders of which at
 // least one is a trigger and at least one has a rigid body is a contact. A contact that was not

@@ -7,6 +7,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace platform {
 
 struct PhysicsWorld::Impl {
     Impl(Scene& scene, PhysicsWorld& self, size_t bucketCount);
+
+    static constexpr int32_t kNoSlot = -1;
 
     struct CellRange {
         int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
@@ -31,10 +34,11 @@ struct PhysicsWorld::Impl {
             z1 = std::max(z1, other.z1);
         }
     };
-    // What a refresh reads and writes comes first, in the record's first two cache lines.
+    // What a refresh of a shifted tree reads and writes comes first, in the record's first two
+    // cache lines; the rest is read by contact steps, ray casts and re-listing.
     struct alignas(64) Record {
         Bounds bounds;
-        // The box carried up to just below its root object (the root's rotation and scale
+        // The box carried up to just below its tree's root object (the root's rotation and scale
         // applied, not its position) at the last full computation, while `rooted` holds: a move
         // of the root by translation alone then only adds the root's new position, the last step
         // of the full computation, so the box is the same to the bit.
@@ -44,18 +48,24 @@ struct PhysicsWorld::Impl {
         // is listed in; NaN, which no box passes, while it is unlisted or kept with the oversize
         // boxes, or where a cell edge is not exact in float (far outside any world).
         float edges[8];
-        const Object* root = nullptr;
-        const BoxCollider* box = nullptr;   // the collider, when it is a box
-        Vec3 boxCenter{0.f}, boxSize{0.f};  // the box's own centre and size then
-        uint32_t refreshedAt = 0;           // the journal pass that last refreshed it
+        Vec3 boxCenter{0.f}, boxSize{0.f};  // the box's own centre and size at that computation
+        Collider* collider = nullptr;
+        uint32_t refreshedAt = 0;  // the journal pass that last refreshed it
+        // The next record of the same tree (see `tree`), or kNoSlot.
+        int32_t nextInTree = kNoSlot;
+        bool isBox = false;  // the collider is a BoxCollider
         bool rooted = false;
-        bool oversize = false;  // listed in oversize_ instead of cells
         bool active = false;
-        bool fresh = false;  // registered since the journal was last taken
+        bool oversize = false;  // listed in oversize_ instead of cells
+        bool fresh = false;     // registered since the journal was last taken
+        int32_t prevInTree = kNoSlot;
+        // The root of the collider's object as of its registration or its tree's last change of
+        // parent: the records of one tree are chained from that root (Object::treeColliders_), so
+        // a root that was only shifted reaches its boxes without walking its children.
+        Object* tree = nullptr;
         CellRange cells;     // where it is listed; empty when unlisted
         uint32_t stamp = 0;  // last query that looked at it
-        Collider* collider = nullptr;
-        uint64_t id = 0;  // registration order, never reused
+        uint64_t id = 0;     // registration order, never reused
         Rigidbody* body = nullptr;
 
         Record() { setEdges(nullptr); }
@@ -66,6 +76,8 @@ struct PhysicsWorld::Impl {
         }
         void setEdges(const CellRange* listed);
     };
+    static_assert(offsetof(Record, fresh) < 128,
+                  "a shifted tree's refresh reads two cache lines of a record");
     struct Contact {
         uint64_t a = 0, b = 0;  // ids, a < b
         bool operator==(const Contact&) const = default;
@@ -93,8 +105,8 @@ struct PhysicsWorld::Impl {
     int32_t firstIn(int32_t x, int32_t z) const { return heads_[bucketOf(x, z)]; }
     CellRange rangeOf(const Bounds& b) const;
     // Computes the record's box from the transforms (the whole parent chain, or only the root's
-    // new position when `movedRoot` is its root, shifted and nothing else below it changed), and
-    // lists it again where it left its cells.
+    // new position when `movedRoot` is its tree's root, shifted and nothing else below it
+    // changed), and lists it again where it left its cells.
     void refresh(Record& r, const Object* movedRoot = nullptr);
     bool computeBounds(Record& r, Bounds& out);
     void list(Record& r, const CellRange& range);
@@ -102,8 +114,14 @@ struct PhysicsWorld::Impl {
     void relist(Record& r, const CellRange& range);
     void unlist(Record& r);
     void findBody(Record& r);
+    // Chains the record in `slot` to the tree of its collider's object's root, or takes it out.
+    void linkTree(int32_t slot);
+    void unlinkTree(int32_t slot);
+    // Chains the record again when its object's root is no longer the tree it is chained to.
+    void findTree(int32_t slot);
     void takeMoved();
-    void visitMoved(const Object& o, bool lookUpBodies, const Object* movedRoot);
+    // Refreshes the boxes on a moved object and below it, computed in full.
+    void visitMoved(const Object& o, bool lookUpBodies);
     bool testRay(Record& r, const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
                  RaycastHit& best, uint64_t& bestId);
     void deliver(const Entry& e);
@@ -137,6 +155,7 @@ struct PhysicsWorld::Impl {
     size_t lastRebins_ = 0;
     uint64_t syncs_ = 0;
     std::vector<Collider*> fresh_;   // registered since the journal was last taken
+    std::vector<Object*> shifted_;   // roots that were only shifted, in this journal pass
     uint32_t passes_ = 0;            // journal passes taken
     std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
     std::vector<Contact> contacts_;  // current contacts, sorted

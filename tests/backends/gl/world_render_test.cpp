@@ -3,6 +3,7 @@
 // also written as a PNG into the build's shots folder, for a person to look at.
 #include "backends/gl/GlTestContext.h"
 #include "backends/gl/GlUtil.h"
+#include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "frontend/Simulator.h"
 #include "game/core/GameAssets.h"
@@ -217,6 +218,45 @@ gl::WorldFrame frameOf(platform::Scene& scene) {
     gl::WorldFrame frame;
     builder.build(scene, 1.f, frame);
     return frame;
+}
+
+// Before the first chunk is placed there is no world to draw: the sky is the screens' backdrop,
+// the same smooth rise from the horizon colour at the bottom to the sky colour at the top that
+// the world's own sky draws; with the world, the world's renderer draws its sky itself.
+TEST_F(WorldRender, BeforeThereIsAWorldTheSkyIsTheScreensBackdrop) {
+    gl::UiRenderer ui;
+    ASSERT_EQ(ui.init(), "");
+    const int w = 320, h = 240;
+    auto level = [](float c) { return static_cast<int>(std::lround(c * 255.f)); };
+    const glm::vec3 top = renderer_.skyTop(), horizon = renderer_.skyHorizon();
+    ASSERT_GT(std::abs(level(top.x) - level(horizon.x)) + std::abs(level(top.y) - level(horizon.y)), 20)
+        << "the palette's sky should rise visibly";
+    platform::Scene empty;
+    OffscreenTarget target(w, h);
+    target.bind();
+    gl::drawWorld(renderer_, ui, empty, {0, 0, w, h});
+    EXPECT_FALSE(renderer_.skyDrawn());
+    Pixels px = target.read();
+    int worst = 0;
+    for (int y = 0; y < h; ++y) {
+        const float t = (static_cast<float>(y) + 0.5f) / h, k = t * t * (3.f - 2.f * t);
+        const glm::vec3 want = horizon + (top - horizon) * k;
+        for (int x : {0, w / 2, w - 1})
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(px.at(x, y)[c] - level(want[c])));
+    }
+    EXPECT_LE(worst, 2);
+
+    // With the world: its renderer's own sky, behind the ground.
+    auto sim = startedRun();
+    gl::drawWorld(renderer_, ui, sim->scene(), {0, 0, w, h});
+    EXPECT_TRUE(renderer_.skyDrawn());
+
+    // Without the screens' renderer: the sky colour, flat.
+    gl::UiRenderer notReady;
+    gl::drawWorld(renderer_, notReady, empty, {0, 0, w, h});
+    px = target.read();
+    EXPECT_EQ(px.at(w / 2, h / 2)[0], level(top.x));
+    EXPECT_EQ(px.at(w / 2, h / 2)[2], level(top.z));
 }
 
 TEST(WorldFrame, BoxesFollowTheirObjectsAndTrottersBob) {
