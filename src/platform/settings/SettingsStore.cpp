@@ -413,6 +413,8 @@ void SettingsStore::reserveKey(std::string_view key) {
     if (!isValidUtf8(key) || values_.find(key) != values_.end()) return;
     for (const auto& node : reserved_)
         if (node.key() == key) return;
+    // Room for a game's handful of keys at once, rather than a list grown one step at a time.
+    if (reserved_.capacity() == 0) reserved_.reserve(16);
     // A node is only to be had from a map: made in a scratch one and taken out of it.
     Values scratch;
     scratch.emplace(std::string(key), 0);
