@@ -45,6 +45,10 @@ void main() {
 
 // Pictures are sampled as they are; glyphs are distance images: 128 on the outline, 16 levels
 // per base pixel, scaled to screen pixels by vParams.y, with an outline vParams.z pixels wide.
+// The glyph's fill lies over its outline; the colour of the two together is the outline's mixed
+// toward the fill's by the fill's share of the coverage. Written without branches and with few
+// operations: a software rasterizer compiles this shader before the first frame can be shown,
+// and its compile time grows with every operation.
 const char* kFragment = R"(
 precision mediump float;
 uniform sampler2D uSprites;
@@ -55,17 +59,12 @@ in vec4 vOutline;
 in vec4 vParams;
 out vec4 fragColor;
 void main() {
-    if (vParams.x < 0.5) {
-        fragColor = texture(uSprites, vUv) * vColor;
-        return;
-    }
-    float level = texture(uGlyphs, vUv).r * 255.0;
-    float d = (level - 128.0) / 16.0 * vParams.y;
-    float fill = clamp(d + 0.5, 0.0, 1.0) * vColor.a;
-    float line = clamp(d + vParams.z + 0.5, 0.0, 1.0) * vOutline.a;
-    float a = fill + line * (1.0 - fill);
-    vec3 rgb = a > 0.0 ? (vColor.rgb * fill + vOutline.rgb * line * (1.0 - fill)) / a : vec3(0.0);
-    fragColor = vec4(rgb, a);
+    vec4 picture = texture(uSprites, vUv) * vColor;
+    float d = (texture(uGlyphs, vUv).r * 255.0 - 128.0) / 16.0 * vParams.y;
+    vec2 cover = clamp(vec2(d + 0.5, d + vParams.z + 0.5), 0.0, 1.0) * vec2(vColor.a, vOutline.a);
+    float a = cover.x + cover.y * (1.0 - cover.x);
+    vec4 glyph = vec4(mix(vOutline.rgb, vColor.rgb, cover.x / max(a, 1e-4)), a);
+    fragColor = vParams.x < 0.5 ? picture : glyph;
 }
 )";
 
