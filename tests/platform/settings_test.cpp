@@ -1,5 +1,6 @@
-// The settings store: values survive a flush and reopen, any key text survives the file, bad files
-// are kept aside and reported, and a flush killed at any moment leaves the old or the new file.
+// The settings store: values survive a flush and reopen, any key text survives the file, a key made
+// room for exists only once written, bad files are kept aside and reported, and a flush killed at
+// any moment leaves the old or the new file.
 #include "platform/settings/SettingsStore.h"
 
 #include "platform/core/Context.h"
@@ -115,6 +116,31 @@ TEST(SettingsStore, ValuesSurviveFlushAndReopen) {
     // The folders made for the file are said once, on the first flush; nothing else is logged.
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"settings: created the folder " +
                                                      file.parent_path().string() + " for " + file.string()});
+}
+
+TEST(SettingsStore, AReservedKeyDoesNotExistUntilItIsWritten) {
+    LogCapture logs;
+    TempFolder dir;
+    const fs::path file = dir / "settings.json";
+    SettingsStore store = SettingsStore::open(file);
+    store.setInt("kept", 5);
+    store.reserveKey("later");
+    store.reserveKey("later");  // twice: still one key to come
+    store.reserveKey("kept");   // already there: its value stays
+    store.reserveKey("\xff");   // not text: ignored, as setInt would refuse it
+    EXPECT_FALSE(store.hasKey("later"));
+    EXPECT_EQ(store.getInt("later", -1), -1);
+    EXPECT_EQ(store.entries(), (Entries{{"kept", 5}}));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"kept", 5}}));
+
+    store.setInt("later", 9);
+    store.setInt("later", 10);
+    store.deleteKey("kept");
+    EXPECT_EQ(store.entries(), (Entries{{"later", 10}}));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"later", 10}}));
+    EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST(SettingsStore, AnyUtf8KeyTextRoundTrips) {

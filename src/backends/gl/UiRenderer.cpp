@@ -43,24 +43,25 @@ void main() {
 }
 )";
 
-// Pictures are sampled as they are; glyphs are distance images: 128 on the outline, 16 levels
-// per base pixel, scaled to screen pixels by vParams.y, with an outline vParams.z pixels wide.
+// Pictures are sampled as they are; glyphs are distance images (in every channel of their texels):
+// 128 on the outline, 16 levels per base pixel, scaled to screen pixels by vParams.y, with an
+// outline vParams.z pixels wide. Both come from the one atlas, sampled once.
 // The glyph's fill lies over its outline; the colour of the two together is the outline's mixed
 // toward the fill's by the fill's share of the coverage. Written without branches and with few
 // operations: a software rasterizer compiles this shader before the first frame can be shown,
 // and its compile time grows with every operation.
 const char* kFragment = R"(
 precision mediump float;
-uniform sampler2D uSprites;
-uniform sampler2D uGlyphs;
+uniform sampler2D uAtlas;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vOutline;
 in vec4 vParams;
 out vec4 fragColor;
 void main() {
-    vec4 picture = texture(uSprites, vUv) * vColor;
-    float d = (texture(uGlyphs, vUv).r * 255.0 - 128.0) / 16.0 * vParams.y;
+    vec4 texel = texture(uAtlas, vUv);
+    vec4 picture = texel * vColor;
+    float d = (texel.r * 255.0 - 128.0) / 16.0 * vParams.y;
     vec2 cover = clamp(vec2(d + 0.5, d + vParams.z + 0.5), 0.0, 1.0) * vec2(vColor.a, vOutline.a);
     float a = cover.x + cover.y * (1.0 - cover.x);
     vec4 glyph = vec4(mix(vOutline.rgb, vColor.rgb, cover.x / max(a, 1e-4)), a);
@@ -94,20 +95,25 @@ uint8_t byte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
 }
 
-// Uploads w x h pixels of `channels` bytes each at (x, y) together with a cleared margin of
-// `margin` texels around them.
+// Uploads w x h pixels of `channels` bytes each (4, or 1 for a glyph's distances, which fill every
+// channel) at (x, y) of the RGBA atlas, together with a cleared margin of `margin` texels around
+// them.
 void uploadWithMargin(int x, int y, int w, int h, int channels, const uint8_t* pixels, int margin) {
     const int pw = w + 2 * margin, ph = h + 2 * margin;
-    const auto c = static_cast<size_t>(channels);
-    std::vector<uint8_t> buf(static_cast<size_t>(pw) * static_cast<size_t>(ph) * c, 0);
-    for (int row = 0; row < h; ++row)
-        std::memcpy(
-            &buf[(static_cast<size_t>(row + margin) * static_cast<size_t>(pw) + static_cast<size_t>(margin)) *
-                 c],
-            pixels + static_cast<size_t>(row) * static_cast<size_t>(w) * c, static_cast<size_t>(w) * c);
+    const auto rowTexels = static_cast<size_t>(pw);
+    std::vector<uint8_t> buf(rowTexels * static_cast<size_t>(ph) * 4, 0);
+    for (int row = 0; row < h; ++row) {
+        uint8_t* to = &buf[(static_cast<size_t>(row + margin) * rowTexels + static_cast<size_t>(margin)) * 4];
+        const uint8_t* from =
+            pixels + static_cast<size_t>(row) * static_cast<size_t>(w) * static_cast<size_t>(channels);
+        if (channels == 4) {
+            std::memcpy(to, from, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        for (int i = 0; i < w; ++i, to += 4) std::memset(to, from[i], 4);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x - margin, y - margin, pw, ph, channels == 4 ? GL_RGBA : GL_RED,
-                    GL_UNSIGNED_BYTE, buf.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x - margin, y - margin, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
 }
 
 bool isCjk(char32_t c) {
@@ -215,9 +221,8 @@ void UiRenderer::release() {
     if (program_) glDeleteProgram(program_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    GLuint tex[] = {spriteTex_, glyphTex_};
-    if (spriteTex_ || glyphTex_) glDeleteTextures(2, tex);
-    program_ = vao_ = vbo_ = spriteTex_ = glyphTex_ = 0;
+    if (spriteTex_) glDeleteTextures(1, &spriteTex_);
+    program_ = vao_ = vbo_ = spriteTex_ = 0;
     ready_ = false;
 }
 
@@ -254,8 +259,7 @@ std::string UiRenderer::init(const UiRendererOptions& options) {
     }
     viewportLoc_ = glGetUniformLocation(program_, "uViewport");
     glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uSprites"), 0);
-    glUniform1i(glGetUniformLocation(program_, "uGlyphs"), 1);
+    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
     glUseProgram(0);
 
     glGenVertexArrays(1, &vao_);
@@ -278,11 +282,9 @@ std::string UiRenderer::init(const UiRendererOptions& options) {
     glBindVertexArray(0);
 
     glGenTextures(1, &spriteTex_);
-    glGenTextures(1, &glyphTex_);
     sprites_.clear();
     glyphs_.clear();
     resetSprites(kSpriteStartW, kSpriteStartH);
-    resetGlyphs(kGlyphStart, kGlyphStart);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         release();
         return "the UI renderer could not set up its textures (GL error " + std::to_string(e) + ")";
@@ -352,20 +354,13 @@ void UiRenderer::resetSprites(int w, int h) {
     allocateTexture(spriteTex_, GL_RGBA8, GL_RGBA, w, h);
     spriteShelves_.clear();
     sprites_.clear();
+    glyphs_.clear();  // glyphs live in the same atlas
     // A white block for plain rectangles.
     pack(spriteShelves_, spriteW_, spriteH_, 8, 8, white_);
     std::vector<uint8_t> white(8 * 8 * 4, 255);
     glBindTexture(GL_TEXTURE_2D, spriteTex_);
     uploadWithMargin(white_.x, white_.y, 8, 8, 4, white.data(), kMargin);
     glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void UiRenderer::resetGlyphs(int w, int h) {
-    glyphW_ = w;
-    glyphH_ = h;
-    allocateTexture(glyphTex_, GL_R8, GL_RED, w, h);
-    glyphShelves_.clear();
-    glyphs_.clear();
 }
 
 std::pair<int, int> UiRenderer::paintedSize(const std::string& name) const {
@@ -459,32 +454,20 @@ void UiRenderer::finishJobs() {
     bake_.waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     bake_.pictures += static_cast<int>(pictureJobs_.size());
     bake_.glyphs += static_cast<int>(glyphJobs_.size());
-    // Into the atlases; a full one grows (or, at its largest, starts over) and takes the lot
+    // Into the atlas; a full one grows (or, at its largest, starts over) and takes the lot
     // again: what it held is made again when next shown.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool full = false;
         for (PictureJob& j : pictureJobs_) full = !storePicture(j) || full;
+        for (GlyphJob& j : glyphJobs_) full = !storeGlyph(j) || full;
         if (!full) break;
         atlasReset_ = true;
         if (spriteW_ < kAtlasMax || spriteH_ < kAtlasMax)
             resetSprites(spriteW_ == spriteH_ ? spriteW_ * 2 : spriteW_, std::max(spriteW_, spriteH_));
         else {
-            platform::log("UiRenderer: the picture atlas filled up; it starts over");
+            if (!atlasFullReported_) platform::log("UiRenderer: the atlas filled up; it starts over");
+            atlasFullReported_ = true;
             resetSprites(spriteW_, spriteH_);
-        }
-    }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool full = false;
-        for (GlyphJob& j : glyphJobs_) full = !storeGlyph(j) || full;
-        if (!full) break;
-        atlasReset_ = true;
-        if (glyphW_ < kAtlasMax)
-            resetGlyphs(glyphW_ * 2, glyphH_ * 2);
-        else {
-            if (!glyphAtlasFullReported_)
-                platform::log("UiRenderer: the glyph atlas filled up; it starts over");
-            glyphAtlasFullReported_ = true;
-            resetGlyphs(glyphW_, glyphH_);
         }
     }
     pictureJobs_.clear();
@@ -525,8 +508,8 @@ bool UiRenderer::storeGlyph(GlyphJob& j) {
     GlyphEntry e;
     const GlyphImage& img = j.image;
     if (img.width > 0 && img.height > 0) {
-        if (!pack(glyphShelves_, glyphW_, glyphH_, img.width, img.height, e.rect)) return false;
-        glBindTexture(GL_TEXTURE_2D, glyphTex_);
+        if (!pack(spriteShelves_, spriteW_, spriteH_, img.width, img.height, e.rect)) return false;
+        glBindTexture(GL_TEXTURE_2D, spriteTex_);
         uploadWithMargin(e.rect.x, e.rect.y, img.width, img.height, 1, img.pixels.data(), kMargin);
         glBindTexture(GL_TEXTURE_2D, 0);
         e.xoff = img.xoff;
@@ -612,7 +595,7 @@ void UiRenderer::text(const Rect& r, const std::string& s, float px, Color c, Te
     float lum = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
     Color outline = lum > 0.5f ? Color{0.08f, 0.07f, 0.12f, 0.85f * c.a} : Color{1.f, 1.f, 1.f, 0.75f * c.a};
     float outlinePx = std::clamp(px * 0.075f, 1.f, 5.f);
-    const float tw = 1.f / static_cast<float>(glyphW_), th = 1.f / static_cast<float>(glyphH_);
+    const float tw = 1.f / static_cast<float>(spriteW_), th = 1.f / static_cast<float>(spriteH_);
     for (const PlacedGlyph& p : placed_) {
         const GlyphEntry* g = glyph(p.glyph);
         if (!g || g->rect.w == 0) continue;
@@ -733,8 +716,6 @@ void UiRenderer::submit(int width, int height) {
     glUniform2f(viewportLoc_, static_cast<float>(width), static_cast<float>(height));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, spriteTex_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glyphTex_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
@@ -742,7 +723,6 @@ void UiRenderer::submit(int width, int height) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     ++drawCalls_;
     glBindVertexArray(0);
-    glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     glDisable(GL_BLEND);
 }

@@ -3,7 +3,8 @@
 // in one pass of textured quads. Pictures come from UiPictures, painted when first shown at the
 // size they are shown (again, larger, if they grow), text from UiFont's distance images with an
 // outline that keeps it readable over any background; both are made only for what a frame
-// shows, on a few worker threads, and kept in two atlases that grow as they fill.
+// shows, on a few worker threads, and kept in one RGBA atlas that grows as it fills (one
+// texture: a software rasterizer compiles the screens' shader much sooner with one sampler).
 //
 // OpenGL ES 3.0 / GLSL ES 3.00 (desktop GL 3.3 core gets the same shaders as GLSL 3.30). Create
 // it once a context is current, init() (an empty result means ready; else one message and draw()
@@ -86,11 +87,9 @@ class UiRenderer {
     bool drawBackdrop(const platform::Color& top, const platform::Color& horizon, int width, int height);
 
     int lastDrawCalls() const { return drawCalls_; }
-    // The atlases' sizes now, in texels.
+    // The atlas's size now, in texels.
     int spriteAtlasWidth() const { return spriteW_; }
     int spriteAtlasHeight() const { return spriteH_; }
-    int glyphAtlasWidth() const { return glyphW_; }
-    int glyphAtlasHeight() const { return glyphH_; }
     // Pixels of the picture of `name` as painted now (0 x 0 when it is not).
     std::pair<int, int> paintedSize(const std::string& name) const;
     const UiBakeStats& bakeStats() const { return bake_; }
@@ -143,12 +142,11 @@ class UiRenderer {
     void gatherNeeds(platform::Scene& scene);
     void startJobs();
     void finishJobs();
-    // Puts a made picture or glyph into its atlas; false when the atlas is full.
+    // Puts a made picture or glyph into the atlas; false when the atlas is full.
     bool storePicture(PictureJob& job);
     bool storeGlyph(GlyphJob& job);
-    // Empties an atlas, at `w` x `h` texels (what was in it is made again when next needed).
+    // Empties the atlas, at `w` x `h` texels (what was in it is made again when next needed).
     void resetSprites(int w, int h);
-    void resetGlyphs(int w, int h);
     const SpriteEntry& sprite(const std::string& name);
     const GlyphEntry* glyph(UiFont::Glyph g);
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -174,19 +172,19 @@ class UiRenderer {
     int drawCalls_ = 0;
     size_t quads_ = 0;
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, spriteTex_ = 0, glyphTex_ = 0;
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, spriteTex_ = 0;
     GLint viewportLoc_ = -1;
     // The atlases start small (what a phone-sized window's first screens take) and double, up to
     // the size every GL ES 3.0 device offers; a full atlas at that size starts over.
-    static constexpr int kSpriteStartW = 1024, kSpriteStartH = 512, kGlyphStart = 512, kAtlasMax = 2048;
+    static constexpr int kSpriteStartW = 1024, kSpriteStartH = 512, kAtlasMax = 2048;
     static constexpr int kMargin = 2;  // cleared texels around every packed picture and glyph
-    int spriteW_ = kSpriteStartW, spriteH_ = kSpriteStartH, glyphW_ = kGlyphStart, glyphH_ = kGlyphStart;
-    std::vector<Shelf> spriteShelves_, glyphShelves_;
+    int spriteW_ = kSpriteStartW, spriteH_ = kSpriteStartH;
+    std::vector<Shelf> spriteShelves_;
     AtlasRect white_;
     std::unordered_map<std::string, SpriteEntry> sprites_;
     std::unordered_map<uint64_t, GlyphEntry> glyphs_;
     std::unordered_set<std::string> unknownSprites_;
-    bool glyphAtlasFullReported_ = false;
+    bool atlasFullReported_ = false;
     UiBakeStats bake_;
 };
 

@@ -42,6 +42,13 @@ void LifeManager::bind(platform::KindBuilder<LifeManager>& k) {
 
 void LifeManager::onCreate() {
     adoptStaticInstance(instance, *this);
+    // The first refill countdown writes these during play, in a frame that may make nothing else.
+    auto& store = platform::settings();
+    for (const char* key :
+         {PlayerPrefKeys::INT_NUM_LIFE, PlayerPrefKeys::INT_RECOVER_YEAR, PlayerPrefKeys::INT_RECOVER_MONTH,
+          PlayerPrefKeys::INT_RECOVER_DAY, PlayerPrefKeys::INT_RECOVER_HOUR,
+          PlayerPrefKeys::INT_RECOVER_MINUTE, PlayerPrefKeys::INT_RECOVER_SECOND})
+        store.reserveKey(key);
 }
 
 void LifeManager::onFrame() {

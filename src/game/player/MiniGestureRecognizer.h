@@ -12,7 +12,7 @@
 
 namespace game {
 
-class MiniGestureRecognizer : public platform::Component {
+class MiniGestureRecognizer final : public platform::Component {
   public:
     enum class SwipeDirection : int32_t {
         Up = 0,

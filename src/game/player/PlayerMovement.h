@@ -13,7 +13,7 @@
 
 namespace game {
 
-class PlayerMovement : public platform::Component {
+class PlayerMovement final : public platform::Component {
   public:
     static void bind(platform::KindBuilder<PlayerMovement>& k);
 

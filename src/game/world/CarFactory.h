@@ -12,7 +12,7 @@
 
 namespace game {
 
-class CarFactory : public platform::Component {
+class CarFactory final : public platform::Component {
   public:
     static void bind(platform::KindBuilder<CarFactory>& k);
 

@@ -5,7 +5,7 @@
 
 namespace game {
 
-class CarSound : public platform::Component {
+class CarSound final : public platform::Component {
   public:
     static void bind(platform::KindBuilder<CarSound>& k);
 

@@ -14,6 +14,13 @@
 
 namespace game {
 
+namespace {
+// The settings key of the chain record's entry i.
+std::string recordKey(size_t i) {
+    return std::string(PlayerPrefKeys::INT_ARRAY_TEST_X) + std::to_string(i);
+}
+}  // namespace
+
 void MapManager::bind(platform::KindBuilder<MapManager>& k) {
     k.name("MapManager");
     k.field<&MapManager::mapFactory>("mapFactory");
@@ -69,6 +76,9 @@ void MapManager::AddMap(int32_t Index) {
     CurMaps.push_back(chunk);
     LevelWarp += 1;
     CurMapIndex.push_back(Index);
+    // The record (written later, in a frame that may make nothing) gains an entry with the chain:
+    // its key is made room for now, in the frame that makes the chunk.
+    if (CurMapIndex.size() >= 2) platform::settings().reserveKey(recordKey(CurMapIndex.size() - 2));
 }
 
 void MapManager::RemoveLastestMap() {
@@ -93,8 +103,7 @@ void MapManager::RemoveMap(int32_t i) {
 
 void MapManager::UpdateRecordMapIndex() {
     auto& store = platform::settings();
-    for (size_t i = 0; i + 1 < CurMapIndex.size(); ++i)
-        store.setInt(std::string(PlayerPrefKeys::INT_ARRAY_TEST_X) + std::to_string(i), CurMapIndex[i + 1]);
+    for (size_t i = 0; i + 1 < CurMapIndex.size(); ++i) store.setInt(recordKey(i), CurMapIndex[i + 1]);
 }
 
 void MapManager::UpdateRecordMapIndexDelay() {

@@ -7,7 +7,7 @@
 
 namespace game {
 
-class PlayerFactory : public platform::Component {
+class PlayerFactory final : public platform::Component {
   public:
     static void bind(platform::KindBuilder<PlayerFactory>& k);
 

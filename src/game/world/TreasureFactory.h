@@ -7,7 +7,7 @@
 
 namespace game {
 
-class TreasureFactory : public platform::Component {
+class TreasureFactory final : public platform::Component {
   public:
     static void bind(platform::KindBuilder<TreasureFactory>& k);
 

@@ -393,19 +393,7 @@ void Animator::onFrame() {
     double dt = static_cast<double>(scene().deltaTime()) * std::max(0.0, static_cast<double>(speed));
     for (size_t l = 0; l < layers_.size() && !destroyed(); ++l) {
         LayerRun& run = layers_[l];
-        // One transition per layer and step: the first in list order whose trigger is waiting.
-        if (!triggers_.empty())
-            for (const AnimatorTransition& t : transitions) {
-                if (!isTriggerSet(t.trigger)) continue;
-                int to = findState(t.to);
-                if (to < 0 || states[static_cast<size_t>(to)].layer != static_cast<int>(l)) continue;
-                bool fromHere = t.from == "*" ||
-                                (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
-                if (!fromHere) continue;
-                ResetTrigger(t.trigger);
-                enter(l, to, 0.0);
-                break;
-            }
+        if (!triggers_.empty()) takeTransition(l);
         if (run.state < 0) continue;
         const double step =
             dt * std::max(0.0, static_cast<double>(states[static_cast<size_t>(run.state)].speed));
@@ -422,6 +410,22 @@ void Animator::onFrame() {
         }
         advance(l, step);
         if (!destroyed()) applyPose(l);
+    }
+}
+
+// One transition per layer and step: the first in list order whose trigger is waiting.
+void Animator::takeTransition(size_t l) {
+    LayerRun& run = layers_[l];
+    for (const AnimatorTransition& t : transitions) {
+        if (!isTriggerSet(t.trigger)) continue;
+        int to = findState(t.to);
+        if (to < 0 || states[static_cast<size_t>(to)].layer != static_cast<int>(l)) continue;
+        bool fromHere =
+            t.from == "*" || (run.state >= 0 && states[static_cast<size_t>(run.state)].name == t.from);
+        if (!fromHere) continue;
+        ResetTrigger(t.trigger);
+        enter(l, to, 0.0);
+        return;
     }
 }
 

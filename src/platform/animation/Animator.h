@@ -182,6 +182,8 @@ class Animator : public Component {
     const EventReceiver& receiverFor(const AnimationEvent& e, const KindInfo& kind);
     void compile();
     void enter(size_t layer, int state, double time);
+    // Kept out of the step's loop (triggers wait rarely), so the loop stays small.
+    [[gnu::noinline]] void takeTransition(size_t layer);
     void advance(size_t layer, double dt);
     void fireEvents(size_t layer, const AnimationClip& clip, double from, double to, bool inclusive);
     void callEvent(const AnimationEvent& e, const AnimationClip& clip);

@@ -132,6 +132,16 @@ void Object::journalMove(uint8_t marks) {
         journal[journalSlot_].marks |= marks;
         return;
     }
+    // The journal has room most of the time; its growth is kept out of line, so that the common
+    // case saves no registers for it.
+    if (journal.size() == journal.capacity()) [[unlikely]]
+        return journalMoveGrowing(marks);
+    journalSlot_ = static_cast<uint32_t>(journal.size());
+    journal.push_back({this, marks, parent_ == nullptr});
+}
+
+void Object::journalMoveGrowing(uint8_t marks) {
+    auto& journal = scene_->moved_;
     journalSlot_ = static_cast<uint32_t>(journal.size());
     journal.push_back({this, marks, parent_ == nullptr});
 }

@@ -188,6 +188,7 @@ class Object : public Tracked {
 
     // Enters this object in the scene's moved-objects journal, or adds the marks to its entry.
     void journalMove(uint8_t marks);
+    [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
     static constexpr uint32_t kNotJournaled = ~0u;
 
     // What a frame reads of each object that moved comes first, in 48 bytes: its scene, parent,

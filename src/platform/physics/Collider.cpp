@@ -34,8 +34,8 @@ void Collider::onDestroy() {
 Rigidbody* Collider::attachedRigidbody() const {
     for (const Object* o = &object(); o; o = o->parent())
         for (const auto& c : o->components())
-            if (!c->destroyed())
-                if (auto* body = dynamic_cast<Rigidbody*>(c.get())) return body;
+            if (!c->destroyed() && &c->kind() == &kindOf<Rigidbody>())  // final: its kind says it
+                return static_cast<Rigidbody*>(c.get());
     return nullptr;
 }
 

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
   public:
     static void bind(KindBuilder<Rigidbody>& k);
 

@@ -393,7 +393,32 @@ void SettingsStore::setInt(std::string_view key, int32_t value) {
         log(fmt::format("settings: key \"{}\" is not valid UTF-8 text; not stored", printable(key, true)));
         return;
     }
-    values_.insert_or_assign(std::string(key), value);
+    // An existing key is found by its view: no text is made for it.
+    if (const auto it = values_.find(key); it != values_.end()) {
+        it->second = value;
+        return;
+    }
+    for (size_t i = 0; i < reserved_.size(); ++i) {
+        if (reserved_[i].key() != key) continue;
+        Values::node_type node = std::move(reserved_[i]);
+        reserved_.erase(reserved_.begin() + static_cast<std::ptrdiff_t>(i));
+        node.mapped() = value;
+        values_.insert(std::move(node));
+        return;
+    }
+    values_.emplace(std::string(key), value);
+}
+
+void SettingsStore::reserveKey(std::string_view key) {
+    if (!isValidUtf8(key) || values_.find(key) != values_.end()) return;
+    for (const auto& node : reserved_)
+        if (node.key() == key) return;
+    // Room for a game's handful of keys at once, rather than a list grown one step at a time.
+    if (reserved_.capacity() == 0) reserved_.reserve(16);
+    // A node is only to be had from a map: made in a scratch one and taken out of it.
+    Values scratch;
+    scratch.emplace(std::string(key), 0);
+    reserved_.push_back(scratch.extract(scratch.begin()));
 }
 
 int32_t SettingsStore::getInt(std::string_view key, int32_t fallback) const {

@@ -72,6 +72,12 @@ class SettingsStore {
     // A key that is not valid UTF-8 cannot be written to the file; it is refused with a log line.
     void setInt(std::string_view key, int32_t value);
     int32_t getInt(std::string_view key, int32_t fallback = 0) const;
+    // Makes room for a key that will be written later, so that its first setInt allocates
+    // nothing (a game calls it as it loads, for the keys it writes while it plays). The key does
+    // not exist until it is written: hasKey, getInt, entries and flush know nothing of it. A key
+    // already stored or already made room for takes no more; an invalid one is ignored (setInt
+    // refuses it anyway). The room lasts while the store does.
+    void reserveKey(std::string_view key);
     bool hasKey(std::string_view key) const;
     void deleteKey(std::string_view key);
     void clear();
@@ -91,7 +97,10 @@ class SettingsStore {
   private:
     std::filesystem::path file_;
     std::shared_ptr<SettingsMedium> medium_;  // set instead of file_ for a store kept elsewhere
-    std::map<std::string, int32_t, std::less<>> values_;
+    using Values = std::map<std::string, int32_t, std::less<>>;
+    Values values_;
+    // Nodes made by reserveKey, each holding its key, waiting for that key's first write.
+    std::vector<Values::node_type> reserved_;
     // Set when an unreadable file could not be moved aside: writing would destroy it.
     bool writeBlocked_ = false;
 };

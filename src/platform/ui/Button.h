@@ -13,7 +13,7 @@ namespace platform {
 
 class Scene;
 
-class Button : public Component {
+class Button final : public Component {
   public:
     static void bind(KindBuilder<Button>& k) {
         k.name("Button");

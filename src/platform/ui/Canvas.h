@@ -14,7 +14,7 @@ namespace platform {
 
 class UiCanvases;
 
-class Canvas : public Component {
+class Canvas final : public Component {
   public:
     ~Canvas() override;
 

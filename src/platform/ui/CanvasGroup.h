@@ -7,7 +7,7 @@
 
 namespace platform {
 
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
   public:
     static void bind(KindBuilder<CanvasGroup>& k) {
         k.name("CanvasGroup");

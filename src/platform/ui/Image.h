@@ -7,7 +7,7 @@
 
 namespace platform {
 
-class Image : public Component {
+class Image final : public Component {
   public:
     static void bind(KindBuilder<Image>& k) {
         k.name("Image");

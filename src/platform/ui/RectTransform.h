@@ -21,7 +21,7 @@ struct Rect {
     bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
   public:
     static void bind(KindBuilder<RectTransform>& k) {
         k.name("RectTransform");

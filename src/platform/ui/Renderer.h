@@ -27,7 +27,7 @@ bool setSortingLayers(std::vector<SortingLayer> layers);
 // Position of the layer of that name in the list, or -1.
 int sortingLayerIndex(std::string_view name);
 
-class Renderer : public Component {
+class Renderer final : public Component {
   public:
     static void bind(KindBuilder<Renderer>& k) {
         k.name("Renderer");

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-class Text : public Component {
+class Text final : public Component {
   public:
     static void bind(KindBuilder<Text>& k) {
         k.name("Text");
