@@ -215,6 +215,24 @@ void PhysicsWorld::Impl::findBody(Record& r) {
     r.body = body;
 }
 
+// The records of a shifted tree take this way, inlined into the journal pass: the root's new
+// position is the last step of the full computation, so the box is the same to the bit.
+inline bool PhysicsWorld::Impl::shift(Record& r, const Object& root) {
+    if (!r.rooted || !r.active || r.tree != &root) return false;
+    const auto& box = static_cast<const BoxCollider&>(*r.collider);
+    if (box.center != r.boxCenter || box.size != r.boxSize) return false;
+    const Vec3 c = r.rootCenter + root.transform().localPosition();
+    const Bounds b{c - r.halfSize, c + r.halfSize};
+    if (b == r.bounds) return true;
+    // A sum of finite values may overflow, never the other way round: an overflow only takes the
+    // exact way.
+    if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) return false;
+    r.bounds = b;
+    // Most moves stay in the same cells: tell that from the cell edges, without dividing.
+    if (!r.inListedCells(b)) relist(r, rangeOf(b));
+    return true;
+}
+
 void PhysicsWorld::Impl::takeMoved() {
     const std::vector<Scene::Moved>& moved = scene_.movedObjects();
     if (moved.empty() && fresh_.empty() && !bodiesDirty_) return;
@@ -255,7 +273,7 @@ void PhysicsWorld::Impl::takeMoved() {
             slot = r.nextInTree;
             if (r.refreshedAt == passes_) continue;
             r.refreshedAt = passes_;
-            refresh(r, &o);
+            if (!shift(r, o)) refresh(r);
         }
     }
     scene_.clearMoved();
@@ -416,23 +434,7 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
     return true;
 }
 
-void PhysicsWorld::Impl::refresh(Record& r, const Object* movedRoot) {
-    if (movedRoot && r.rooted && r.active && r.tree == movedRoot &&
-        static_cast<const BoxCollider*>(r.collider)->center == r.boxCenter &&
-        static_cast<const BoxCollider*>(r.collider)->size == r.boxSize) {
-        // The root was only shifted: its new position is the last step of the full computation.
-        const Vec3 c = r.rootCenter + movedRoot->transform().localPosition();
-        const Bounds b{c - r.halfSize, c + r.halfSize};
-        if (b == r.bounds) return;
-        // A sum of finite values may overflow, never the other way round: an overflow only takes
-        // the exact way below.
-        if (std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) {
-            r.bounds = b;
-            if (r.inListedCells(b)) return;
-            relist(r, rangeOf(b));
-            return;
-        }
-    }
+void PhysicsWorld::Impl::refresh(Record& r) {
     Bounds b;
     bool active = computeBounds(r, b);
     if (!active) b = Bounds{};

@@ -110,10 +110,13 @@ struct PhysicsWorld::Impl {
     // The first node listed in the bucket of cell (x, z), or kNoNode.
     int32_t firstIn(int32_t x, int32_t z) const { return heads_[bucketOf(x, z)]; }
     CellRange rangeOf(const Bounds& b) const;
-    // Computes the record's box from the transforms (the whole parent chain, or only the root's
-    // new position when `movedRoot` is its tree's root, shifted and nothing else below it
-    // changed), and lists it again where it left its cells.
-    void refresh(Record& r, const Object* movedRoot = nullptr);
+    // Computes the record's box from the transforms (the whole parent chain) and lists it again
+    // where it left its cells.
+    void refresh(Record& r);
+    // Moves the box of a record of `root`'s tree by the root's new position, when the root was
+    // only shifted and nothing else that the box depends on changed since its last full
+    // computation; false, changing nothing, where that does not hold.
+    bool shift(Record& r, const Object& root);
     bool computeBounds(Record& r, Bounds& out);
     void list(Record& r, const CellRange& range);
     // Lists the record in `range` (empty: nowhere) unless it is listed there already.
