@@ -308,6 +308,7 @@ void PhysicsWorld::Impl::list(Record& r, const CellRange& range) {
         r.setEdges(nullptr);
         return;
     }
+    r.firstNode = kNoNode;
     for (int32_t x = range.x0; x <= range.x1; ++x)
         for (int32_t z = range.z0; z <= range.z1; ++z) {
             int32_t n = freeNode_;
@@ -317,9 +318,12 @@ void PhysicsWorld::Impl::list(Record& r, const CellRange& range) {
                 n = static_cast<int32_t>(nodes_.size());
                 nodes_.emplace_back();
             }
-            int32_t& head = heads_[bucketOf(x, z)];
-            nodes_[static_cast<size_t>(n)] = Node{r.collider, head};
+            const uint32_t bucket = bucketOf(x, z);
+            int32_t& head = heads_[bucket];
+            if (head != kNoNode) nodes_[static_cast<size_t>(head)].prev = n;
+            nodes_[static_cast<size_t>(n)] = Node{r.collider, head, kNoNode, bucket, r.firstNode};
             head = n;
+            r.firstNode = n;
             ++listings_;
         }
     r.cells = range;
@@ -330,21 +334,23 @@ void PhysicsWorld::Impl::list(Record& r, const CellRange& range) {
 void PhysicsWorld::Impl::unlist(Record& r) {
     if (r.oversize) {
         std::erase(oversize_, r.collider);
-    } else if (!r.cells.empty()) {
-        for (int32_t x = r.cells.x0; x <= r.cells.x1; ++x)
-            for (int32_t z = r.cells.z0; z <= r.cells.z1; ++z) {
-                // One node per covered cell, so cells sharing a bucket each take one of them.
-                int32_t* link = &heads_[bucketOf(x, z)];
-                while (*link != kNoNode && nodes_[static_cast<size_t>(*link)].collider != r.collider)
-                    link = &nodes_[static_cast<size_t>(*link)].next;
-                if (*link == kNoNode) continue;
-                const int32_t n = *link;
-                *link = nodes_[static_cast<size_t>(n)].next;
-                nodes_[static_cast<size_t>(n)] = Node{nullptr, freeNode_};
-                freeNode_ = n;
-                --listings_;
-            }
+    } else {
+        // The record's own listings, each taken out of its bucket where it stands.
+        for (int32_t n = r.firstNode; n != kNoNode;) {
+            Node& node = nodes_[static_cast<size_t>(n)];
+            if (node.prev != kNoNode)
+                nodes_[static_cast<size_t>(node.prev)].next = node.next;
+            else
+                heads_[node.bucket] = node.next;
+            if (node.next != kNoNode) nodes_[static_cast<size_t>(node.next)].prev = node.prev;
+            const int32_t following = node.ofRecord;
+            node = Node{nullptr, freeNode_};
+            freeNode_ = n;
+            --listings_;
+            n = following;
+        }
     }
+    r.firstNode = kNoNode;
     r.oversize = false;
     r.cells = CellRange{};
     r.setEdges(nullptr);

@@ -63,9 +63,10 @@ struct PhysicsWorld::Impl {
         // parent: the records of one tree are chained from that root (Object::treeColliders_), so
         // a root that was only shifted reaches its boxes without walking its children.
         Object* tree = nullptr;
-        CellRange cells;     // where it is listed; empty when unlisted
-        uint32_t stamp = 0;  // last query that looked at it
-        uint64_t id = 0;     // registration order, never reused
+        CellRange cells;         // where it is listed; empty when unlisted
+        int32_t firstNode = -1;  // its listings, chained through Node::ofRecord
+        uint32_t stamp = 0;      // last query that looked at it
+        uint64_t id = 0;         // registration order, never reused
         Rigidbody* body = nullptr;
 
         Record() { setEdges(nullptr); }
@@ -88,10 +89,15 @@ struct PhysicsWorld::Impl {
         Collider* first;  // the trigger (or the earlier of two triggers)
         Collider* second;
     };
-    // One collider listed in one cell; the nodes of a bucket are chained through `next`.
+    // One collider listed in one cell. The nodes of a bucket are chained both ways through `next`
+    // and `prev`, and those of one record through `ofRecord`, so a record leaves its cells
+    // without searching their buckets.
     struct Node {
         Collider* collider = nullptr;
-        int32_t next = -1;
+        int32_t next = -1;  // in the bucket, or in the free list
+        int32_t prev = -1;  // in the bucket; -1 for its first node
+        uint32_t bucket = 0;
+        int32_t ofRecord = -1;  // the record's next node
     };
     static constexpr int32_t kNoNode = -1;
     static constexpr uint64_t kExtentPeriod = 1024;  // steps between fittings of extent_
