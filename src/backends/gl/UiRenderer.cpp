@@ -28,12 +28,12 @@ layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aOutline;
-layout(location = 4) in vec4 aParams;
+layout(location = 4) in vec2 aParams;
 uniform vec2 uViewport;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vOutline;
-out vec4 vParams;
+out vec2 vParams;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -44,8 +44,8 @@ void main() {
 )";
 
 // Pictures are sampled as they are; glyphs are distance images (in every channel of their texels):
-// 128 on the outline, 16 levels per base pixel, scaled to screen pixels by vParams.y, with an
-// outline vParams.z pixels wide. Both come from the one atlas, sampled once.
+// 128 on the outline, 16 levels per base pixel, scaled to screen pixels by vParams.x (0 for a
+// picture), with an outline vParams.y pixels wide. Both come from the one atlas, sampled once.
 // The glyph's fill lies over its outline; the colour of the two together is the outline's mixed
 // toward the fill's by the fill's share of the coverage. Written without branches and with few
 // operations: a software rasterizer compiles this shader before the first frame can be shown,
@@ -56,16 +56,16 @@ uniform sampler2D uAtlas;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vOutline;
-in vec4 vParams;
+in vec2 vParams;
 out vec4 fragColor;
 void main() {
     vec4 texel = texture(uAtlas, vUv);
     vec4 picture = texel * vColor;
-    float d = (texel.r * 255.0 - 128.0) / 16.0 * vParams.y;
-    vec2 cover = clamp(vec2(d + 0.5, d + vParams.z + 0.5), 0.0, 1.0) * vec2(vColor.a, vOutline.a);
+    float d = (texel.r * 255.0 - 128.0) / 16.0 * vParams.x;
+    vec2 cover = clamp(vec2(d + 0.5, d + vParams.y + 0.5), 0.0, 1.0) * vec2(vColor.a, vOutline.a);
     float a = cover.x + cover.y * (1.0 - cover.x);
     vec4 glyph = vec4(mix(vOutline.rgb, vColor.rgb, cover.x / max(a, 1e-4)), a);
-    fragColor = vParams.x < 0.5 ? picture : glyph;
+    fragColor = vParams.x > 0.0 ? glyph : picture;
 }
 )";
 
@@ -278,7 +278,8 @@ std::string UiRenderer::init(const UiRendererOptions& options) {
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(Vertex, outline)));
     glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, kind)));
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, pxPerBase)));
     glBindVertexArray(0);
 
     glGenTextures(1, &spriteTex_);
@@ -541,11 +542,10 @@ const UiRenderer::GlyphEntry* UiRenderer::glyph(UiFont::Glyph g) {
 }
 
 void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                      const Color& c, float kind) {
+                      const Color& c) {
     Vertex base{};
     base.color[0] = byte(c.r), base.color[1] = byte(c.g), base.color[2] = byte(c.b),
     base.color[3] = byte(c.a);
-    base.kind = kind;
     Vertex a = base, b = base, cc = base, d = base;
     a.x = x0, a.y = y0, a.u = u0, a.v = v1;
     b.x = x1, b.y = y0, b.u = u1, b.v = v1;
@@ -606,7 +606,7 @@ void UiRenderer::text(const Rect& r, const std::string& s, float px, Color c, Te
         size_t first = vertices_.size();
         quad(x0, bottom, x1, top, static_cast<float>(g->rect.x) * tw, static_cast<float>(g->rect.y) * th,
              static_cast<float>(g->rect.x + g->rect.w) * tw, static_cast<float>(g->rect.y + g->rect.h) * th,
-             c, 1.f);
+             c);
         for (size_t i = first; i < vertices_.size(); ++i) {
             Vertex& v = vertices_[i];
             v.outline[0] = byte(outline.r), v.outline[1] = byte(outline.g), v.outline[2] = byte(outline.b);

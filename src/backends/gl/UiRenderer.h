@@ -100,7 +100,7 @@ class UiRenderer {
         float x, y, u, v;
         uint8_t color[4];
         uint8_t outline[4];
-        float kind, pxPerBase, outlinePx, pad;
+        float pxPerBase, outlinePx;  // a glyph's scale (0 for a picture) and outline width
     };
     struct AtlasRect {
         int x = 0, y = 0, w = 0, h = 0;
@@ -150,7 +150,7 @@ class UiRenderer {
     const SpriteEntry& sprite(const std::string& name);
     const GlyphEntry* glyph(UiFont::Glyph g);
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-              const platform::Color& c, float kind = 0.f);
+              const platform::Color& c);
     void image(const platform::Rect& r, const std::string& spriteName, platform::Color c, float scale);
     void text(const platform::Rect& r, const std::string& text, float px, platform::Color c,
               platform::TextAnchor alignment);

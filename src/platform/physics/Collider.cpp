@@ -5,6 +5,7 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace platform {
 
@@ -30,6 +31,8 @@ void Collider::onCreate() {
 void Collider::onDestroy() {
     if (world_) world_->remove(*this);
 }
+
+static_assert(std::is_final_v<Rigidbody>, "attachedRigidbody tells a body by its kind alone");
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const Object* o = &object(); o; o = o->parent())

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 
 namespace platform {
 
@@ -38,9 +39,11 @@ void appendScenePath(const Scene& scene, const Object& o, std::vector<uint32_t>&
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
 }
 
-// The kinds the walk looks for. Comparing kinds (a short walk up the kind's bases) is several
-// times cheaper than a dynamic_cast per component, and the walk looks at every component under
-// every canvas.
+// The kinds the walk looks for. Comparing kinds is several times cheaper than a dynamic_cast per
+// component, and the walk looks at every component under every canvas. They are final kinds, so a
+// component is one exactly when its kind is that kind: no walk up the kind's bases.
+static_assert(std::is_final_v<Canvas> && std::is_final_v<RectTransform> && std::is_final_v<CanvasGroup> &&
+              std::is_final_v<Image> && std::is_final_v<Button>);
 struct UiKinds {
     const KindInfo& canvas = kindOf<Canvas>();
     const KindInfo& rectTransform = kindOf<RectTransform>();
@@ -68,14 +71,14 @@ struct Walk {
         for (const auto& owned : o.components()) {
             Component* c = owned.get();
             const KindInfo& kind = c->kind();
-            if (kind.derivesFrom(kinds.group)) {
+            if (&kind == &kinds.group) {
                 auto* g = static_cast<CanvasGroup*>(c);
                 alpha *= g->alpha;
                 raycasts = raycasts && g->blocksRaycasts;
                 interactable = interactable && g->interactable;
-            } else if (kind.derivesFrom(kinds.rectTransform)) {
+            } else if (&kind == &kinds.rectTransform) {
                 if (!rt) rt = static_cast<RectTransform*>(c);
-            } else if (kind.derivesFrom(kinds.canvas)) {
+            } else if (&kind == &kinds.canvas) {
                 if (!canvas) canvas = static_cast<Canvas*>(c);
             }
         }
@@ -175,7 +178,7 @@ UiHit UiTree::hitTest(Vec2 p) const {
         const UiKinds& kinds = uiKinds();
         bool catches = false;
         for (const auto& c : o->components())
-            if (c->kind().derivesFrom(kinds.image) || c->kind().derivesFrom(kinds.button)) {
+            if (&c->kind() == &kinds.image || &c->kind() == &kinds.button) {
                 catches = true;
                 break;
             }
