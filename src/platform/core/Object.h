@@ -191,9 +191,9 @@ class Object : public Tracked {
     [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
     static constexpr uint32_t kNotJournaled = ~0u;
 
-    // What a frame reads of each object that moved comes first, in 48 bytes: its scene, parent,
-    // the physics world's links, its journal entry, flags, then the transform's local position and
-    // change count. The rest of the transform follows.
+    // What a frame reads of each object that moved comes first, in 56 bytes: its scene, parent,
+    // the physics world's links, its journal entry, flags, then the transform's local position,
+    // change count and owner. The rest of the transform follows.
     Scene* scene_;
     Object* parent_ = nullptr;
     // Colliders registered on this object and its descendants, so the physics world's walk over a
