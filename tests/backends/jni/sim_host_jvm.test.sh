@@ -39,7 +39,7 @@ grep -q '^lives=4$' "$TMP/settings.json.host" || fail "the Java host did not kee
 # In the window (under a virtual screen): the same host, spending a life when the button is pressed.
 if command -v xvfb-run >/dev/null; then
     printf 'wait 0.5\npress CheckLifeButton\nwait 0.5\ndump\n' >"$TMP/window.sim"
-    OUT=$(MESA_SHADER_CACHE_DISABLE=true xvfb-run -a -s '-screen 0 1280x720x24' \
+    OUT=$(MESA_SHADER_CACHE_DISABLE=true "$(dirname "$0")/../../support/with-xvfb.sh" -s '-screen 0 1280x720x24' -- \
         "$FARMHOP" play --host jvm --max-lives 3 --script "$TMP/window.sim" 2>"$TMP/err")
     RC=$?
     ERR=$(cat "$TMP/err")

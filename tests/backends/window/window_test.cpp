@@ -272,6 +272,11 @@ class Person {
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
+            // A game that has ended (no display, say) will show no window: no use waiting.
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
             std::string id = capture("xdotool search --onlyvisible --name '^farmhop$' 2>/dev/null");
             if (!id.empty()) {
                 window_ = id.substr(0, id.find('\n'));
@@ -290,6 +295,12 @@ class Person {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!hasWindow()) {  // what the game said, for the failure message
+            std::ifstream in(out_);
+            std::stringstream all;
+            all << in.rdbuf();
+            output_ = "no window within 60 s; the game said:\n" + all.str();
         }
     }
     ~Person() {
@@ -376,7 +387,7 @@ class Person {
 
 TEST(WindowInput, AClickOnTheCheckLifeButtonThenAClickAndADragUpStartARunAndHop) {
     Person person("person", "--size 540x960 --seed 3");
-    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.hasWindow()) << person.output();
     ASSERT_TRUE(person.drawing());
     // The pauses are wall time, and a loaded machine draws fewer frames than the 15 a second
     // at which game time keeps up with it: they leave room for that.
@@ -397,7 +408,7 @@ TEST(WindowInput, AClickOnTheCheckLifeButtonThenAClickAndADragUpStartARunAndHop)
 
 TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) {
     Person person("resize", "--size 900x500 --seed 3");
-    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.hasWindow()) << person.output();
     ASSERT_TRUE(person.drawing());
     Person::pause(1.5);
     person.resize(400, 800);
@@ -451,7 +462,7 @@ class WindowManagerStandIn {
 
 TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPlayGoesOnAfter) {
     Person person("pause", "--size 540x960 --seed 3 --dump-on-pause");
-    ASSERT_TRUE(person.hasWindow());
+    ASSERT_TRUE(person.hasWindow()) << person.output();
     ASSERT_TRUE(person.drawing());
     WindowManagerStandIn wm(person.windowId());
     ASSERT_TRUE(wm.ok()) << "cannot open the X display";
