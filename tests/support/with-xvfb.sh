@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Runs a command under a virtual X screen of its own, on a display number claimed first.
-# `xvfb-run -a` picks the first number without a server lock, so tests started at the same
-# moment can pick the same one: one of them then talks to the other's server with the wrong
-# cookie and finds no display. A claim is a directory made atomically; numbers start at 200,
-# above those `xvfb-run -a` counts up through from 99.
-# Usage: with-xvfb.sh [XVFB-RUN OPTIONS --] COMMAND [ARGS...]
+# Runs a command under a virtual X screen of its own, which neither races for its display
+# number nor refuses clients while it starts over (see -noreset below). `xvfb-run -a` picks the
+# first number without a server lock, so tests started at the same moment can pick the same one;
+# here a number is claimed first, by a directory made atomically, from 200 up (above the
+# numbers `xvfb-run -a` counts up through from 99).
+# Usage: with-xvfb.sh [XVFB-RUN OPTIONS --] COMMAND [ARGS...] (-s: the server's arguments,
+# 1280x720x24 by default).
 set -euo pipefail
 opts=()
+server_args="-screen 0 1280x720x24"
 if [[ " $* " == *" -- "* ]]; then
-    while [[ $1 != -- ]]; do opts+=("$1"); shift; done
+    while [[ $1 != -- ]]; do
+        if [[ $1 == -s ]]; then
+            server_args=$2
+            shift 2
+            continue
+        fi
+        opts+=("$1")
+        shift
+    done
     shift
 fi
+# -noreset: by default the server starts over whenever its last client leaves, and a client
+# connecting in that moment (a game starting while a test's xdotool has just looked for its
+# window) is refused with "Failed to open display".
+opts+=(-s "$server_args -noreset")
 claims="${TMPDIR:-/tmp}/farmhop-x-displays"
 mkdir -p "$claims"
 num=""
