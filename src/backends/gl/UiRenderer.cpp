@@ -481,9 +481,7 @@ bool UiRenderer::storePicture(PictureJob& j) {
     if (!fresh && e.ok && e.scale >= j.scale) return true;  // stored by an earlier attempt
     if (!j.painted) {
         e = SpriteEntry{};
-        if (unknownSprites_.insert(j.name).second)
-            platform::log("UiRenderer: no picture for the sprite '" + j.name +
-                          "'; its tint colour is drawn instead");
+        reportUnknownSprite(j.name);
         return true;
     }
     const Picture& p = j.picture;
@@ -525,10 +523,20 @@ const UiRenderer::SpriteEntry& UiRenderer::sprite(const std::string& name) {
     auto it = sprites_.find(name);
     if (it != sprites_.end()) return it->second;
     PictureSize size;
-    if (!pictureSize(name, size) && unknownSprites_.insert(name).second)
+    if (!pictureSize(name, size)) reportUnknownSprite(name);
+    return kNone;
+}
+
+void UiRenderer::reportUnknownSprite(const std::string& name) {
+    if (unknownSprites_.insert(name).second)
         platform::log("UiRenderer: no picture for the sprite '" + name +
                       "'; its tint colour is drawn instead");
-    return kNone;
+}
+
+std::pair<float, float> UiRenderer::whiteUv() const {
+    // The middle of the white block, far from its edges, so filtering reads white only.
+    return {(static_cast<float>(white_.x) + 4.f) / static_cast<float>(spriteW_),
+            (static_cast<float>(white_.y) + 4.f) / static_cast<float>(spriteH_)};
 }
 
 const UiRenderer::GlyphEntry* UiRenderer::glyph(UiFont::Glyph g) {
@@ -559,7 +567,7 @@ void UiRenderer::image(const Rect& r, const std::string& name, Color c, float sc
     if (c.a <= 0.f || r.width <= 0.f || r.height <= 0.f) return;
     const float tw = 1.f / static_cast<float>(spriteW_), th = 1.f / static_cast<float>(spriteH_);
     if (name.empty() || !sprite(name).ok) {
-        float u = (static_cast<float>(white_.x) + 4.f) * tw, v = (static_cast<float>(white_.y) + 4.f) * th;
+        const auto [u, v] = whiteUv();
         quad(r.x, r.y, r.x + r.width, r.y + r.height, u, v, u, v, c);
         return;
     }
@@ -679,8 +687,7 @@ bool UiRenderer::drawBackdrop(const Color& top, const Color& horizon, int width,
     // Bands whose colours follow a smoothstep from the horizon up; within a band the colour runs
     // linearly, which at this many bands stays within a level of 8-bit colour of the curve.
     constexpr int kBands = 24;
-    const float tw = 1.f / static_cast<float>(spriteW_), th = 1.f / static_cast<float>(spriteH_);
-    const float u = (static_cast<float>(white_.x) + 4.f) * tw, v = (static_cast<float>(white_.y) + 4.f) * th;
+    const auto [u, v] = whiteUv();
     auto at = [&](int band, float& y, uint8_t(&rgba)[4]) {
         const float h = static_cast<float>(band) / kBands, k = h * h * (3.f - 2.f * h);
         y = h * static_cast<float>(height);

@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -148,6 +149,10 @@ class UiRenderer {
     // Empties the atlas, at `w` x `h` texels (what was in it is made again when next needed).
     void resetSprites(int w, int h);
     const SpriteEntry& sprite(const std::string& name);
+    // Says once per name that a sprite has no picture and is drawn as its tint colour.
+    void reportUnknownSprite(const std::string& name);
+    // Where plain rectangles sample the atlas: inside its white block.
+    std::pair<float, float> whiteUv() const;
     const GlyphEntry* glyph(UiFont::Glyph g);
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
               const platform::Color& c);

@@ -579,9 +579,6 @@ bool sameBits(const Quat& a, const Quat& b) {
 }
 }  // namespace
 
-// True when every target of the clip's tracks still holds the pose at time t that this animator
-// last applied to it (the test applyPose makes before it evaluates a run of tracks), so applying
-// the pose again would evaluate nothing and write nothing.
 // The clip time whose pose a layer at state time `time` shows.
 float Animator::poseTime(const AnimationClip& clip, double time) {
     const double length = clip.length;
@@ -589,6 +586,9 @@ float Animator::poseTime(const AnimationClip& clip, double time) {
                                                         : std::clamp(time, 0.0, length));
 }
 
+// True when every target of the clip's tracks still holds the pose at time t that this animator
+// last applied to it (the test applyPose makes before it evaluates a run of tracks), so applying
+// the pose again would evaluate nothing and write nothing.
 bool Animator::poseHeld(size_t clip, float t) const {
     const auto& targets = targets_[clip];
     for (size_t first = 0; first < targets.size();) {

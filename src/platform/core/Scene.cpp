@@ -208,15 +208,22 @@ Object& Scene::cloneTree(const Object& src, Object* parent, Remap& remap,
     return copy;
 }
 
+// The copied components take their fields (references into the copied tree remapped), then
+// their creation steps, once the whole tree is there.
+void Scene::finishCopy(const std::vector<std::pair<const Component*, Component*>>& pairs,
+                       const Remap& remap) {
+    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
+        pair.first->kind().forEachField(
+            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
+    for (const auto& pair : pairs) componentAdded(*pair.second);
+}
+
 Object& Scene::instantiate(const Object& original, Object* parent) {
     Batch batch(*this);
     Remap remap;
     std::vector<std::pair<const Component*, Component*>> pairs;
     Object& root = cloneTree(original, parent, remap, pairs);
-    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
-        pair.first->kind().forEachField(
-            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
-    for (auto& [from, to] : pairs) componentAdded(*to);
+    finishCopy(pairs, remap);
     return root;
 }
 
@@ -228,10 +235,7 @@ Object& Scene::instantiate(const Object& original, Vec3 position, const Quat& ro
     root.transform_.localPosition_ = position;
     ++root.transform_.localVersion_;
     root.transform_.setLocalRotation(rotation);
-    for (const auto& pair : pairs)  // not a structured binding: lambdas may not capture one (clang)
-        pair.first->kind().forEachField(
-            [&](const FieldInfo& f) { f.copy(*pair.first, *pair.second, remap); });
-    for (auto& [from, to] : pairs) componentAdded(*to);
+    finishCopy(pairs, remap);
     return root;
 }
 
@@ -458,7 +462,7 @@ void Scene::frame(float dt) {
     deltaTime_ = dt;
     time_ += static_cast<double>(dt);
     ++frameCount_;
-    for (size_t st = 0; st < kStageCount; ++st) {
+    for (size_t st = 0; st < kFrameStageCount; ++st) {
         const auto stage = static_cast<FrameStage>(st);
         // By index: a stage may make a service, which then takes part at once.
         for (size_t i = 0; i < stageServices_[st].size(); ++i) {

@@ -32,10 +32,11 @@ namespace platform {
 class Scene;
 
 enum class FrameStage { Input, HostMessages, PhysicsContacts };
+constexpr size_t kFrameStageCount = 3;
 constexpr unsigned stageBit(FrameStage s) {
     return 1u << static_cast<unsigned>(s);
 }
-constexpr unsigned kAllStages = 7;
+constexpr unsigned kAllStages = (1u << kFrameStageCount) - 1;
 
 // A per-scene engine service (physics world, input state, host bridge, audio...). Scene::service
 // creates it on first use; it may take part in the frame stages before the components run.
@@ -160,8 +161,8 @@ class Scene : public Context {
         const size_t index = serviceIndex<S>();
         services_.push_back({index, std::move(owned)});
         const unsigned stages = ref.stages();
-        for (size_t st = 0; st < kStageCount; ++st)
-            if (stages & (1u << st)) stageServices_[st].push_back(&ref);
+        for (size_t st = 0; st < kFrameStageCount; ++st)
+            if (stages & stageBit(static_cast<FrameStage>(st))) stageServices_[st].push_back(&ref);
         if (index >= serviceSlots_.size()) serviceSlots_.resize(index + 1, nullptr);
         serviceSlots_[index] = &ref;
         return ref;
@@ -219,6 +220,7 @@ class Scene : public Context {
     void runDueCalls();
     Object& cloneTree(const Object& src, Object* parent, Remap& remap,
                       std::vector<std::pair<const Component*, Component*>>& pairs);
+    void finishCopy(const std::vector<std::pair<const Component*, Component*>>& pairs, const Remap& remap);
     void freeCall(uint32_t index);
 
     struct ServiceEntry {
@@ -268,10 +270,9 @@ class Scene : public Context {
 
     std::vector<ServiceEntry> services_;       // in creation order: the order of the stages
     std::vector<SceneService*> serviceSlots_;  // by service index; null where none was made
-    static constexpr size_t kStageCount = 3;
-    std::vector<SceneService*> stageServices_[kStageCount];  // per stage, in creation order
-    std::vector<std::unique_ptr<std::string>> tagNames_;     // by TagId; the strings never move
-    std::vector<std::vector<Object*>> tagged_;               // by TagId
+    std::vector<SceneService*> stageServices_[kFrameStageCount];  // per stage, in creation order
+    std::vector<std::unique_ptr<std::string>> tagNames_;          // by TagId; the strings never move
+    std::vector<std::vector<Object*>> tagged_;                    // by TagId
     float deltaTime_ = 0.f;
     double time_ = 0.0;
     uint64_t frameCount_ = 0;

@@ -171,10 +171,17 @@ void PhysicsWorld::Impl::remove(Collider& c) {
     records_.pop_back();
 }
 
+namespace {
+Object& rootOf(Object& o) {
+    Object* root = &o;
+    while (root->parent()) root = root->parent();
+    return *root;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::linkTree(int32_t slot) {
     Record& r = records_[static_cast<size_t>(slot)];
-    Object* root = &r.collider->object();
-    while (root->parent_) root = root->parent_;
+    Object* root = &rootOf(r.collider->object());
     r.tree = root;
     r.prevInTree = kNoSlot;
     r.nextInTree = static_cast<int32_t>(root->treeColliders_) - 1;
@@ -198,9 +205,7 @@ void PhysicsWorld::Impl::unlinkTree(int32_t slot) {
 
 void PhysicsWorld::Impl::findTree(int32_t slot) {
     const Record& r = records_[static_cast<size_t>(slot)];
-    const Object* root = &r.collider->object();
-    while (root->parent()) root = root->parent();
-    if (root == r.tree) return;
+    if (&rootOf(r.collider->object()) == r.tree) return;
     unlinkTree(slot);
     linkTree(slot);
 }

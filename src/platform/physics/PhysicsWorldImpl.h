@@ -164,7 +164,6 @@ struct PhysicsWorld::Impl {
     size_t lastRebins_ = 0;
     uint64_t syncs_ = 0;
     std::vector<Collider*> fresh_;   // registered since the journal was last taken
-    std::vector<Object*> shifted_;   // roots that were only shifted, in this journal pass
     uint32_t passes_ = 0;            // journal passes taken
     std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
     std::vector<Contact> contacts_;  // current contacts, sorted
