@@ -104,8 +104,8 @@ class RecordedPlay {
     static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
     // Esc; then the window's last dump line.
     nlohmann::json quit() {
-        key("Escape");
-        waitpid(pid_, nullptr, 0);
+        const std::string failed = windowtest::escapeAndWait(window_, pid_);
+        if (!failed.empty()) ADD_FAILURE() << failed;
         pid_ = -1;
         output_ = readFile(out_);
         return lastDump(output_);

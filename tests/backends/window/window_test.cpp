@@ -330,21 +330,8 @@ class Person {
     static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
     // Esc, then the state the game was in when the window closed.
     nlohmann::json quit() {
-        // The game may close its window between the key going down and coming up, and xdotool
-        // then fails to send the release: what counts is that the game has gone.
-        const std::string cmd = "xdotool key --window " + window_ + " Escape";
-        const int rc = std::system(cmd.c_str());
-        int status = 0;
-        bool gone = false;
-        for (int i = 0; i < 1000 && !gone; ++i) {
-            gone = waitpid(pid_, &status, WNOHANG) == pid_;
-            if (!gone) pause(0.02);
-        }
-        if (!gone) {
-            ADD_FAILURE() << cmd << " (status " << rc << ") did not close the game within 20 s";
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
+        const std::string failed = windowtest::escapeAndWait(window_, pid_);
+        if (!failed.empty()) ADD_FAILURE() << failed;
         pid_ = -1;
         std::ifstream in(out_);
         std::stringstream all;
