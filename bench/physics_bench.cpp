@@ -31,12 +31,12 @@ struct Field {
             float z = float(i % 9) - 4.f;
             o.transform().setLocalPosition({x, 0, z});
             auto& c = o.addComponent<BoxCollider>();
-            c.size = Vec3(0.8f);
+            c.setSize(Vec3(0.8f));
             c.isTrigger = i < moving;
             if (i < moving) movers.push_back(&o.transform());
         }
         Object& player = scene.createObject("player");
-        player.addComponent<BoxCollider>().size = Vec3(0.9f);
+        player.addComponent<BoxCollider>().setSize(Vec3(0.9f));
         player.addComponent<Rigidbody>();
         world.syncTransforms();
     }
@@ -93,7 +93,7 @@ void BM_WalkOverNewGround(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         Object& o = f.scene.createObject(fmt::format("runner{}", i));
         auto& c = o.addComponent<BoxCollider>();
-        c.size = Vec3(0.9f);
+        c.setSize(Vec3(0.9f));
         c.isTrigger = true;
         runners.push_back(&o.transform());
     }

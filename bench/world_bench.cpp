@@ -62,7 +62,7 @@ struct Catalogue {
         model = &scene.createTemplate("CowModel");
         auto& box = model->addComponent<platform::BoxCollider>();
         box.isTrigger = true;
-        box.size = {0.8f, 0.8f, 0.8f};
+        box.setSize({0.8f, 0.8f, 0.8f});
         auto assets = std::make_unique<game::GameAssets>();
         assets->CarCore = core;
         for (int k = 0; k < 6; ++k)
@@ -170,7 +170,7 @@ struct World {
         platform::Object& player = scene.createObject("Player");
         player.setTag("Player");
         player.transform().setPosition({-20.f, 0.5f, 0.f});
-        player.addComponent<platform::BoxCollider>().size = {0.6f, 0.6f, 0.6f};
+        player.addComponent<platform::BoxCollider>().setSize({0.6f, 0.6f, 0.6f});
         player.addComponent<platform::Rigidbody>();
         data.Player = &player;
         std::vector<game::CarFactory*> lanes;

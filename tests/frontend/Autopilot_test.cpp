@@ -28,7 +28,7 @@ TEST(AutopilotTest, LeavesADeadEndBackwardsAndAlongTheRowBehind) {
         auto wall = [&](int x, int z) {
             platform::Object& o = sim.scene().createObject("Wall");
             o.transform().setPosition({static_cast<float>(x), 0.f, static_cast<float>(z)});
-            o.addComponent<platform::BoxCollider>().size = {0.8f, 2.f, 0.8f};
+            o.addComponent<platform::BoxCollider>().setSize({0.8f, 2.f, 0.8f});
         };
         for (int z = -4; z <= 3; ++z) wall(1, z);
         wall(0, 1);

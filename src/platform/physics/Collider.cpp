@@ -45,8 +45,19 @@ Rigidbody* Collider::attachedRigidbody() const {
 void BoxCollider::bind(KindBuilder<BoxCollider>& k) {
     k.name("BoxCollider");
     k.base<Collider>();
-    k.field<&BoxCollider::center>("center");
-    k.field<&BoxCollider::size>("size");
+    // Loading and copying set the fields before the collider registers, which computes its box.
+    k.field<&BoxCollider::center_>("center");
+    k.field<&BoxCollider::size_>("size");
+}
+
+void BoxCollider::setCenter(Vec3 c) {
+    center_ = c;
+    if (PhysicsWorld* w = world()) w->reshaped(*this);
+}
+
+void BoxCollider::setSize(Vec3 s) {
+    size_ = s;
+    if (PhysicsWorld* w = world()) w->reshaped(*this);
 }
 
 bool Collider::activeWorldBounds(Bounds& out) const {
@@ -70,8 +81,8 @@ bool BoxCollider::compute(Bounds& out) const {
     // Carry the box (centre, half-extents) up the parent chain one level at a time. Unturned
     // levels, by far the most common, only scale and shift it; a turned level maps the
     // half-extents through the absolute rotation-scale matrix, exact for quarter turns.
-    Vec3 c = center;
-    Vec3 h = glm::abs(size) * 0.5f;
+    Vec3 c = center_;
+    Vec3 h = glm::abs(size_) * 0.5f;
     if constexpr (CheckActive)
         if (object().destroyed() || object().isTemplate()) return false;
     for (const Object* o = &object(); o; o = o->parent()) {

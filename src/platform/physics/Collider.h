@@ -54,6 +54,9 @@ class Collider : public Component {
     void onCreate() override;
     void onDestroy() override;
 
+  protected:
+    PhysicsWorld* world() const { return world_; }
+
   private:
     friend class PhysicsWorld;
     // Beside isTrigger, so that these and a box's centre and size share a cache line.
@@ -67,13 +70,20 @@ class BoxCollider : public Collider {
   public:
     static void bind(KindBuilder<BoxCollider>& k);
 
-    Vec3 center{0.f};
-    Vec3 size{1.f};  // full edge lengths, local units; negative lengths count as their magnitude
+    Vec3 center() const { return center_; }
+    // Full edge lengths, local units; negative lengths count as their magnitude.
+    Vec3 size() const { return size_; }
+    // A new centre or size counts from the next contact step or ray cast: the physics world
+    // computes the box again then, as it does for a collider that has just registered.
+    void setCenter(Vec3 c);
+    void setSize(Vec3 s);
 
     Bounds worldBounds() const override;
     bool activeWorldBounds(Bounds& out) const override;
 
   private:
+    Vec3 center_{0.f};
+    Vec3 size_{1.f};
     template <bool CheckActive>
     bool compute(Bounds& out) const;
 };

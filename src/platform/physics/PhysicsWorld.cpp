@@ -103,6 +103,9 @@ void PhysicsWorld::add(Collider& c) {
 void PhysicsWorld::remove(Collider& c) {
     impl_->remove(c);
 }
+void PhysicsWorld::reshaped(Collider& c) {
+    impl_->reshaped(c);
+}
 void PhysicsWorld::setBucketCount(size_t bucketCount) {
     impl_->setBucketCount(bucketCount);
 }
@@ -137,6 +140,15 @@ void PhysicsWorld::Impl::add(Collider& c) {
     linkTree(static_cast<int32_t>(c.slot_));
     findBody(records_.back());
     refresh(records_.back());
+}
+
+// Like a collider that has just registered, a reshaped one is computed in full at the next pass.
+void PhysicsWorld::Impl::reshaped(Collider& c) {
+    if (c.world_ != &self_) return;
+    Record& r = records_[c.slot_];
+    if (r.fresh) return;
+    r.fresh = true;
+    fresh_.push_back(&c);
 }
 
 void PhysicsWorld::Impl::remove(Collider& c) {
@@ -224,8 +236,6 @@ void PhysicsWorld::Impl::findBody(Record& r) {
 // position is the last step of the full computation, so the box is the same to the bit.
 inline bool PhysicsWorld::Impl::shift(Record& r, const Object& root) {
     if (!r.rooted || !r.active || r.tree != &root) return false;
-    const auto& box = static_cast<const BoxCollider&>(*r.collider);
-    if (box.center != r.boxCenter || box.size != r.boxSize) return false;
     const Vec3 c = r.rootCenter + root.transform().localPosition();
     const Bounds b{c - r.halfSize, c + r.halfSize};
     if (b == r.bounds) return true;
@@ -406,8 +416,8 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
     const BoxCollider& box = static_cast<const BoxCollider&>(*r.collider);
     const Object& obj = box.object();
     if (obj.destroyed() || obj.isTemplate()) return false;
-    Vec3 c = box.center;
-    Vec3 h = glm::abs(box.size) * 0.5f;
+    Vec3 c = box.center();
+    Vec3 h = glm::abs(box.size()) * 0.5f;
     for (const Object* o = &obj; o; o = o->parent()) {
         if (!o->activeSelf()) return false;
         const Transform& t = o->transform();
@@ -430,8 +440,6 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
             r.rooted = true;
             r.rootCenter = c;
             r.halfSize = h;
-            r.boxCenter = box.center;
-            r.boxSize = box.size;
         }
         c = c + t.localPosition();
     }

@@ -15,9 +15,8 @@
 // chain kept from the root, without walking its children, and moves each box by its new position. A collider
 // is moved to other cells only when its box leaves the cells it was listed in. Colliders whose objects did
 // not move cost nothing, so a step's cost follows the number of moved colliders, not the number of colliders.
-// A collider's box is also refreshed in the first step or cast after it registers, so a size or centre set
-// right after adding it counts. A later change of `center` or `size` alone (with no move) is seen at the
-// collider's next move or at syncTransforms(), which refreshes everything.
+// A collider's box is also computed in full in the first step or cast after it registers, and after a box
+// collider's centre or size is set, so a shifted box never needs to look at its collider's shape.
 //
 // Contact step (frame stage PhysicsContacts): every pair of overlapping colliders of which at
 // least one is a trigger and at least one has a rigid body is a contact. A contact that was not
@@ -110,6 +109,8 @@ class PhysicsWorld : public SceneService {
     // Called by colliders and rigid bodies; not for general use.
     void add(Collider& c);
     void remove(Collider& c);
+    // A registered box changed its centre or size: its box is computed again in full.
+    void reshaped(Collider& c);
     void bodiesChanged();
 
   private:

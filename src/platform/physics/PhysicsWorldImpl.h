@@ -48,7 +48,6 @@ struct PhysicsWorld::Impl {
         // is listed in; NaN, which no box passes, while it is unlisted or kept with the oversize
         // boxes, or where a cell edge is not exact in float (far outside any world).
         float edges[8];
-        Vec3 boxCenter{0.f}, boxSize{0.f};  // the box's own centre and size at that computation
         Collider* collider = nullptr;
         uint32_t refreshedAt = 0;  // the journal pass that last refreshed it
         // The next record of the same tree (see `tree`), or kNoSlot.
@@ -57,7 +56,7 @@ struct PhysicsWorld::Impl {
         bool rooted = false;
         bool active = false;
         bool oversize = false;  // listed in oversize_ instead of cells
-        bool fresh = false;     // registered since the journal was last taken
+        bool fresh = false;     // registered or reshaped since the journal was last taken
         int32_t prevInTree = kNoSlot;
         // The root of the collider's object as of its registration or its tree's last change of
         // parent: the records of one tree are chained from that root (Object::treeColliders_), so
@@ -115,7 +114,8 @@ struct PhysicsWorld::Impl {
     void refresh(Record& r);
     // Moves the box of a record of `root`'s tree by the root's new position, when the root was
     // only shifted and nothing else that the box depends on changed since its last full
-    // computation; false, changing nothing, where that does not hold.
+    // computation (a change of the box's own shape makes the record fresh); false, changing
+    // nothing, where that does not hold.
     bool shift(Record& r, const Object& root);
     bool computeBounds(Record& r, Bounds& out);
     void list(Record& r, const CellRange& range);
@@ -140,6 +140,7 @@ struct PhysicsWorld::Impl {
 
     void add(Collider& c);
     void remove(Collider& c);
+    void reshaped(Collider& c);
     void setBucketCount(size_t bucketCount);
     void syncTransforms();
     void stepContacts();
@@ -163,7 +164,7 @@ struct PhysicsWorld::Impl {
     bool bodiesDirty_ = false;
     size_t lastRebins_ = 0;
     uint64_t syncs_ = 0;
-    std::vector<Collider*> fresh_;   // registered since the journal was last taken
+    std::vector<Collider*> fresh_;   // registered or reshaped since the journal was last taken
     uint32_t passes_ = 0;            // journal passes taken
     std::vector<Collider*> bodied_;  // colliders with a rigid body, active or not
     std::vector<Contact> contacts_;  // current contacts, sorted

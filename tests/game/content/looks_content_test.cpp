@@ -162,8 +162,9 @@ TEST(ShippedLooks, GroundIsDrawnWhereTheCollidersSayItIs) {
                 for (Object* c : chunk->children()) {
                     auto* box = c->getComponent<BoxCollider>();
                     if (c->tag() != "Water" || !box) continue;
-                    Vec3 p = c->transform().localPosition() + box->center;
-                    if (std::abs(x - p.x) < box->size.x / 2 && std::abs(z - p.z) < box->size.z / 2) water = c;
+                    Vec3 p = c->transform().localPosition() + box->center();
+                    if (std::abs(x - p.x) < box->size().x / 2 && std::abs(z - p.z) < box->size().z / 2)
+                        water = c;
                 }
                 const std::string cell =
                     chunk->name() + " cell (" + std::to_string(x) + ", " + std::to_string(z) + ")";

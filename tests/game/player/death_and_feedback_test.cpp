@@ -92,7 +92,7 @@ struct PlayerFixture : ::testing::Test {
         player.setTag("Player");
         player.addComponent<PlayerCollision>();
         player.addComponent<Rigidbody>();
-        player.addComponent<BoxCollider>().size = {0.8f, 0.8f, 0.8f};
+        player.addComponent<BoxCollider>().setSize({0.8f, 0.8f, 0.8f});
         system.CheckLifeView = Ref<Object>(scene.createObject("CheckLifeView"));
         system.RewardCover = Ref<Object>(scene.createObject("RewardCover"));
 

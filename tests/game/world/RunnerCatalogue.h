@@ -34,7 +34,7 @@ struct RunnerCatalogue {
             models[k] = &scene.createTemplate(std::string(game::GameAssets::characterName(kind)) + "Model");
             auto& box = models[k]->addComponent<platform::BoxCollider>();
             box.isTrigger = true;
-            box.size = {0.8f, 0.8f, 0.8f};
+            box.setSize({0.8f, 0.8f, 0.8f});
             assets->characterArray.push_back({kind, models[k], speed, respawn});
         }
         game::GameAssets::adopt(std::move(assets));

@@ -150,7 +150,7 @@ TEST(RunnerHitTest, OtherCollidersPlayTheHitWithoutADeath) {
     s.addPlayer({50.f, 0.5f, 0.f});
     Object& crate = s.scene.createObject("Crate");
     crate.transform().setPosition({5.f, 0.5f, 0.f});
-    crate.addComponent<platform::BoxCollider>().size = {0.6f, 0.6f, 0.6f};
+    crate.addComponent<platform::BoxCollider>().setSize({0.6f, 0.6f, 0.6f});
     crate.addComponent<platform::Rigidbody>();
     s.runner({5.f, 1.f, -3.f}, 6.f, true);
     s.seconds(1.f);

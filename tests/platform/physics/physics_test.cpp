@@ -45,7 +45,7 @@ struct PhysicsTest : ::testing::Test {
         Object& o = scene.createObject(name, parent);
         o.transform().setLocalPosition(pos);
         auto& c = o.addComponent<BoxCollider>();
-        c.size = size;
+        c.setSize(size);
         c.isTrigger = trigger;
         return c;
     }
@@ -135,7 +135,7 @@ TEST_F(PhysicsTest, BoxesFollowParentScaleAndQuarterTurns) {
     root.transform().setLocalPosition({10, 0, 0});
     root.transform().setLocalScale({2, 1, 1});
     auto& c = box("long", {1, 0, 0}, {1, 1, 3}, false, &root);  // 1 wide in x, 3 deep in z
-    c.center = {0, 0, 0.5f};
+    c.setCenter({0, 0, 0.5f});
     Bounds b = c.worldBounds();
     EXPECT_NEAR(b.min.x, 11.f, 1e-5);  // parent scale doubles the x offset and width
     EXPECT_NEAR(b.max.x, 13.f, 1e-5);
@@ -187,8 +187,8 @@ TEST_P(GridTest, AgreesWithTestingEveryColliderWhileThingsMove) {
         if (parent) p *= 0.2f;
         all.push_back(&box(fmt::format("c{}", i), p, s, i % 3 == 0, parent));
     }
-    all[0]->size = {30, 1, 30};  // one box large enough to be kept apart from the cells
-    all[1]->size = {200, 1, 200};
+    all[0]->setSize({30, 1, 30});  // one box large enough to be kept apart from the cells
+    all[1]->setSize({200, 1, 200});
     all[2]->object().addComponent<Rigidbody>();
     if (GetParam() != 0) {
         world.setBucketCount(GetParam());
@@ -247,6 +247,14 @@ TEST_P(GridTest, AgreesWithTestingEveryColliderWhileThingsMove) {
             else
                 scene.destroy(*all[k]);
             all[k] = &box(fmt::format("n{}_{}", round, i), p, Vec3(rng.range(0.5f, 4.f)), k % 3 == 0);
+        }
+        // Boxes change shape with no move of their own, some of them on roots shifted above.
+        for (int i = 0; i < 6; ++i) {
+            BoxCollider& c = *all[rng.range(3, 149)];
+            if (i % 2 == 0)
+                c.setSize({rng.range(0.2f, 6.f), rng.range(0.2f, 3.f), rng.range(0.2f, 6.f)});
+            else
+                c.setCenter({rng.range(-3.f, 3.f), 0, rng.range(-3.f, 3.f)});
         }
         if (round % 2 == 1) {
             world.stepContacts();
@@ -485,7 +493,7 @@ TEST_F(TriggerTest, EntriesOfOneStepComeInRegistrationOrder) {
         auto& w = s.service<PhysicsWorld>();
         w.setBucketCount(buckets);
         Object& body = s.createObject("body");
-        body.addComponent<BoxCollider>().size = Vec3(4.f);
+        body.addComponent<BoxCollider>().setSize(Vec3(4.f));
         body.addComponent<Rigidbody>();
         body.addComponent<TriggerProbe>();
         std::vector<Transform*> triggers;
