@@ -130,6 +130,7 @@ void Object::journalMove(uint8_t marks) {
     auto& journal = scene_->moved_;
     if (journalSlot_ < journal.size() && journal[journalSlot_].object == this) {
         journal[journalSlot_].marks |= marks;
+        journal[journalSlot_].position = transform_.localPosition_;
         return;
     }
     // The journal has room most of the time; its growth is kept out of line, so that the common
@@ -137,13 +138,27 @@ void Object::journalMove(uint8_t marks) {
     if (journal.size() == journal.capacity()) [[unlikely]]
         return journalMoveGrowing(marks);
     journalSlot_ = static_cast<uint32_t>(journal.size());
-    journal.push_back({this, marks, parent_ == nullptr});
+    // Field by field: a whole entry built aside and copied in would be read back before its
+    // parts were written out, which stalls.
+    Scene::Moved& e = journal.emplace_back();
+    e.object = this;
+    e.marks = marks;
+    e.root = parent_ == nullptr;
+    e.tree = treeColliders_;
+    e.position = transform_.localPosition_;
 }
 
 void Object::journalMoveGrowing(uint8_t marks) {
     auto& journal = scene_->moved_;
     journalSlot_ = static_cast<uint32_t>(journal.size());
-    journal.push_back({this, marks, parent_ == nullptr});
+    journal.push_back({this, marks, parent_ == nullptr, treeColliders_, transform_.localPosition_});
+}
+
+void Object::setTreeColliders(uint32_t first) {
+    treeColliders_ = first;
+    auto& journal = scene_->moved_;
+    if (journalSlot_ < journal.size() && journal[journalSlot_].object == this)
+        journal[journalSlot_].tree = first;
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {

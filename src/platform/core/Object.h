@@ -189,6 +189,7 @@ class Object : public Tracked {
     // Enters this object in the scene's moved-objects journal, or adds the marks to its entry.
     void journalMove(uint8_t marks);
     [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
+    void setTreeColliders(uint32_t first);
     static constexpr uint32_t kNotJournaled = ~0u;
 
     // What a frame reads of each object that moved comes first, in 56 bytes: its scene, parent,
@@ -200,6 +201,7 @@ class Object : public Tracked {
     // moved tree skips the branches that hold none.
     uint32_t collidersBelow_ = 0;
     // On a root: the first physics record (slot + 1) of the colliders in its tree; 0 for none.
+    // Set through setTreeColliders, which keeps the object's journal entry in step.
     uint32_t treeColliders_ = 0;
     // Its entry in the scene's moved-objects journal, when that entry is still this object's.
     uint32_t journalSlot_ = kNotJournaled;

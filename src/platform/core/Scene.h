@@ -105,10 +105,16 @@ class Scene : public Context {
 
     // An entry of the moved-objects journal: the object, its marks (Object::moveMarks) and
     // whether it was a root when first marked (it is one still unless kMovedParent is marked).
+    // It also carries what the physics world needs of a root that was only shifted, kept up to
+    // date while the entry stands, so that the physics world's pass over the journal reads no
+    // object: the object's local position as of its last mark (every change of it marks) and
+    // the first physics record of its tree's colliders (Object::treeColliders_).
     struct Moved {
         Object* object;
         uint8_t marks;
         bool root;
+        uint32_t tree;
+        Vec3 position;
     };
     // The moved-objects journal: objects marked moved since it was last cleared, each once, in
     // the order they were first marked. Destroyed objects may still be listed until their memory

@@ -68,7 +68,7 @@ PhysicsWorld::Impl::Impl(Scene& scene, PhysicsWorld& self, size_t bucketCount) :
 
 PhysicsWorld::~PhysicsWorld() {
     for (Impl::Record& r : impl_->records_) {
-        if (r.tree) r.tree->treeColliders_ = 0;
+        if (r.tree) r.tree->setTreeColliders(0);
         r.collider->world_ = nullptr;
         r.collider->nextOnObject_ = nullptr;
         r.collider->object().colliders_ = nullptr;
@@ -176,7 +176,7 @@ void PhysicsWorld::Impl::remove(Collider& c) {
         if (moved.prevInTree != kNoSlot)
             records_[static_cast<size_t>(moved.prevInTree)].nextInTree = static_cast<int32_t>(slot);
         else if (moved.tree)
-            moved.tree->treeColliders_ = slot + 1;
+            moved.tree->setTreeColliders(slot + 1);
         if (moved.nextInTree != kNoSlot)
             records_[static_cast<size_t>(moved.nextInTree)].prevInTree = static_cast<int32_t>(slot);
     }
@@ -198,7 +198,7 @@ void PhysicsWorld::Impl::linkTree(int32_t slot) {
     r.prevInTree = kNoSlot;
     r.nextInTree = static_cast<int32_t>(root->treeColliders_) - 1;
     if (r.nextInTree != kNoSlot) records_[static_cast<size_t>(r.nextInTree)].prevInTree = slot;
-    root->treeColliders_ = static_cast<uint32_t>(slot) + 1;
+    root->setTreeColliders(static_cast<uint32_t>(slot) + 1);
     // The box was carried up to the old root, if any: the next refresh computes it in full.
     r.rooted = false;
 }
@@ -209,7 +209,7 @@ void PhysicsWorld::Impl::unlinkTree(int32_t slot) {
     if (r.prevInTree != kNoSlot)
         records_[static_cast<size_t>(r.prevInTree)].nextInTree = r.nextInTree;
     else
-        r.tree->treeColliders_ = static_cast<uint32_t>(r.nextInTree + 1);
+        r.tree->setTreeColliders(static_cast<uint32_t>(r.nextInTree + 1));
     if (r.nextInTree != kNoSlot) records_[static_cast<size_t>(r.nextInTree)].prevInTree = r.prevInTree;
     r.tree = nullptr;
     r.prevInTree = r.nextInTree = kNoSlot;
@@ -234,9 +234,9 @@ void PhysicsWorld::Impl::findBody(Record& r) {
 
 // The records of a shifted tree take this way, inlined into the journal pass: the root's new
 // position is the last step of the full computation, so the box is the same to the bit.
-inline bool PhysicsWorld::Impl::shift(Record& r, const Object& root) {
-    if (!r.rooted || !r.active || r.tree != &root) return false;
-    const Vec3 c = r.rootCenter + root.transform().localPosition();
+inline bool PhysicsWorld::Impl::shift(Record& r, const Object* root, Vec3 position) {
+    if (!r.rooted || !r.active || r.tree != root) return false;
+    const Vec3 c = r.rootCenter + position;
     const Bounds b{c - r.halfSize, c + r.halfSize};
     if (b == r.bounds) return true;
     // A sum of finite values may overflow, never the other way round: an overflow only takes the
@@ -279,16 +279,16 @@ void PhysicsWorld::Impl::takeMoved() {
         if (o.destroyed() || o.collidersBelow_ == 0) continue;
         visitMoved(o, (m.marks & Object::kMovedParent) != 0);
     }
+    // The entry carries the root's position and its tree's chain: the objects themselves are not
+    // read. A destroyed root's colliders have left, so its chain is empty.
     for (const Scene::Moved& m : moved) {
         if (!m.root || m.marks != kShifted) continue;
-        const Object& o = *m.object;
-        if (o.destroyed()) continue;
-        for (int32_t slot = static_cast<int32_t>(o.treeColliders_) - 1; slot != kNoSlot;) {
+        for (int32_t slot = static_cast<int32_t>(m.tree) - 1; slot != kNoSlot;) {
             Record& r = records_[static_cast<size_t>(slot)];
             slot = r.nextInTree;
             if (r.refreshedAt == passes_) continue;
             r.refreshedAt = passes_;
-            if (!shift(r, o)) refresh(r);
+            if (!shift(r, m.object, m.position)) refresh(r);
         }
     }
     scene_.clearMoved();

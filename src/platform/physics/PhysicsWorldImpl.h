@@ -112,11 +112,11 @@ struct PhysicsWorld::Impl {
     // Computes the record's box from the transforms (the whole parent chain) and lists it again
     // where it left its cells.
     void refresh(Record& r);
-    // Moves the box of a record of `root`'s tree by the root's new position, when the root was
+    // Moves the box of a record of `root`'s tree to the root's new `position`, when the root was
     // only shifted and nothing else that the box depends on changed since its last full
     // computation (a change of the box's own shape makes the record fresh); false, changing
     // nothing, where that does not hold.
-    bool shift(Record& r, const Object& root);
+    bool shift(Record& r, const Object* root, Vec3 position);
     bool computeBounds(Record& r, Bounds& out);
     void list(Record& r, const CellRange& range);
     // Lists the record in `range` (empty: nowhere) unless it is listed there already.
