@@ -17,6 +17,55 @@ bool dueLess(const auto& a, const auto& b) {  // heap order: earliest due first,
     if (a.due != b.due) return a.due > b.due;
     return a.seq > b.seq;
 }
+
+// The due calls form a four-ary heap: half as deep as a binary one, so taking the earliest call out
+// of a heap of thousands (one repeating call per runner) follows half as many dependent loads, and
+// the four children of a node lie side by side. The order is total (no two calls share a sequence
+// number), so calls come out in the same order as from any other heap.
+constexpr size_t kArity = 4;
+
+template <class E>
+void heapPush(std::vector<E>& heap, const E& e) {
+    size_t i = heap.size();
+    heap.push_back(e);
+    while (i > 0) {
+        const size_t parent = (i - 1) / kArity;
+        if (!dueLess(heap[parent], e)) break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = e;
+}
+
+// Takes out and returns the earliest entry; the heap must not be empty.
+template <class E>
+E heapPop(std::vector<E>& heap) {
+    const E top = heap.front();
+    const E last = heap.back();
+    heap.pop_back();
+    const size_t n = heap.size();
+    if (n == 0) return top;
+    size_t i = 0;
+    for (;;) {
+        const size_t first = i * kArity + 1;
+        if (first >= n) break;
+        const size_t end = std::min(first + kArity, n);
+        size_t next = first;
+        for (size_t c = first + 1; c < end; ++c)
+            if (dueLess(heap[next], heap[c])) next = c;
+        if (!dueLess(last, heap[next])) break;
+        heap[i] = heap[next];
+        i = next;
+    }
+    heap[i] = last;
+    return top;
+}
+
+// Entries in due order are a heap as they stand.
+template <class E>
+void heapMake(std::vector<E>& heap) {
+    std::sort(heap.begin(), heap.end(), [](const E& a, const E& b) { return dueLess(b, a); });
+}
 }  // namespace
 
 Scene::Scene() {
@@ -567,11 +616,9 @@ void Scene::schedule(Component* owner, const OperationInfo* op, std::function<vo
         }
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
     }
-    heap_.push_back({time_ + static_cast<double>(delay), ++seq_, index, r.generation});
+    heapPush(heap_, DueEntry{time_ + static_cast<double>(delay), ++seq_, index, r.generation});
     // The due phase puts repeating calls aside, at most the whole heap: room for them now.
     if (deferred_.capacity() < heap_.capacity()) deferred_.reserve(heap_.capacity());
-    std::push_heap(heap_.begin(), heap_.end(),
-                   [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); });
 }
 
 void Scene::freeCall(uint32_t index) {
@@ -616,14 +663,11 @@ size_t Scene::pendingCallCount() const {
 }
 
 void Scene::runDueCalls() {
-    auto cmp = [](const DueEntry& a, const DueEntry& b) { return dueLess(a, b); };
     const uint64_t limit = seq_;
     const double now = time_ + kDueTolerance;
     deferred_.clear();
     while (!heap_.empty() && heap_.front().due <= now) {
-        std::pop_heap(heap_.begin(), heap_.end(), cmp);
-        DueEntry e = heap_.back();
-        heap_.pop_back();
+        DueEntry e = heapPop(heap_);
         CallRecord* r = &calls_[e.record];
         if (!r->active || r->generation != e.generation) continue;
         if (e.seq > limit) {  // scheduled during this phase: from the next frame on
@@ -651,17 +695,14 @@ void Scene::runDueCalls() {
         else if (fn)
             guard(owner, "routine", [&] { fn(); });
     }
-    for (auto& e : deferred_) {
-        heap_.push_back(e);
-        std::push_heap(heap_.begin(), heap_.end(), cmp);
-    }
+    for (const auto& e : deferred_) heapPush(heap_, e);
     deferred_.clear();
     // Drop stale entries once they dominate the heap.
     if (heap_.size() > 64 && heap_.size() > 4 * activeCalls_) {
         std::erase_if(heap_, [&](const DueEntry& e) {
             return !calls_[e.record].active || calls_[e.record].generation != e.generation;
         });
-        std::make_heap(heap_.begin(), heap_.end(), cmp);
+        heapMake(heap_);
     }
 }
 
