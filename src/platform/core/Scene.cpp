@@ -668,6 +668,8 @@ void Scene::runDueCalls() {
     deferred_.clear();
     while (!heap_.empty() && heap_.front().due <= now) {
         DueEntry e = heapPop(heap_);
+        // The next due call's record, fetched while this one runs: records lie apart in memory.
+        if (!heap_.empty()) __builtin_prefetch(&calls_[heap_.front().record]);
         CallRecord* r = &calls_[e.record];
         if (!r->active || r->generation != e.generation) continue;
         if (e.seq > limit) {  // scheduled during this phase: from the next frame on
