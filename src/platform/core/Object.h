@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -156,9 +157,25 @@ class Object : public Tracked {
     Component* getComponent(const KindInfo& kind) const;  // first of that kind or derived
     template <class T>
     T* getComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        if constexpr (std::is_final_v<T>) {
+            // A final kind has no subclass: a component is one exactly when it was made as one,
+            // which its kind tells without a dynamic_cast (whose every failed type comparison
+            // compares the type names, character by character).
+            const KindInfo* kind = &kindOf<T>();
+            for (auto& c : components_)
+                if (madeAs<T>(*c, kind)) return static_cast<T*>(c.get());
+            return nullptr;
+        } else {
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            return nullptr;
+        }
+    }
+    // Whether `c` was made as a component of `kind` (which is kindOf<T>()). A template on T only
+    // so that Component, declared after this header, is complete where it is used.
+    template <class T, class C>
+    static bool madeAs(const C& c, const KindInfo* kind) {
+        return &c.kind() == kind;
     }
     template <class T>
     std::vector<T*> getComponents() const {
