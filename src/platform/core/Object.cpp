@@ -121,18 +121,17 @@ void Object::setActive(bool on) {
 }
 
 uint8_t Object::moveMarks() const {
-    const auto& journal = scene_->moved_;
-    return journalSlot_ < journal.size() && journal[journalSlot_].object == this ? journal[journalSlot_].marks
-                                                                                 : 0;
+    const Scene::Moved* e = scene_->journalEntry(*this);
+    return e ? e->marks : 0;
 }
 
 void Object::journalMove(uint8_t marks) {
-    auto& journal = scene_->moved_;
-    if (journalSlot_ < journal.size() && journal[journalSlot_].object == this) {
-        journal[journalSlot_].marks |= marks;
-        journal[journalSlot_].position = transform_.localPosition_;
+    if (Scene::Moved* entry = scene_->journalEntry(*this)) {
+        entry->marks |= marks;
+        entry->position = transform_.localPosition_;
         return;
     }
+    auto& journal = scene_->moved_;
     // The journal has room most of the time; its growth is kept out of line, so that the common
     // case saves no registers for it.
     if (journal.size() == journal.capacity()) [[unlikely]]
@@ -150,15 +149,13 @@ void Object::journalMove(uint8_t marks) {
 
 void Object::journalMoveGrowing(uint8_t marks) {
     auto& journal = scene_->moved_;
-    journalSlot_ = static_cast<uint32_t>(journal.size());
-    journal.push_back({this, marks, parent_ == nullptr, treeColliders_, transform_.localPosition_});
+    journal.reserve(std::max<size_t>(64, journal.capacity() * 2));
+    journalMove(marks);
 }
 
 void Object::setTreeColliders(uint32_t first) {
     treeColliders_ = first;
-    auto& journal = scene_->moved_;
-    if (journalSlot_ < journal.size() && journal[journalSlot_].object == this)
-        journal[journalSlot_].tree = first;
+    if (Scene::Moved* e = scene_->journalEntry(*this)) e->tree = first;
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {

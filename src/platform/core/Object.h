@@ -205,6 +205,7 @@ class Object : public Tracked {
 
     // Enters this object in the scene's moved-objects journal, or adds the marks to its entry.
     void journalMove(uint8_t marks);
+    // Makes room in the journal, then enters this object.
     [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
     void setTreeColliders(uint32_t first);
     static constexpr uint32_t kNotJournaled = ~0u;

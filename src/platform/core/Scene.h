@@ -216,6 +216,11 @@ class Scene : public Context {
     void detach(Object& o);
     // Takes destroyed objects out of the moved-objects journal before their memory goes.
     void forgetDestroyedMoves();
+    // The object's entry in the moved-objects journal, or nullptr when it has none.
+    Moved* journalEntry(const Object& o) {
+        return o.journalSlot_ < moved_.size() && moved_[o.journalSlot_].object == &o ? &moved_[o.journalSlot_]
+                                                                                     : nullptr;
+    }
     void componentAdded(Component& c);
     void runCreation(Component& c);
     void endBatch();
