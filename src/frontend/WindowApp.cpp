@@ -204,9 +204,13 @@ class App final : public glfwbackend::WindowEvents {
         events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
     }
     // Sound holds while the game does (in the background or minimised) and goes on with it.
+    // A run in play also opens its own pause, so the person comes back to the pause screen, not
+    // into the middle of traffic (through the simulator, so that a recording replays it).
     void followPause() {
-        if (sim_ && interactive_)
-            sim_->scene().service<platform::AudioSystem>().setPaused(!focused_ || iconified_);
+        if (!sim_ || !interactive_) return;
+        const bool away = !focused_ || iconified_;
+        if (away) sim_->call("*", "RunPause", "Pause", nullptr);
+        sim_->scene().service<platform::AudioSystem>().setPaused(away);
     }
     void toggleMute() {
         sound_.muted = !sound_.muted;
@@ -478,9 +482,9 @@ const char* windowUsage() {
            "                                    the window size, frame times, clicks, drags, keys, clock\n"
            "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
            "  --help                            this text\n"
-           "Keys: arrows or WASD hop, Space or Enter taps, N mutes the sound, F shows the frame rate,\n"
-           "M clears the stored chain (with F on), Esc quits. Mouse: click the buttons, drag to hop,\n"
-           "click to tap.\n"
+           "Keys: arrows or WASD hop, Space or Enter taps, P pauses the run, N mutes the sound, F shows\n"
+           "the frame rate, M clears the stored chain (with F on), Esc quits. Mouse: click the buttons,\n"
+           "drag to hop, click to tap.\n"
            "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
 }
 
