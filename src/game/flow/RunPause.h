@@ -18,9 +18,9 @@ class RunPause : public platform::Component {
     static void bind(platform::KindBuilder<RunPause>& k);
 
     platform::Ref<GameStatusManager> gameStatusManager;  // set in scene data
-    platform::Event OnPause;   // after the world stopped
-    platform::Event OnResume;  // before the world goes on
-    platform::Event OnQuit;    // after OnResume, when the run is given up
+    platform::Event OnPause;                             // after the world stopped
+    platform::Event OnResume;                            // before the world goes on
+    platform::Event OnQuit;                              // after OnResume, when the run is given up
 
     // Pauses a run in play (the game flow in its player state); anything else is refused.
     void Pause();
