@@ -135,12 +135,25 @@ size_t HostBridge::pendingMessages() const {
     return queue_.size() + (delivering_.size() - deliverNext_);
 }
 
+// The first live object of that name. Messages nearly always go to one receiver: the one found
+// last stands while it lives, keeps its name, and no object was made or removed meanwhile (a
+// flood of messages then costs no search of the scene each).
+Object* HostBridge::findTarget(std::string_view name) {
+    Object* last = lastTarget_.get();
+    if (last && !last->destroyed() && last->name() == name && scene_.objectCount() == lastTargetObjects_)
+        return last;
+    Object* found = scene_.findByName(name);
+    lastTarget_ = found;
+    lastTargetObjects_ = scene_.objectCount();
+    return found;
+}
+
 bool HostBridge::deliver(std::string_view target, std::string_view method, std::string_view arg) {
     if (target.empty()) {
         log(fmt::format("host message {}: no receiver is named for host messages; dropped", shown(method)));
         return false;
     }
-    Object* object = scene_.findByName(target);
+    Object* object = findTarget(target);
     if (object == nullptr) {
         log(fmt::format("host message {} to {}: no such object; dropped", shown(method), shown(target)));
         return false;

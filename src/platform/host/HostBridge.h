@@ -124,6 +124,7 @@ class HostBridge final : public SceneService, private HostMessageSink {
     InProcessHost* inProcess_ = nullptr;  // backend_ when it is in-process
 
     void releasePosters();
+    Object* findTarget(std::string_view name);
 
     mutable std::mutex mutex_;  // guards queue_, messageTarget_, gameThread_, closing_, held_
     std::condition_variable room_;  // the queue has room again, or the bridge lets go
@@ -139,6 +140,9 @@ class HostBridge final : public SceneService, private HostMessageSink {
     size_t deliverNext_ = 0;  // delivering_[deliverNext_...] are still to be delivered
     std::string deliveringTarget_;
     bool inDelivery_ = false;  // a delivered operation called deliverPending again
+    // The object the last message went to, and the scene's object count then (findTarget).
+    Ref<Object> lastTarget_;
+    size_t lastTargetObjects_ = 0;
 
     // Observers are shared so that a call or delivery can keep the list it started with (an
     // observer may add or remove observers) in a kept buffer, without copying the functions.
