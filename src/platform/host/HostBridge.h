@@ -126,7 +126,7 @@ class HostBridge final : public SceneService, private HostMessageSink {
     void releasePosters();
     Object* findTarget(std::string_view name);
 
-    mutable std::mutex mutex_;  // guards queue_, messageTarget_, gameThread_, closing_, held_
+    mutable std::mutex mutex_;      // guards queue_, messageTarget_, gameThread_, closing_, held_
     std::condition_variable room_;  // the queue has room again, or the bridge lets go
     std::vector<Queued> queue_;
     std::atomic<bool> queued_{false};  // queue_ may hold messages (set under the lock)

@@ -393,8 +393,8 @@ TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSa
     JNIEnv* e = env();
     {
         jni::LocalFrame frame(e, 4);
-        hosts("startNumberFlood", "(IILjava/lang/String;Ljava/lang/String;)V", jint(kThreads), jint(kPerThread),
-              e->NewStringUTF("GameSystem"), e->NewStringUTF("hpNumSync"));
+        hosts("startNumberFlood", "(IILjava/lang/String;Ljava/lang/String;)V", jint(kThreads),
+              jint(kPerThread), e->NewStringUTF("GameSystem"), e->NewStringUTF("hpNumSync"));
     }
     const auto inode = [&] {
         struct stat info {};
