@@ -8,6 +8,7 @@
 #include "backends/openal/OpenAlBackend.h"
 #include "backends/web/WebInput.h"
 #include "backends/web/WebStorage.h"
+#include "frontend/SaveNotice.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
 #include "frontend/SoundSettings.h"
@@ -101,6 +102,7 @@ struct Page {
     gl::WorldRenderer world;
     gl::UiRenderer ui;
     frontend::SoundSettings soundSettings;
+    frontend::SaveNotice saveNotice;
     backends::OpenAlBackend* sound = nullptr;  // owned by the simulator's audio; null when silent
     std::optional<nlohmann::json> synthData;   // the clip descriptions, until every clip is made
     size_t nextClip = 0;
@@ -139,6 +141,9 @@ void draw() {
     glViewport(0, 0, page->width, page->height);
     gl::drawWorld(page->world, page->ui, page->sim->scene(), viewport);
     page->ui.draw(page->sim->scene(), page->width, page->height);
+    if (const std::string* notice =
+            page->saveNotice.update(platform::settings(), emscripten_get_now() / 1000.0))
+        page->ui.drawBanner(*notice, page->width, page->height);
 }
 
 // The keys the window knows besides the game's own: n mutes and unmutes (kept in the settings),
