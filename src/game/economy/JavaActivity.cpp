@@ -1,11 +1,14 @@
 #include "game/economy/JavaActivity.h"
 
 #include "game/core/Parameters.h"
+#include "game/core/SharedData.h"
 #include "game/core/Signals.h"
 #include "game/core/Singletons.h"
 #include "game/economy/JavaActivityEmulator.h"
+#include "game/economy/PlayerSettings.h"
 #include "platform/host/HostBridge.h"
 
+#include <cstdint>
 #include <string>
 
 namespace game {
@@ -18,6 +21,9 @@ void JavaActivity::bind(platform::KindBuilder<JavaActivity>& k) {
     k.op<&JavaActivity::useOneHp>("useOneHp");
     k.op<&JavaActivity::showRewardedVideo>("showRewardedVideo");
     k.op<&JavaActivity::showRewardedVideoWithType>("showRewardedVideoWithType");
+    k.op<&JavaActivity::ReportRunEnd>("ReportRunEnd");
+    k.op<&JavaActivity::BeginRun>("BeginRun");
+    k.op<&JavaActivity::Vibrate>("Vibrate");
 }
 
 void JavaActivity::onCreate() {
@@ -51,6 +57,7 @@ void JavaActivity::showAdIfNecessary() {
 }
 
 void JavaActivity::askForCoin(int32_t num) {
+    if (num > 0) runCoins_ = runCoins_ > INT32_MAX - num ? INT32_MAX : runCoins_ + num;
     if (Signals::Instance()->isOrvoStandAlone()) {
         JavaActivityEmulator::Instance()->askForCoins(num);
         return;
@@ -80,6 +87,25 @@ void JavaActivity::showRewardedVideoWithType(int32_t type) {
         return;
     }
     callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO_WITH_TYPE, {std::to_string(type)});
+}
+
+void JavaActivity::callOptional(const char* method, std::vector<std::string> args, bool& absent) {
+    if (absent || Signals::Instance()->isOrvoStandAlone()) return;
+    if (!scene().service<platform::HostBridge>().call(mActivityInstance, method, args)) absent = true;
+}
+
+void JavaActivity::vibrate(int32_t milliseconds) {
+    if (!PlayerSettings::hapticsOn() || milliseconds <= 0) return;
+    callOptional(Parameters::FUNC_VIBRATE, {std::to_string(milliseconds)}, noVibrate_);
+}
+
+void JavaActivity::ReportRunEnd() {
+    const auto data = VarDataBase::instance();
+    const int32_t rows = data ? data->HowFar : 0;
+    const int32_t coins = runCoins_;
+    runCoins_ = 0;
+    callOptional(Parameters::FUNC_RUN_ENDED, {std::to_string(rows) + "," + std::to_string(coins)},
+                 noRunEnded_);
 }
 
 }  // namespace game
