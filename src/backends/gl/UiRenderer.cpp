@@ -226,6 +226,30 @@ void UiRenderer::release() {
     ready_ = false;
 }
 
+void UiRenderer::contextLost() {
+    for (auto& w : workers_) w.wait();
+    workers_.clear();
+    pictureJobs_.clear();
+    glyphJobs_.clear();
+    prepared_ = false;
+    program_ = vao_ = vbo_ = spriteTex_ = 0;
+    sprites_.clear();
+    glyphs_.clear();
+    spriteShelves_.clear();
+    ready_ = false;
+}
+
+void UiRenderer::dropCaches() {
+    for (auto& w : workers_) w.wait();  // what they make now would go at once
+    workers_.clear();
+    pictureJobs_.clear();
+    glyphJobs_.clear();
+    prepared_ = false;
+    if (ready_) resetSprites(kSpriteStartW, kSpriteStartH);
+    vertices_ = {};
+    placed_ = {};
+}
+
 std::string UiRenderer::init(const UiRendererOptions& options) {
     release();
     if (!glGetString(GL_VERSION)) return "the UI renderer needs a current GL context, and there is none";

@@ -185,6 +185,14 @@ void WorldRenderer::release() {
     ready_ = false;
 }
 
+void WorldRenderer::contextLost() {
+    boxProgram_ = shadowProgram_ = skyProgram_ = 0;
+    boxVao_ = shadowVao_ = skyVao_ = 0;
+    cubeVbo_ = cubeIbo_ = boxInstances_ = quadVbo_ = shadowInstances_ = 0;
+    boxCapacity_ = shadowCapacity_ = 0;
+    ready_ = false;
+}
+
 std::string WorldRenderer::init(const WorldRendererOptions& options) {
     release();
     error_.clear();
