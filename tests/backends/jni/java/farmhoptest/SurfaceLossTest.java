@@ -235,16 +235,18 @@ public final class SurfaceLossTest {
     static void rotation() throws Exception {
         PhoneActivity a = new PhoneActivity(referenceHost(), assets, settings, W, H);
         Run before = startRun(a, 2);
-        Look portrait = new Look(a.view.drawAndRead());
+        Look portrait = new Look(a.view.drawAndRead()), landscapeLook = null;
         for (int turn = 1; turn <= 4; ++turn) {
             a.rotate();
             GlView.Frame f = a.view.drawAndRead();
             save(f, "turn-" + turn);
             boolean landscape = turn % 2 == 1;
             check(f != null && (f.width > f.height) == landscape, "turn " + turn + ": the surface did not turn");
-            // The landscape view sees more of the farm than the portrait one did.
-            String problem = farmProblem(f, portrait);
+            // Each way round is compared with the same view drawn before (the first landscape one
+            // with nothing: it sees the farm from another shape).
+            String problem = farmProblem(f, landscape ? landscapeLook : portrait);
             check(problem.isEmpty(), "turn " + turn + (landscape ? " (landscape)" : " (portrait)") + ": " + problem);
+            if (landscape && landscapeLook == null && f != null && f.rgba != null) landscapeLook = new Look(f);
             a.view.drawFrames(10);
             Run now = new Run(a.state());
             check(now.sameAs(before), "turn " + turn + ": the run was " + before + ", now " + now);
