@@ -338,6 +338,7 @@ class Person {
         }
     }
     bool hasWindow() const { return !window_.empty(); }
+    const std::string& settingsFile() const { return settings_; }
     unsigned long windowId() const { return std::stoul(window_); }
     bool drawing() const { return drawn_; }
     void xdo(const std::string& args) const {
@@ -437,6 +438,33 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     ASSERT_FALSE(d.is_null()) << person.output();
     EXPECT_EQ(d["check_life_view"], false) << d.dump();
     EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
+}
+
+// The value of `key` in the settings file on disk once it reads `want`, within ten seconds of
+// wall time; what it read last otherwise (-1: no such value).
+int settingOnDisk(const std::string& file, const std::string& key, int want) {
+    int got = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        got = j.is_object() && j.contains("values") ? j["values"].value(key, -1) : -1;
+        if (got == want) break;
+        Person::pause(0.05);
+    }
+    return got;
+}
+
+TEST(WindowInput, TheMuteKeyIsSavedAtOnceNotOnlyWhenTheGameEnds) {
+    Person person("mute", "--size 540x960 --seed 3");
+    ASSERT_TRUE(person.hasWindow()) << person.output();
+    ASSERT_TRUE(person.drawing());
+    Person::pause(1.0);
+    person.xdo("key n");
+    EXPECT_EQ(settingOnDisk(person.settingsFile(), "MUTE", 1), 1) << "muted, and the file does not say so";
+    person.xdo("key n");
+    EXPECT_EQ(settingOnDisk(person.settingsFile(), "MUTE", 0), 0) << "unmuted, and the file does not say so";
+    person.quit();
 }
 
 // What a window manager does for the game's window, done by the test (the virtual screen has
