@@ -48,6 +48,17 @@ bool parseCount(std::string_view text, int& out) {
     return ec == std::errc() && p == text.data() + text.size() && !text.empty() && out >= 0;
 }
 
+// The best-of list's keys, made once: a run's end then saves without allocating.
+const std::string& bestKey(const char* prefix, size_t i) {
+    static const auto keys = [] {
+        std::vector<std::string> k;
+        for (const char* p : {DesktopHost::kBestRowsKey, DesktopHost::kBestCoinsKey})
+            for (size_t n = 0; n < DesktopHost::kBestRuns; ++n) k.push_back(p + std::to_string(n));
+        return k;
+    }();
+    return keys[(prefix == DesktopHost::kBestRowsKey ? 0 : DesktopHost::kBestRuns) + i];
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost() : DesktopHost(Config{}) {}
@@ -107,12 +118,14 @@ void DesktopHost::load() {
     lives_ = std::clamp(s.getInt(kLivesKey, config_.maxLives), 0, config_.maxLives);
     refillAt_ = platform::TimePoint::max();
     best_.clear();
+    best_.reserve(kBestRuns + 1);
     for (size_t i = 0; i < kBestRuns; ++i) {
-        const std::string rows = std::string(kBestRowsKey) + std::to_string(i);
-        if (!s.hasKey(rows)) break;
-        best_.push_back({std::max(0, s.getInt(rows)),
-                         std::max(0, s.getInt(std::string(kBestCoinsKey) + std::to_string(i)))});
+        s.reserveKey(bestKey(kBestRowsKey, i));
+        s.reserveKey(bestKey(kBestCoinsKey, i));
     }
+    for (size_t i = 0; i < kBestRuns && s.hasKey(bestKey(kBestRowsKey, i)); ++i)
+        best_.push_back({std::max(0, s.getInt(bestKey(kBestRowsKey, i))),
+                         std::max(0, s.getInt(bestKey(kBestCoinsKey, i)))});
     if (lives_ < config_.maxLives) {
         if (s.hasKey(kRefillAtKey))
             refillAt_ = refillTimeFromStore(s.getInt(kRefillAtKey), platform::clock().now());
@@ -124,8 +137,8 @@ void DesktopHost::load() {
 void DesktopHost::save() {
     auto& s = platform::settings();
     for (size_t i = 0; i < best_.size(); ++i) {
-        s.setInt(std::string(kBestRowsKey) + std::to_string(i), best_[i].rows);
-        s.setInt(std::string(kBestCoinsKey) + std::to_string(i), best_[i].coins);
+        s.setInt(bestKey(kBestRowsKey, i), best_[i].rows);
+        s.setInt(bestKey(kBestCoinsKey, i), best_[i].coins);
     }
     s.setInt(kEntriesKey, entries_);
     s.setInt(kLivesKey, lives_);

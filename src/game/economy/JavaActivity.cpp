@@ -8,6 +8,8 @@
 #include "game/economy/PlayerSettings.h"
 #include "platform/host/HostBridge.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,8 @@ void JavaActivity::bind(platform::KindBuilder<JavaActivity>& k) {
 }
 
 void JavaActivity::onCreate() {
+    optionalArgs_.resize(1);
+    optionalArgs_.front().reserve(32);
     if (adoptStaticInstance(instance, *this)) bridge_.in(scene()) = platform::Ref<HostRequests>(this);
 }
 
@@ -89,14 +93,19 @@ void JavaActivity::showRewardedVideoWithType(int32_t type) {
     callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO_WITH_TYPE, {std::to_string(type)});
 }
 
-void JavaActivity::callOptional(const char* method, std::vector<std::string> args, bool& absent) {
+void JavaActivity::callOptional(const char* method, std::string_view arg, bool& absent) {
     if (absent || Signals::Instance()->isOrvoStandAlone()) return;
-    if (!scene().service<platform::HostBridge>().call(mActivityInstance, method, args)) absent = true;
+    optionalArgs_.resize(1);
+    optionalArgs_.front().assign(arg);
+    if (!scene().service<platform::HostBridge>().call(mActivityInstance, method, optionalArgs_))
+        absent = true;
 }
 
 void JavaActivity::vibrate(int32_t milliseconds) {
     if (!PlayerSettings::hapticsOn() || milliseconds <= 0) return;
-    callOptional(Parameters::FUNC_VIBRATE, {std::to_string(milliseconds)}, noVibrate_);
+    char text[16];
+    const auto made = fmt::format_to_n(text, sizeof text, "{}", milliseconds);
+    callOptional(Parameters::FUNC_VIBRATE, std::string_view(text, made.size), noVibrate_);
 }
 
 void JavaActivity::ReportRunEnd() {
@@ -104,8 +113,9 @@ void JavaActivity::ReportRunEnd() {
     const int32_t rows = data ? data->HowFar : 0;
     const int32_t coins = runCoins_;
     runCoins_ = 0;
-    callOptional(Parameters::FUNC_RUN_ENDED, {std::to_string(rows) + "," + std::to_string(coins)},
-                 noRunEnded_);
+    char text[32];
+    const auto made = fmt::format_to_n(text, sizeof text, "{},{}", rows, coins);
+    callOptional(Parameters::FUNC_RUN_ENDED, std::string_view(text, made.size), noRunEnded_);
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "platform/host/HostBackend.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace game {
@@ -46,8 +47,9 @@ class JavaActivity : public HostRequests {
 
   private:
     void callHost(const char* method, std::vector<std::string> args);
-    void callOptional(const char* method, std::vector<std::string> args, bool& absent);
+    void callOptional(const char* method, std::string_view arg, bool& absent);
 
+    std::vector<std::string> optionalArgs_;  // one argument, its room kept: no allocation per call
     int32_t runCoins_ = 0;
     bool noRunEnded_ = false;
     bool noVibrate_ = false;
