@@ -378,7 +378,7 @@ TEST_F(JvmTest, AHundredThousandMessagesFromFourJavaThreadsArriveInOrderOnTheGam
 // Every frame delivers a bounded share and the rest waits in order; the queue stays bounded (the
 // senders are held while it is full); the settings file is written as the game runs and holds
 // the last count once the flood is over.
-TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSavedOnceAFrame) {
+TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSavedAsTheGameRuns) {
     startReference("US", false, 5, 180);
     char folder[] = "/tmp/farmhop-jni-flood-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
