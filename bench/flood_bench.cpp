@@ -56,6 +56,7 @@ double median(std::vector<double> v) {
 }
 
 void BM_FloodFrames(benchmark::State& state) {
+    const bool background = state.range(0) != 0;
     std::string folder = (std::filesystem::temp_directory_path() / "farmhop-flood-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
@@ -74,6 +75,11 @@ void BM_FloodFrames(benchmark::State& state) {
         if (!sim.start(&error)) {
             state.SkipWithError(("the game scene did not load: " + error).c_str());
             break;
+        }
+        // As the phone's game and a person's window write it: on a thread of its own.
+        {
+            platform::Context::Use use(sim.scene());
+            platform::settings().setBackgroundWrites(background);
         }
         auto& bridge = sim.scene().service<platform::HostBridge>();
         std::vector<double> frames;
@@ -154,7 +160,8 @@ void BM_FloodFrames(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
-BENCHMARK(BM_FloodFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: the file written on the game's thread after each frame; 1: on a writer thread.
+BENCHMARK(BM_FloodFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
