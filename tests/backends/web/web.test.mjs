@@ -393,7 +393,7 @@ describe('storage and the host', () => {
     }
   });
 
-  test('a hidden page stops the game, and it goes on when shown again', async () => {
+  test('a hidden page stops the game, and it goes on when shown again (a run on its pause screen)', async () => {
     const browser = await openBrowser(kDesktop);
     try {
       const page = await load(browser);
@@ -409,6 +409,12 @@ describe('storage and the host', () => {
       await setHidden(false);
       await page.waitForTimeout(400);
       assert.ok((await page.evaluate(() => window.farmhop.frames())) > stopped, 'the game did not go on');
+      // Hidden during a run, the run comes back on its pause screen, and Resume goes on with it.
+      await startRun(page);
+      await setHidden(true);
+      await setHidden(false);
+      await until(page, 'the pause screen', (s) => s.canvas_state === 'PauseCanvasStatus');
+      await tapButton(page, 'ResumeButton', 'the run to go on', (s) => s.canvas_state === 'GameCanvasStatus');
       assert.deepEqual(browser.problems, []);
     } finally {
       await browser.close();
