@@ -3,6 +3,7 @@
 #include "backends/gl/GlUtil.h"
 #include "backends/gl/UiRenderer.h"
 #include "platform/core/Scene.h"
+#include "platform/resources/Resources.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -195,7 +196,8 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     };
     if (!hasCurrentContext()) return fail("no current GL context (create the window's context first)");
     std::string problem;
-    if (!palette_.load(options.paletteFile, &problem)) return fail(problem);
+    const auto assets = options.assets ? options.assets : platform::Resources::currentAssets();
+    if (!palette_.load(*assets, options.paletteFile, &problem)) return fail(problem);
     auto colour = [&](const char* name, glm::vec3& into) {
         if (auto c = palette_.find(name)) into = toVec3(*c);
     };
