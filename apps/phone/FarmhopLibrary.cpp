@@ -9,6 +9,7 @@
 #include "backends/jni/JniHost.h"
 #include "frontend/EmbeddedGame.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 
 #include <jni.h>
 
@@ -20,8 +21,9 @@
 #include <string>
 #include <thread>
 
-#ifdef __ANDROID__
-#include <android/log.h>
+#if FARMHOP_ANDROID
+#include "backends/android/AndroidApi.h"
+#include "backends/android/AndroidAssets.h"
 #endif
 
 namespace {
@@ -47,9 +49,15 @@ struct PhoneGame {
 void draw(PhoneGame& g) {
     if (!g.drawSetUp) {
         g.drawSetUp = true;
-        std::string error = g.world.init();
-        if (error.empty()) error = g.ui.init();
+        // The palette and the fonts come from the game's own assets.
+        gl::WorldRendererOptions worldOptions;
+        worldOptions.assets = platform::Resources::of(g.game->scene()).sharedAssets();
+        gl::UiRendererOptions uiOptions;
+        uiOptions.assets = worldOptions.assets;
+        std::string error = g.world.init(worldOptions);
+        if (error.empty()) error = g.ui.init(uiOptions);
         if (!error.empty()) platform::log("farmhop: frame: nothing is drawn: " + error);
+        if (error.empty() && !g.ui.warning().empty()) platform::log("farmhop: frame: " + g.ui.warning());
         g.canDraw = error.empty();
     }
     if (!g.canDraw) return;
@@ -63,9 +71,9 @@ std::mutex liveMutex;
 PhoneGame* live = nullptr;
 
 platform::LogSink hostLog() {
-#ifdef __ANDROID__
+#if FARMHOP_ANDROID
     return [](std::string_view line) {
-        __android_log_print(ANDROID_LOG_INFO, "farmhop", "%.*s", static_cast<int>(line.size()), line.data());
+        __android_log_write(ANDROID_LOG_INFO, "farmhop", std::string(line).c_str());
     };
 #else
     return {};  // standard error
@@ -108,7 +116,28 @@ void guarded(const char* entry, Fn&& body) {
     }
 }
 
-jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, jstring settingsDir) {
+// The game's assets: the package's through the platform's asset manager when the host gives one,
+// else the folder or archive it names.
+std::shared_ptr<const platform::AssetReader> assetsOf(JNIEnv* env, jobject assetManager, jstring assetPath,
+                                                      std::string* error) {
+    if (assetManager) {
+#if FARMHOP_ANDROID
+        return android_host::openPackageAssets(loadedBy, env, assetManager, error);
+#else
+        *error = "an asset manager was given, and this build has none (name a folder or an archive)";
+        return nullptr;
+#endif
+    }
+    const std::string path = jni::fromJava(env, assetPath);
+    if (path.empty()) {
+        *error = "no asset manager, folder or archive given";
+        return nullptr;
+    }
+    return platform::openAssets(path, error);
+}
+
+jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager, jstring assetPath,
+                           jstring settingsDir) {
     jlong handle = 0;
     guarded("create", [&] {
         {
@@ -118,14 +147,15 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, js
                 return;
             }
         }
-        const std::string assets = jni::fromJava(env, assetDir);
-        const std::string settings = jni::fromJava(env, settingsDir);
-        if (assets.empty()) {
-            platform::log("farmhop: create: no asset folder given");
+        std::string assetError;
+        auto assets = assetsOf(env, assetManager, assetPath, &assetError);
+        if (!assets) {
+            platform::log("farmhop: create: the game's assets cannot be read: " + assetError);
             return;
         }
+        const std::string settings = jni::fromJava(env, settingsDir);
         frontend::EmbeddedGame::Config config;
-        config.assetDir = assets;
+        config.assets = assets;
         if (!settings.empty()) config.settingsFile = std::filesystem::path(settings) / "settings.json";
         config.log = hostLog();
         auto g = std::make_unique<PhoneGame>();
@@ -235,7 +265,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         {const_cast<char*>("sendMessage"),
          const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
          reinterpret_cast<void*>(&jni::sendMessageNative)},
-        {const_cast<char*>("create"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)J"),
+        {const_cast<char*>("create"),
+         const_cast<char*>("(Ljava/lang/Object;Ljava/lang/String;Ljava/lang/String;)J"),
          reinterpret_cast<void*>(&nativeCreate)},
         {const_cast<char*>("surfaceChanged"), const_cast<char*>("(JII)V"),
          reinterpret_cast<void*>(&nativeSurfaceChanged)},
