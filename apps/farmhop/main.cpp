@@ -2,6 +2,7 @@
 // no display), `sim` (the headless simulator, driven by a script or the autopilot), `soak` (the
 // autopilot for a million frames, checking that nothing grows), `version` and `help`. Each command is one
 // entry of the table in main(): its usage text and its function.
+#include "WindowModule.h"
 #include "frontend/Autopilot.h"
 #include "frontend/DesktopHost.h"
 #include "frontend/Recorder.h"
@@ -42,7 +43,7 @@ void printSimUsage(std::FILE* to) {
 
 const char* soakUsage() {
     return "usage: farmhop soak [FRAMES] [--seed N]\n"
-           "The autopilot plays FRAMES frames (1000000) of runs and restarts; every few thousand frames the\n"
+           "The autopilot plays exactly FRAMES frames (1000000) of runs and restarts; a hundred times the\n"
            "live objects, components, named calls, listeners, pools and resident memory must stay flat.\n"
            "Exit status 0 when they did, 1 (with the figure that grew) when not.\n";
 }
@@ -232,7 +233,7 @@ int runPlay(const Args& args) {
             return installJavaHost(sim, o);
         };
     std::string whyNot;
-    int status = frontend::runWindow(options, &whyNot);
+    int status = farmhop_app::runWindowModule(options, &whyNot);
     if (status != -1) return status;
     // No window: on a server, playing is watching the autopilot play a few runs.
     std::fprintf(stderr, "farmhop: no window (%s): playing headless autopilot runs instead\n",
