@@ -67,7 +67,10 @@ build() {
     /usr/include/GLES3/gl32.h | stand_in GLESv3 "$lib"
   khronos_names EGLAPI EGLAPIENTRY /usr/include/EGL/egl.h | stand_in EGL "$lib"
   for name in android log aaudio; do
-    symbols_of "$here/stand-ins/lib$name.symbols" | stand_in "$name" "$lib"
+    local list="$here/stand-ins/lib$name.symbols"
+    # The sound sink's tests keep the list of the AAudio functions it uses: one list for both.
+    [ "$name" = aaudio ] && [ -f "$here/../aaudio/aaudio-functions.txt" ] && list="$here/../aaudio/aaudio-functions.txt"
+    symbols_of "$list" | stand_in "$name" "$lib"
   done
   # The ES 3 entry points must come from libGLESv3: the platform's libGLESv2 does not have them.
   local v2 v3
@@ -116,9 +119,10 @@ check() {
     android) allowed='libEGL.so libGLESv3.so libandroid.so liblog.so libaaudio.so libc.so libm.so libdl.so
                       libc.so.6 libm.so.6 libdl.so.2 ld-linux-x86-64.so.2' ;;
     # The desktop's build of the same library: the system's C and C++ runtimes, GL ES, zlib and
-    # fmt (shared on Debian); never the window, the sound device, X11 or the JVM.
+    # fmt (shared on Debian); never the window, OpenAL, X11 or the JVM.
+    # The sound sink links the tests' stand-in libaaudio.so here.
     linux) allowed='libGLESv2.so.2 libEGL.so.1 libz.so.1 libfmt.so.9 libstdc++.so.6 libgcc_s.so.1 libm.so.6
-                    libc.so.6 libdl.so.2 ld-linux-x86-64.so.2' ;;
+                    libc.so.6 libdl.so.2 ld-linux-x86-64.so.2 libaaudio.so' ;;
     *) fail "unknown kind $kind (android or linux)" ;;
   esac
   local bad=0
