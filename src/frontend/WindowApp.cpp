@@ -7,6 +7,7 @@
 #include "backends/openal/OpenAlBackend.h"
 #include "frontend/Autopilot.h"
 #include "frontend/Recorder.h"
+#include "frontend/SaveNotice.h"
 #include "frontend/Simulator.h"
 #include "frontend/SoundSettings.h"
 #include "platform/audio/AudioSystem.h"
@@ -194,9 +195,13 @@ class App final : public glfwbackend::WindowEvents {
         events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
     }
     // Sound holds while the game does (in the background or minimised) and goes on with it.
+    // A run in play also opens its own pause, so the person comes back to the pause screen, not
+    // into the middle of traffic (through the simulator, so that a recording replays it).
     void followPause() {
-        if (sim_ && interactive_)
-            sim_->scene().service<platform::AudioSystem>().setPaused(!focused_ || iconified_);
+        if (!sim_ || !interactive_) return;
+        const bool away = !focused_ || iconified_;
+        if (away) sim_->call("*", "RunPause", "Pause", nullptr);
+        sim_->scene().service<platform::AudioSystem>().setPaused(away);
     }
     void toggleMute() {
         sound_.muted = !sound_.muted;
@@ -233,6 +238,7 @@ class App final : public glfwbackend::WindowEvents {
     RecordingFile recording_;
     std::vector<KeyBinding> keys_;
     SoundSettings sound_;
+    SaveNotice saveNotice_;
     bool focused_ = true;
     bool iconified_ = false;
     bool closed_ = false;
@@ -264,6 +270,12 @@ void App::draw() {
     gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
     if (!firstFrameReported_) trace_.mark("world drawn");
     ui_.draw(sim_->scene(), w, h);
+    {
+        platform::Context::Use use(sim_->scene());
+        const double now = std::chrono::duration<double>(Clock::now() - kProcessStart).count();
+        if (const std::string* notice = saveNotice_.update(platform::settings(), now))
+            ui_.drawBanner(*notice, w, h);
+    }
     if (!firstFrameReported_) trace_.mark("screens drawn");
 }
 

@@ -37,6 +37,9 @@ struct WorldRendererOptions {
     // The palette that looks name their colours from: a file of `assets` (empty: the current
     // game's, platform::Resources::currentAssets).
     std::string paletteFile = "palette.json";
+    // The palette whose colours stay apart for the common kinds of colour blindness, drawn when
+    // the player's view options ask for it; unreadable, the standard palette is drawn instead.
+    std::string colourSafePaletteFile = "palette-colour-safe.json";
     std::shared_ptr<const platform::AssetReader> assets;
 };
 
@@ -83,6 +86,8 @@ class WorldRenderer {
     bool skyDrawn_ = false;
     std::string error_;
     platform::Palette palette_;
+    platform::Palette colourSafePalette_;
+    bool colourSafeReady_ = false;
     WorldFrameBuilder builder_{palette_};
     WorldFrame frame_;
     std::vector<BoxInstance> water_;  // the frame's water boxes, set aside while the rest is packed

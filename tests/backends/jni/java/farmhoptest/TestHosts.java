@@ -44,6 +44,29 @@ public final class TestHosts {
         new Throwing().onCreate();
     }
 
+    /** A reference host on a wall clock the test sets. */
+    public static final class Clocked extends MainPageV4Activity {
+        static volatile long nowMillis;
+
+        Clocked(int maxLives, int refillSeconds) {
+            super(quick("US", false, maxLives, refillSeconds));
+        }
+
+        @Override
+        protected long nowMillis() {
+            return nowMillis;
+        }
+    }
+
+    public static void startClocked(int maxLives, int refillSeconds, long nowMillis) {
+        Clocked.nowMillis = nowMillis;
+        new Clocked(maxLives, refillSeconds).onCreate();
+    }
+
+    public static void setClock(long nowMillis) {
+        Clocked.nowMillis = nowMillis;
+    }
+
     public static int runningLives() {
         return MainPageV4Activity.current().lives();
     }
@@ -62,6 +85,18 @@ public final class TestHosts {
             final int id = t;
             Thread thread = new Thread(() -> {
                 for (int i = 0; i < perThread; ++i) FarmhopNative.sendMessage(target, method, id + ":" + i);
+            }, "flood-" + t);
+            flood.add(thread);
+            thread.start();
+        }
+    }
+
+    /** The same with whole numbers: thread T sends T * perThread + I, I from 0. */
+    public static synchronized void startNumberFlood(int threads, int perThread, String target, String method) {
+        for (int t = 0; t < threads; ++t) {
+            final int first = t * perThread;
+            Thread thread = new Thread(() -> {
+                for (int i = 0; i < perThread; ++i) FarmhopNative.sendMessage(target, method, Integer.toString(first + i));
             }, "flood-" + t);
             flood.add(thread);
             thread.start();
