@@ -15,9 +15,11 @@ subset to those characters without hinting (the game rasterises outlines itself)
 its own file name. Prints one line per font with its size before and after.
 """
 import json
+import os
 import pathlib
 import subprocess
 import sys
+import tempfile
 
 
 def strings(value):
@@ -78,8 +80,18 @@ def main(argv):
     if chars is None:
         return 1
     out.mkdir(parents=True, exist_ok=True)
-    text = out / 'glyphs.txt'
+    # The characters, for the subsetter, in a file of their own outside OUT.
+    fd, name = tempfile.mkstemp(suffix='.txt', prefix='glyphs-')
+    os.close(fd)
+    text = pathlib.Path(name)
     text.write_text(''.join(sorted(chars)), encoding='utf-8')
+    try:
+        return subset(fonts, out, text, len(chars))
+    finally:
+        text.unlink()
+
+
+def subset(fonts, out, text, count):
     for font in fonts:
         source = pathlib.Path(font)
         target = out / source.name
@@ -93,7 +105,7 @@ def main(argv):
             print(f'web-fonts: subsetting {source} failed:\n{result.stderr}', file=sys.stderr)
             return 1
         print(f'web-fonts: {source.name}: {source.stat().st_size} -> {target.stat().st_size} bytes '
-              f'({len(chars)} characters)')
+              f'({count} characters)')
     return 0
 
 
