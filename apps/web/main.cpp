@@ -336,6 +336,8 @@ void applyPause() {
 // its settings are written, as a phone app's are when it goes to the background.
 EMSCRIPTEN_KEEPALIVE void farmhop_set_hidden(int hidden) {
     page->hidden = hidden != 0;
+    // A run in play opens its own pause: the player comes back to the pause screen.
+    if (page->hidden) page->sim->call("*", "RunPause", "Pause", nullptr);
     applyPause();
 }
 

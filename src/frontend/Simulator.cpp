@@ -263,20 +263,26 @@ void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend)
     static_cast<SimAudioBackend*>(audio_)->setInner(std::move(backend));
 }
 
+void Simulator::syncClock() {
+    if (!options_.realClock) clock_.set(clockNow());
+}
+
 void Simulator::frame() {
     platform::Context::Use use(*scene_);
-    if (!options_.realClock)
-        clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    syncClock();
     if (!frameObserver_) {
         scene_->frame(dt_);
         platform::settings().writePending();
+        syncClock();
         return;
     }
     if (beforeFrame_) beforeFrame_();
     auto begin = std::chrono::steady_clock::now();
     scene_->frame(dt_);
     platform::settings().writePending();
-    frameObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    syncClock();
+    frameObserver_(took);
 }
 
 void Simulator::runFrames(int64_t n) {
@@ -297,7 +303,7 @@ void Simulator::advanceClock(double seconds) {
     platform::Context::Use use(*scene_);
     if (recorder_) recorder_->clockForward(seconds);
     clockOffset_ += seconds;
-    clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    syncClock();
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {

@@ -28,7 +28,7 @@ bool parseSize(const std::string& v, int& w, int& h) {
 const char* windowUsage() {
     return "usage: farmhop play [OPTIONS]   (the game in a window, with the desktop host)\n"
            "  --standalone                      play without a host (the built-in emulator answers)\n"
-           "  --country CODE                    the country the host announces (JP: Japanese)\n"
+           "  --country CODE                    the country the host announces (jp or JP: Japanese)\n"
            "  --seed N                          seed of the run's random source\n"
            "  --size WxH                        window size (a portrait window that fits the display)\n"
            "  --fullscreen                      fill the primary display\n"
@@ -45,9 +45,9 @@ const char* windowUsage() {
            "                                    the window size, frame times, clicks, drags, keys, clock\n"
            "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
            "  --help                            this text\n"
-           "Keys: arrows or WASD hop, Space or Enter taps, N mutes the sound, F shows the frame rate,\n"
-           "M clears the stored chain (with F on), Esc quits. Mouse: click the buttons, drag to hop,\n"
-           "click to tap.\n"
+           "Keys: arrows or WASD hop, Space or Enter taps, P pauses the run, N mutes the sound, F shows\n"
+           "the frame rate, M clears the stored chain (with F on), Esc quits. Mouse: click the buttons,\n"
+           "drag to hop, click to tap.\n"
            "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
 }
 

@@ -3,6 +3,7 @@
 #include "backends/gl/GlUtil.h"
 #include "backends/gl/UiRenderer.h"
 #include "platform/core/Scene.h"
+#include "platform/render/ViewOptions.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -203,9 +204,16 @@ void WorldRenderer::release() {
     glDeleteVertexArrays(3, vaos);
     GLuint buffers[] = {cubeVbo_, cubeIbo_, boxInstances_, quadVbo_, shadowInstances_};
     glDeleteBuffers(5, buffers);
+    contextLost();
+}
+
+// Every GL name the renderer holds is zeroed here (release() deletes them first): a name left
+// over would be deleted in the next context, where it may be another's.
+void WorldRenderer::contextLost() {
     boxProgram_ = waterProgram_ = shadowProgram_ = skyProgram_ = 0;
     boxVao_ = shadowVao_ = skyVao_ = 0;
     cubeVbo_ = cubeIbo_ = boxInstances_ = quadVbo_ = shadowInstances_ = 0;
+    boxCapacity_ = shadowCapacity_ = 0;
     ready_ = false;
 }
 
@@ -220,6 +228,8 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     if (!hasCurrentContext()) return fail("no current GL context (create the window's context first)");
     std::string problem;
     if (!palette_.load(options.paletteFile, &problem)) return fail(problem);
+    colourSafeReady_ = colourSafePalette_.load(options.colourSafePaletteFile, &problem);
+    problem.clear();
     auto colour = [&](const char* name, glm::vec3& into) {
         if (auto c = palette_.find(name)) into = toVec3(*c);
     };
@@ -322,6 +332,11 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
     skyDrawn_ = false;
     if (!ready_ || vp.width <= 0 || vp.height <= 0) return;
 
+    const auto* view = scene.findService<platform::ViewOptions>();
+    const bool colourSafe =
+        view && view->palette == platform::ViewOptions::PaletteChoice::ColourSafe && colourSafeReady_;
+    builder_.setPalette(colourSafe ? colourSafePalette_ : palette_);
+    builder_.setReducedMotion(view && view->reducedMotion);
     builder_.build(scene, static_cast<float>(vp.width) / static_cast<float>(vp.height), frame_);
     stats_.boxes = frame_.boxes.size();
     stats_.shadows = frame_.shadows.size();
@@ -381,7 +396,7 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glUniform3fv(u.groundAmbient, 1, glm::value_ptr(groundAmbient_));
             glUniform3fv(u.fogColor, 1, glm::value_ptr(horizon_));
             glUniform3fv(u.fog, 1, glm::value_ptr(fog));
-            if (u.time >= 0) glUniform1f(u.time, static_cast<float>(scene.time()));
+            if (u.time >= 0) glUniform1f(u.time, static_cast<float>(scene.worldTime()));
             setInstanceOffset(first);
             glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
                                     static_cast<GLsizei>(count));

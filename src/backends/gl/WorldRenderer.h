@@ -34,6 +34,9 @@ struct Viewport {
 struct WorldRendererOptions {
     // The palette file that looks name their colours from.
     std::string paletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette.json";
+    // The palette whose colours stay apart for the common kinds of colour blindness, drawn when
+    // the player's view options ask for it; unreadable, the standard palette is drawn instead.
+    std::string colourSafePaletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette-colour-safe.json";
 };
 
 // What the last draw did.
@@ -57,6 +60,10 @@ class WorldRenderer {
     std::string init(const WorldRendererOptions& options = {});
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
+    // The context that held the GL objects is gone, and they with it (a phone's GL view drops its
+    // context on pause): forgets them without deleting anything, since a new context may have
+    // given the same names to others. init() in the new context makes them all again.
+    void contextLost();
 
     // Draws the world seen by the scene's main camera into the bound framebuffer, with the sky
     // behind it. With nothing to draw (no camera, or the frames before the first chunk is
@@ -79,6 +86,8 @@ class WorldRenderer {
     bool skyDrawn_ = false;
     std::string error_;
     platform::Palette palette_;
+    platform::Palette colourSafePalette_;
+    bool colourSafeReady_ = false;
     WorldFrameBuilder builder_{palette_};
     WorldFrame frame_;
     std::vector<BoxInstance> water_;  // the frame's water boxes, set aside while the rest is packed
