@@ -88,6 +88,8 @@ for t in "${chosen[@]}"; do
   args=("$work" "$root/fuzz/corpus/$t" "$root/fuzz/regressions/$t" -max_total_time="$seconds" -timeout=20
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/")
   read -r -a extra <<<"$(mode_args "$t")"
+  # The words of its input (commands, messages, names), where the target has a dictionary.
+  [ -f "$root/fuzz/dictionaries/$t.dict" ] && extra+=(-dict="$root/fuzz/dictionaries/$t.dict")
   set +e
   if [ "$workers" -eq 1 ]; then
     FARMHOP_FUZZ_FORK="$(fork_env "$t")" FARMHOP_FUZZ_TARGET="$t" "$fuzzer" "${args[@]}" "${extra[@]}" \
