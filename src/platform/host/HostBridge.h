@@ -137,7 +137,7 @@ class HostBridge final : public SceneService, private HostMessageSink {
     // bridge until a frame runs, then the frames' own (a phone's game is made on one thread and
     // runs on another).
     std::atomic<std::thread::id> gameThread_;
-    bool closing_ = false;        // the backend is being let go: posters are not held
+    bool closing_ = false;  // the backend is being let go: posters are not held
     uint64_t held_ = 0;
     // The batch being delivered and its default target, main thread only. Kept between frames
     // and swapped with queue_, so that a frame with few or no messages allocates nothing.
