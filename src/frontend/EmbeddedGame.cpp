@@ -4,6 +4,7 @@
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
 #include "platform/resources/Resources.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiInput.h"
 
@@ -88,6 +89,10 @@ void EmbeddedGame::frame() {
 
 void EmbeddedGame::pause() {
     paused_ = true;
+    // The app may be ended in the background without another word: what the game saved is
+    // written now.
+    platform::Context::Use use(sim_->scene());
+    platform::settings().writePending();
 }
 
 void EmbeddedGame::resume() {

@@ -203,6 +203,7 @@ Simulator::~Simulator() {
         // A store given with --settings keeps what the run wrote, as the game on a phone would.
         // (Nothing in the game writes settings while it is torn down.)
         if (!options_.settingsPath.empty()) platform::settings().flush();
+        platform::settings().writePending();
     }
     scene_.reset();  // its clock, settings and every other per-game value go with it
     desktopHost_.reset();
@@ -238,6 +239,8 @@ void Simulator::installHost() {
 
 bool Simulator::start(std::string* error) {
     platform::Context::Use use(*scene_);
+    // However often the game saves within a frame, the file is written at most once, after it.
+    platform::settings().setCoalescing(true);
     installHost();
     std::string path = options_.scene.empty()
                            ? (platform::Resources::current().assetDir() / "scenes" / "game.json").string()
@@ -300,11 +303,13 @@ void Simulator::frame() {
     if (offline_) offline_->renderUntilSeconds(scene_->time() + static_cast<double>(dt_));
     if (!frameObserver_) {
         scene_->frame(dt_);
+        platform::settings().writePending();
         return;
     }
     if (beforeFrame_) beforeFrame_();
     auto begin = std::chrono::steady_clock::now();
     scene_->frame(dt_);
+    platform::settings().writePending();
     frameObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
 }
 

@@ -311,6 +311,8 @@ int App::playInteractive() {
             // it was, without a jump, when the person comes back.
             if (!paused_) {
                 paused_ = true;
+                // A game left in the background may be ended from there: its saves are written.
+                platform::settings().writePending();
                 if (options_.dumpOnPause) printDumpNow();
             }
             if (!pausedShown_ && !iconified_) {

@@ -49,14 +49,10 @@ expect_stderr "the autopilot plays frames of at most 0.1 s"
 grep -q "FRAMES must be a whole number from 1000" "$TMP/err" || fail "soak's bound unnamed: $(cat "$TMP/err")"
 
 # Settings trouble is said on standard error, once each, quiet or not: folders made for the
-# file, a folder where the file should be (kept aside), and a file that cannot be written.
+# file and a file that cannot be written (settings_store.test.sh has the rest).
 run_sim --quiet --scene "$MINI_SCENE" --settings "$TMP/new/folders/settings.json" <<<"frames 1"
 expect_rc 0
 expect_stderr "settings: created the folder $TMP/new/folders"
-mkdir -p "$TMP/folder.json/inside"
-run_sim --quiet --scene "$MINI_SCENE" --settings "$TMP/folder.json" <<<"frames 1"
-expect_stderr "kept aside as $TMP/folder.json.corrupt-"
-compgen -G "$TMP/folder.json.corrupt-*/inside" >/dev/null || fail "the folder was not kept aside whole"
 : >"$TMP/plain"
 run_sim --quiet --scene "$MINI_SCENE" --settings "$TMP/plain/settings.json" <<'SCRIPT'
 host setEntries 5

@@ -1,12 +1,15 @@
 // The settings store: values survive a flush and reopen, any key text survives the file, a key made
-// room for exists only once written, bad files are kept aside and reported, and a flush killed at
-// any moment leaves the old or the new file.
+// room for exists only once written, bad files are kept aside and reported with every good value
+// kept, what must not be touched is not, trouble is said once, saves coalesce, and a flush killed
+// at any moment leaves the old or the new file.
 #include "platform/settings/SettingsStore.h"
 
 #include "platform/core/Context.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -42,6 +46,16 @@ std::string readBytes(const fs::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The values in a settings file, read without opening a store (a store takes the file's lock).
+Entries stored(const fs::path& file) {
+    Entries out;
+    const nlohmann::json doc = nlohmann::json::parse(readBytes(file), nullptr, false);
+    if (!doc.is_object() || !doc.contains("values")) return out;
+    for (const auto& [key, value] : doc["values"].items()) out.emplace_back(key, value.get<int32_t>());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Names in `folder` that start with `prefix`, sorted.
@@ -111,8 +125,9 @@ TEST(SettingsStore, ValuesSurviveFlushAndReopen) {
     reopened.clear();
     EXPECT_FALSE(reopened.hasKey("volume"));
     ASSERT_TRUE(reopened.flush());
-    EXPECT_TRUE(SettingsStore::open(file).entries().empty());
-    EXPECT_EQ(namesStartingWith(file.parent_path(), ""), std::vector<std::string>{"settings.json"});
+    EXPECT_TRUE(stored(file).empty());
+    EXPECT_EQ(namesStartingWith(file.parent_path(), ""),
+              (std::vector<std::string>{"settings.json", "settings.json.lock"}));
     // The folders made for the file are said once, on the first flush; nothing else is logged.
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"settings: created the folder " +
                                                      file.parent_path().string() + " for " + file.string()});
@@ -132,14 +147,14 @@ TEST(SettingsStore, AReservedKeyDoesNotExistUntilItIsWritten) {
     EXPECT_EQ(store.getInt("later", -1), -1);
     EXPECT_EQ(store.entries(), (Entries{{"kept", 5}}));
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"kept", 5}}));
+    EXPECT_EQ(stored(file), (Entries{{"kept", 5}}));
 
     store.setInt("later", 9);
     store.setInt("later", 10);
     store.deleteKey("kept");
     EXPECT_EQ(store.entries(), (Entries{{"later", 10}}));
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"later", 10}}));
+    EXPECT_EQ(stored(file), (Entries{{"later", 10}}));
     EXPECT_TRUE(logs.lines().empty());
 }
 
@@ -198,7 +213,7 @@ TEST(SettingsStore, RefusesKeysThatAreNotUtf8) {
     }
     store.setInt("fine", 2);
     EXPECT_TRUE(store.flush());
-    EXPECT_EQ(SettingsStore::open(dir / "settings.json").entries(), (Entries{{"fine", 2}}));
+    EXPECT_EQ(stored(dir / "settings.json"), (Entries{{"fine", 2}}));
 }
 
 TEST(SettingsStore, BadFilesAreKeptAsideAndReportedWithWhatIsWrong) {
@@ -207,6 +222,7 @@ TEST(SettingsStore, BadFilesAreKeptAsideAndReportedWithWhatIsWrong) {
         std::string content;
         const char* problem;
     };
+    // Documents that are not settings files at all: set aside whole, the store starts empty.
     const Case cases[] = {
         {"empty file", "", "bad JSON at byte"},
         {"cut short", R"({"format": 1, "values": {"a": 1,)", "bad JSON at byte 33"},
@@ -218,19 +234,6 @@ TEST(SettingsStore, BadFilesAreKeptAsideAndReportedWithWhatIsWrong) {
         {"format as text", R"({"format": "1", "values": {}})", "/format: expected an integer"},
         {"no values", R"({"format": 1})", "/values: missing"},
         {"values is a list", R"({"format": 1, "values": [1]})", "/values: expected an object"},
-        {"unknown field", R"({"format": 1, "values": {}, "extra": 0})", "/extra: unexpected field"},
-        {"text value", R"({"format": 1, "values": {"a": 1, "b": "x"}})", "/values/b: expected an integer"},
-        {"fraction", R"({"format": 1, "values": {"a": 1.5}})",
-         "/values/a: expected an integer, found number"},
-        {"boolean", R"({"format": 1, "values": {"a": true}})",
-         "/values/a: expected an integer, found boolean"},
-        {"null", R"({"format": 1, "values": {"a": null}})", "/values/a: expected an integer, found null"},
-        {"above int32", R"({"format": 1, "values": {"a": 2147483648}})",
-         "/values/a: number 2147483648 is out"},
-        {"below int32", R"({"format": 1, "values": {"a": -2147483649}})",
-         "/values/a: number -2147483649 is out"},
-        {"beyond int64", R"({"format": 1, "values": {"a": 1e30}})", "/values/a: expected an integer"},
-        {"key needing escapes", R"({"format": 1, "values": {"x/y~z": "no"}})", "/values/x~1y~0z: expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -254,10 +257,73 @@ TEST(SettingsStore, BadFilesAreKeptAsideAndReportedWithWhatIsWrong) {
 
         store.setInt("fresh", 1);
         ASSERT_TRUE(store.flush());
-        EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"fresh", 1}}));
+        EXPECT_EQ(stored(file), (Entries{{"fresh", 1}}));
         EXPECT_EQ(readBytes(dir / kept[0]), c.content);
         EXPECT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(store.savingProblem(), "");
     }
+}
+
+TEST(SettingsStore, BadValuesAreDroppedAndEveryOtherValueIsKeptWithTheOriginalAside) {
+    struct Case {
+        const char* label;
+        std::string content;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"text value", R"({"format": 1, "values": {"a": 1, "HOST_LIVES": "lots", "z": 3}})",
+         "/values/HOST_LIVES: expected an integer, found string \"lots\""},
+        {"unknown field", R"({"format": 1, "values": {"a": 1, "z": 3}, "extra": 0})",
+         "/extra: unexpected field"},
+        {"fraction", R"({"format": 1, "values": {"a": 1, "b": 1.5, "z": 3}})",
+         "/values/b: expected an integer, found number"},
+        {"boolean", R"({"format": 1, "values": {"a": 1, "b": true, "z": 3}})",
+         "/values/b: expected an integer, found boolean"},
+        {"null", R"({"format": 1, "values": {"a": 1, "b": null, "z": 3}})",
+         "/values/b: expected an integer, found null"},
+        {"above int32", R"({"format": 1, "values": {"a": 1, "b": 2147483648, "z": 3}})",
+         "/values/b: number 2147483648 is out"},
+        {"below int32", R"({"format": 1, "values": {"a": 1, "b": -2147483649, "z": 3}})",
+         "/values/b: number -2147483649 is out"},
+        {"beyond int64", R"({"format": 1, "values": {"a": 1, "b": 1e30, "z": 3}})",
+         "/values/b: expected an integer"},
+        {"key needing escapes", R"({"format": 1, "values": {"a": 1, "x/y~z": "no", "z": 3}})",
+         "/values/x~1y~0z: expected"},
+        {"many", R"({"format": 1, "values": {"a": 1, "b": "1", "c": "2", "d": "3", "e": "4", "z": 3}})",
+         "/values/b: expected an integer, found string \"1\"; /values/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder dir;
+        const fs::path file = dir / "settings.json";
+        writeBytes(file, c.content);
+
+        LogCapture logs;
+        SettingsStore store = SettingsStore::open(file);
+        EXPECT_EQ(store.entries(), (Entries{{"a", 1}, {"z", 3}}));
+        ASSERT_EQ(logs.lines().size(), 1u);
+        const std::string& line = logs.lines()[0];
+        EXPECT_NE(line.find(file.string() + ": " + c.problem), std::string::npos) << line;
+        EXPECT_NE(line.find("every other value kept"), std::string::npos) << line;
+        const std::vector<std::string> kept = namesStartingWith(dir.path(), "settings.json.corrupt-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(line.find(kept[0]), std::string::npos) << line;
+        EXPECT_EQ(readBytes(dir / kept[0]), c.content);
+        // The original stays where it was until the next write replaces it.
+        EXPECT_EQ(readBytes(file), c.content);
+
+        store.setInt("fresh", 2);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(stored(file), (Entries{{"a", 1}, {"fresh", 2}, {"z", 3}}));
+        EXPECT_EQ(readBytes(dir / kept[0]), c.content);
+    }
+    // The log names the first three of many.
+    TempFolder dir;
+    writeBytes(dir / "settings.json", cases[std::size(cases) - 1].content);
+    LogCapture logs;
+    SettingsStore::open(dir / "settings.json");
+    EXPECT_TRUE(logs.contains("/values/d: expected an integer, found string \"3\"; and 1 more"))
+        << logs.lines()[0];
 }
 
 TEST(SettingsStore, EarlierKeptAsideFilesAreNeverOverwritten) {
@@ -286,26 +352,148 @@ TEST(SettingsStore, EarlierKeptAsideFilesAreNeverOverwritten) {
     EXPECT_EQ(logs.lines().size(), 3u);
 }
 
-TEST(SettingsStore, UnreadablePathIsKeptAsideWithItsContents) {
-    TempFolder dir;
-    const fs::path file = dir / "settings.json";
-    fs::create_directory(file);  // a folder where the file should be cannot be read
-    writeBytes(file / "inside.txt", "keep me");
-
-    LogCapture logs;
-    SettingsStore store = SettingsStore::open(file);
-    ASSERT_EQ(logs.lines().size(), 1u);
-    EXPECT_TRUE(logs.contains(file.string() + ": cannot read")) << logs.lines()[0];
-    const std::vector<std::string> kept = namesStartingWith(dir.path(), "settings.json.corrupt-");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(readBytes(dir / kept[0] / "inside.txt"), "keep me");
-
-    store.setInt("a", 1);
-    EXPECT_TRUE(store.flush());
-    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"a", 1}}));
+// What is at the settings path, or the lock beside it, keeps the store from writing: nothing
+// there is moved or replaced, and the reason is said once and kept for the player. (Files that
+// cannot be read for their permissions need a user who is not root: the front end's tests run
+// the game as one.)
+TEST(SettingsStore, WhatItMustNotTouchIsNeitherMovedNorWritten) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path&)> make;
+        const char* logged;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             writeBytes(f / "inside.txt", "keep me");
+         },
+         ": is a folder, not a file; left as it is", "the settings path is a folder, not a file"},
+        {"a named pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+         ": is not a plain file; left as it is", "the settings path is not a file"},
+        {"a read-only file",
+         [](const fs::path& f) {
+             writeBytes(f, R"({"format": 1, "values": {"coins": 1000}})");
+             fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         ": is read-only; left as it is", "the settings file is read-only"},
+        {"a loop of links",
+         [](const fs::path& f) {
+             fs::create_symlink(f.filename().string() + ".other", f);
+             fs::create_symlink(f.filename(), f.string() + ".other");
+         },
+         ": cannot open: Too many levels of symbolic links; left as it is",
+         "the settings file cannot be read (Too many levels of symbolic links)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder dir;
+        const fs::path file = dir / "settings.json";
+        c.make(file);
+        const auto before = fs::symlink_status(file);
+        LogCapture logs;
+        SettingsStore store = SettingsStore::open(file);
+        store.setInt("coins", 1050);
+        for (int i = 0; i < 20; ++i) EXPECT_FALSE(store.flush());
+        store.setCoalescing(true);
+        EXPECT_FALSE(store.flush());
+        EXPECT_TRUE(store.writePending());  // nothing to write: the store does not write
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.lines()[0].find("settings: " + file.string() + c.logged), 0u) << logs.lines()[0];
+        EXPECT_EQ(store.savingProblem(), c.notice);
+        EXPECT_EQ(store.takeNotice(), std::string("Progress can't be saved: ") + c.notice);
+        EXPECT_EQ(store.takeNotice(), "");
+        EXPECT_TRUE(namesStartingWith(dir.path(), "settings.json.corrupt-").empty());
+        EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+        EXPECT_EQ(fs::symlink_status(file).permissions(), before.permissions());
+        if (fs::is_regular_file(fs::symlink_status(file))) {
+            EXPECT_EQ(readBytes(file), R"({"format": 1, "values": {"coins": 1000}})");
+        }
+        if (fs::is_directory(fs::symlink_status(file))) {
+            EXPECT_EQ(readBytes(file / "inside.txt"), "keep me");
+        }
+    }
 }
 
-TEST(SettingsStore, FailedFlushIsReportedAndLosesNothing) {
+// Two games on one file: the one that came second reads it, says so, and never writes.
+TEST(SettingsStore, ASecondGameOnTheSameFilePlaysWithoutSaving) {
+    TempFolder dir;
+    const fs::path file = dir / "settings.json";
+    writeBytes(file, R"({"format": 1, "values": {"coins": 1000}})");
+    LogCapture logs;
+    SettingsStore first = SettingsStore::open(file);
+    SettingsStore second = SettingsStore::open(file);
+    EXPECT_EQ(second.getInt("coins"), 1000);
+    EXPECT_TRUE(
+        logs.contains("settings: " + file.string() + ": another game is using it; progress is not saved"));
+    EXPECT_EQ(second.takeNotice(), "Progress can't be saved: another game is using the settings file");
+    first.setInt("coins", 1050);
+    second.setInt("coins", 1050);
+    EXPECT_TRUE(first.flush());
+    second.setInt("coins", 9999);
+    EXPECT_FALSE(second.flush());
+    EXPECT_EQ(stored(file), (Entries{{"coins", 1050}}));
+
+    // The lock goes with its store, also when a store is replaced by moving another over it.
+    first = SettingsStore();
+    SettingsStore third = SettingsStore::open(file);
+    EXPECT_EQ(third.savingProblem(), "");
+    third.setInt("coins", 1100);
+    EXPECT_TRUE(third.flush());
+    EXPECT_EQ(stored(file), (Entries{{"coins", 1100}}));
+}
+
+// A link is written through, the file keeps its permission bits, and a size limit on files
+// fails the write (reported) instead of ending the process.
+TEST(SettingsStore, WritesGoThroughLinksKeepPermissionsAndFailAtASizeLimit) {
+    TempFolder dir;
+    fs::create_directory(dir / "real");
+    const fs::path target = dir / "real" / "settings.json";
+    writeBytes(target, R"({"format": 1, "values": {"coins": 5}})");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path link = dir / "settings.json";
+    fs::create_symlink("real/settings.json", link);
+    {
+        SettingsStore store = SettingsStore::open(link);
+        EXPECT_EQ(store.getInt("coins"), 5);
+        store.setInt("coins", 6);
+        ASSERT_TRUE(store.flush());
+        EXPECT_TRUE(store.file() == link);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(stored(target), (Entries{{"coins", 6}}));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A link to nothing yet: the file is made where it points.
+    const fs::path dangling = dir / "dangling.json";
+    fs::create_symlink("real/later.json", dangling);
+    SettingsStore later = SettingsStore::open(dangling);
+    later.setInt("a", 1);
+    ASSERT_TRUE(later.flush());
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(stored(dir / "real" / "later.json"), (Entries{{"a", 1}}));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit tiny{16, 16};  // bytes: less than any settings file
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        LogCapture logs;
+        SettingsStore store = SettingsStore::open(dir / "limited.json");
+        store.setInt("coins", 1);
+        const bool failed = !store.flush() && logs.contains("File too large") &&
+                            store.savingProblem() == "writing failed (File too large)";
+        ::_exit(failed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+TEST(SettingsStore, FailedFlushIsReportedOncePerCauseAndLosesNothing) {
     TempFolder dir;
     const fs::path blocker = dir / "config";
     writeBytes(blocker, "a plain file where a folder must go");
@@ -313,18 +501,56 @@ TEST(SettingsStore, FailedFlushIsReportedAndLosesNothing) {
 
     SettingsStore store = SettingsStore::open(file);
     store.setInt("score", 12);
-    {
-        LogCapture logs;
-        EXPECT_FALSE(store.flush());
-        ASSERT_EQ(logs.lines().size(), 1u);
-        EXPECT_TRUE(logs.contains("cannot write " + file.string())) << logs.lines()[0];
-    }
+    LogCapture logs;
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(store.flush());
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_TRUE(logs.contains("cannot write " + file.string())) << logs.lines()[0];
+    EXPECT_EQ(store.takeNotice(), "Progress can't be saved: writing failed (Not a directory)");
+    EXPECT_EQ(store.takeNotice(), "");
     EXPECT_EQ(store.getInt("score"), 12);
     EXPECT_EQ(readBytes(blocker), "a plain file where a folder must go");
 
     fs::remove(blocker);
     EXPECT_TRUE(store.flush());
-    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"score", 12}}));
+    EXPECT_EQ(store.savingProblem(), "");
+    EXPECT_TRUE(logs.contains("settings: " + file.string() + " is written again"));
+    EXPECT_EQ(stored(file), (Entries{{"score", 12}}));
+    // Trouble that comes back is news again.
+    fs::remove_all(blocker);
+    writeBytes(blocker, "again");
+    logs.clear();
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(store.takeNotice(), "Progress can't be saved: writing failed (Not a directory)");
+}
+
+// However often a game saves while writes are coalesced, the file is written once per
+// writePending, with the last values; turning coalescing off writes what is pending.
+TEST(SettingsStore, CoalescedSavesWriteOnceWithTheLastValues) {
+    TempFolder dir;
+    const fs::path file = dir / "settings.json";
+    SettingsStore store = SettingsStore::open(file);
+    store.setCoalescing(true);
+    EXPECT_TRUE(store.writePending());  // nothing asked for: nothing written
+    EXPECT_FALSE(fs::exists(file));
+    for (int i = 0; i < 1000; ++i) {
+        store.setInt("coins", i);
+        EXPECT_TRUE(store.flush());
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(store.pending());
+    EXPECT_TRUE(store.writePending());
+    EXPECT_FALSE(store.pending());
+    EXPECT_EQ(stored(file), (Entries{{"coins", 999}}));
+    const auto written = fs::last_write_time(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(store.writePending());
+    EXPECT_EQ(fs::last_write_time(file), written);
+
+    store.setInt("coins", 1000);
+    store.flush();
+    store.setCoalescing(false);
+    EXPECT_EQ(stored(file), (Entries{{"coins", 1000}}));
 }
 
 // A medium holding its documents in a map by name, as a browser's storage does, with switches
@@ -382,16 +608,17 @@ TEST(SettingsStore, MediumKeepsTheSamePromisesAsTheFile) {
     medium->failWrites = false;
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(SettingsStore::open(medium).getInt("coins"), 41);
-    EXPECT_TRUE(logs.lines().size() == 1u) << logs.lines().back();
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{"settings: cannot write storage 'doc': quota exceeded",
+                                                      "settings: storage 'doc' is written again"}));
 }
 
 TEST(SettingsStore, CorruptMediumDocumentIsSetAsideNeverTrusted) {
     auto medium = std::make_shared<MapMedium>();
-    medium->documents["doc"] = R"({"format": 1, "values": {"coins": "many"}})";
+    medium->documents["doc"] = R"({"format": 1, "values": {"coins": "many", "lives": 3}})";
     medium->documents["doc.corrupt-earlier"] = "older";
     LogCapture logs;
     SettingsStore store = SettingsStore::open(medium);
-    EXPECT_TRUE(store.entries().empty());
+    EXPECT_EQ(store.entries(), (Entries{{"lives", 3}}));
     ASSERT_EQ(logs.lines().size(), 1u);
     EXPECT_TRUE(logs.contains("settings: storage 'doc': /values/coins: expected an integer"))
         << logs.lines()[0];
@@ -399,11 +626,12 @@ TEST(SettingsStore, CorruptMediumDocumentIsSetAsideNeverTrusted) {
     for (const auto& [name, text] : medium->documents)
         if (name.starts_with("doc.corrupt-2")) kept = name;
     ASSERT_FALSE(kept.empty());
-    EXPECT_TRUE(logs.contains("kept aside as " + kept)) << logs.lines()[0];
-    EXPECT_EQ(medium->documents[kept], R"({"format": 1, "values": {"coins": "many"}})");
+    EXPECT_TRUE(logs.contains("the original is kept as " + kept)) << logs.lines()[0];
+    EXPECT_EQ(medium->documents[kept], R"({"format": 1, "values": {"coins": "many", "lives": 3}})");
     EXPECT_EQ(medium->documents["doc.corrupt-earlier"], "older");
     store.setInt("coins", 1);
     EXPECT_TRUE(store.flush());
+    EXPECT_EQ(SettingsStore::open(medium).entries(), (Entries{{"coins", 1}, {"lives", 3}}));
 
     // Where it cannot be set aside, the store never writes over it.
     medium->documents["doc"] = "{not json";
@@ -538,7 +766,7 @@ TEST(SettingsStore, EachGameHasOneStoreThatTheFrontEndCanBackWithAFile) {
     EXPECT_FALSE(settings().hasKey("before"));
     settings().setInt("after", 2);
     ASSERT_TRUE(settings().flush());
-    EXPECT_EQ(SettingsStore::open(file).entries(), (Entries{{"after", 2}}));
+    EXPECT_EQ(stored(file), (Entries{{"after", 2}}));
     {
         Context other;  // another game, current while it lives, has a store of its own
         EXPECT_FALSE(settings().hasKey("after"));

@@ -1,18 +1,23 @@
 // Loading, checking and atomically writing the settings file. Every failure is reported through
-// the log with the file's path; nothing here throws to the caller.
+// the log with the file's path, once while it lasts, and kept for the player; nothing here throws
+// to the caller.
 #include "platform/settings/SettingsStore.h"
 
 #include "platform/core/Context.h"
 #include "platform/core/JsonPointer.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
@@ -111,23 +116,37 @@ std::string errnoText(int error) {
 }
 
 struct FileRead {
-    enum class Result { kMissing, kRead, kFailed } result;
-    std::string content;  // the bytes when kRead, the reason when kFailed
+    // kUnreadable: the file is there but cannot be read, or is not a plain file: never ours to
+    // move or replace. kDamaged: read, but too large to be a settings file.
+    enum class Result { kMissing, kRead, kUnreadable, kDamaged } result;
+    std::string content;  // the bytes when kRead, the reason otherwise
+    int mode = -1;        // permission bits of the file read
+    bool readOnly = false;
 };
 
 FileRead readWhole(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe given as the file must not hang the game; plain files ignore it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // ENOTDIR: a folder on the way is a plain file, so there is no settings file either.
         if (errno == ENOENT || errno == ENOTDIR) return {FileRead::Result::kMissing, {}};
-        return {FileRead::Result::kFailed, "cannot open: " + errnoText(errno)};
+        return {FileRead::Result::kUnreadable, "cannot open: " + errnoText(errno)};
     }
     FileRead read{FileRead::Result::kRead, {}};
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMaxFileBytes) {
-        read = {FileRead::Result::kFailed,
+    if (::fstat(fd, &info) != 0) {
+        read = {FileRead::Result::kUnreadable, "cannot examine: " + errnoText(errno)};
+    } else if (S_ISDIR(info.st_mode)) {
+        read = {FileRead::Result::kUnreadable, "is a folder, not a file"};
+    } else if (!S_ISREG(info.st_mode)) {
+        read = {FileRead::Result::kUnreadable, "is not a plain file"};
+    } else if (info.st_size > kMaxFileBytes) {
+        read = {FileRead::Result::kDamaged,
                 fmt::format("{} bytes, too large for a settings file", info.st_size)};
     } else {
+        read.mode = static_cast<int>(info.st_mode & 07777);
+        // Root may write anything: the permission bits say what the owner meant.
+        read.readOnly = (info.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0;
         char buffer[8192];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -136,7 +155,7 @@ FileRead readWhole(const fs::path& file) {
             } else if (n == 0) {
                 break;
             } else if (errno != EINTR) {
-                read = {FileRead::Result::kFailed, "cannot read: " + errnoText(errno)};
+                read = {FileRead::Result::kUnreadable, "cannot read: " + errnoText(errno)};
                 break;
             }
         }
@@ -145,9 +164,16 @@ FileRead readWhole(const fs::path& file) {
     return read;
 }
 
-// Checks the document and fills `values`; returns the problem, or nullopt when it is valid.
-std::optional<std::string> parseSettings(const std::string& text,
-                                         std::map<std::string, int32_t, std::less<>>& values) {
+// What reading a document found: a problem with the whole of it (nothing can be trusted), or
+// problems with single values (dropped; the rest is good).
+struct Parsed {
+    std::optional<std::string> whole;
+    std::vector<std::string> dropped;
+};
+
+// Checks the document and fills `values` with every valid value.
+Parsed parseSettings(const std::string& text, std::map<std::string, int32_t, std::less<>>& values) {
+    Parsed parsed;
     Json doc;
     try {
         doc = Json::parse(text);
@@ -155,38 +181,69 @@ std::optional<std::string> parseSettings(const std::string& text,
         // The library's message starts with its own error code in brackets; the rest says where.
         std::string_view what = e.what();
         if (const size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-        return fmt::format("bad JSON at byte {}: {}", e.byte, printable(what, false));
+        parsed.whole = fmt::format("bad JSON at byte {}: {}", e.byte, printable(what, false));
+        return parsed;
     } catch (const Json::exception& e) {
         // A number too large for a double, say: the text is well formed but cannot be read.
         std::string_view what = e.what();
         if (const size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-        return fmt::format("bad JSON: {}", printable(what, false));
+        parsed.whole = fmt::format("bad JSON: {}", printable(what, false));
+        return parsed;
     }
-    if (!doc.is_object()) return fmt::format("expected an object at the top, found {}", describe(doc));
-    for (const auto& [name, _] : doc.items())
-        if (name != "format" && name != "values") return pointerTo("", name) + ": unexpected field";
-
+    if (!doc.is_object()) {
+        parsed.whole = fmt::format("expected an object at the top, found {}", describe(doc));
+        return parsed;
+    }
     const auto format = doc.find("format");
-    if (format == doc.end()) return std::string("/format: missing");
-    if (!format->is_number_integer()) return "/format: expected an integer, found " + describe(*format);
-    if (*format != SettingsStore::kFormat) return "/format: unsupported version " + describe(*format);
+    if (format == doc.end())
+        parsed.whole = "/format: missing";
+    else if (!format->is_number_integer())
+        parsed.whole = "/format: expected an integer, found " + describe(*format);
+    else if (*format != SettingsStore::kFormat)
+        parsed.whole = "/format: unsupported version " + describe(*format);
+    if (parsed.whole) return parsed;
 
     const auto found = doc.find("values");
-    if (found == doc.end()) return std::string("/values: missing");
-    if (!found->is_object()) return "/values: expected an object, found " + describe(*found);
+    if (found == doc.end()) {
+        parsed.whole = "/values: missing";
+        return parsed;
+    }
+    if (!found->is_object()) {
+        parsed.whole = "/values: expected an object, found " + describe(*found);
+        return parsed;
+    }
+    for (const auto& [name, _] : doc.items())
+        if (name != "format" && name != "values")
+            parsed.dropped.push_back(pointerTo("", name) + ": unexpected field");
 
     std::map<std::string, int32_t, std::less<>> loaded;
     for (const auto& [key, value] : found->items()) {
-        if (!value.is_number_integer())
-            return pointerTo("/values", key) + ": expected an integer, found " + describe(value);
+        if (!value.is_number_integer()) {
+            parsed.dropped.push_back(pointerTo("/values", key) + ": expected an integer, found " +
+                                     describe(value));
+            continue;
+        }
         const bool fits = value.is_number_unsigned()
                               ? value.get<uint64_t>() <= uint64_t{INT32_MAX}
                               : value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
-        if (!fits) return pointerTo("/values", key) + ": " + describe(value) + " is out of the 32-bit range";
+        if (!fits) {
+            parsed.dropped.push_back(pointerTo("/values", key) + ": " + describe(value) +
+                                     " is out of the 32-bit range");
+            continue;
+        }
         loaded.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
     }
     values = std::move(loaded);
-    return std::nullopt;
+    return parsed;
+}
+
+// "a; b; c" for the first few problems, then how many more.
+std::string listed(const std::vector<std::string>& problems) {
+    constexpr size_t kShown = 3;
+    std::string out;
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i) out += (i ? "; " : "") + problems[i];
+    if (problems.size() > kShown) out += fmt::format("; and {} more", problems.size() - kShown);
+    return out;
 }
 
 struct MovedAside {
@@ -194,16 +251,17 @@ struct MovedAside {
     std::string error;  // set on failure
 };
 
-// Renames `file` to a name no earlier kept-aside file holds. A hard link claims the new name
-// atomically (it fails instead of replacing); where links are impossible (a folder, some file
-// systems) the name is checked and then renamed.
 std::string asideSuffix() {
     const LocalDateTime now = platform::clock().now().toLocal();
     return fmt::format(".corrupt-{:04}{:02}{:02}-{:02}{:02}{:02}", now.year, now.month, now.day, now.hour,
                        now.minute, now.second);
 }
 
-MovedAside moveAside(const fs::path& file) {
+// Gives `file` a second name no earlier kept-aside file holds; with `move`, the original name is
+// then given up. A hard link claims the new name atomically (it fails instead of replacing);
+// where links are impossible (some file systems) the content is copied to a new file, or, when
+// moving, the name is checked and then renamed.
+MovedAside keepAside(const fs::path& file, bool move) {
     const std::string stamp = asideSuffix();
     for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
         fs::path aside = file;
@@ -211,14 +269,20 @@ MovedAside moveAside(const fs::path& file) {
         if (::link(file.c_str(), aside.c_str()) == 0) {
             // Should the unlink fail, both names share the kept content; a later flush only
             // replaces the original name, never the content behind the kept one.
-            ::unlink(file.c_str());
+            if (move) ::unlink(file.c_str());
             return {aside, {}};
         }
         if (errno == EEXIST) continue;
         std::error_code ec;
         if (fs::exists(fs::symlink_status(aside, ec))) continue;
-        if (::rename(file.c_str(), aside.c_str()) == 0) return {aside, {}};
-        return {{}, errnoText(errno)};
+        if (move) {
+            if (::rename(file.c_str(), aside.c_str()) == 0) return {aside, {}};
+            return {{}, errnoText(errno)};
+        }
+        // copy_file with the default options refuses to replace an existing file.
+        if (fs::copy_file(file, aside, ec)) return {aside, {}};
+        if (ec == std::errc::file_exists) continue;
+        return {{}, ec.message()};
     }
     return {{}, "no free name for it"};
 }
@@ -226,6 +290,21 @@ MovedAside moveAside(const fs::path& file) {
 fs::path folderOf(const fs::path& file) {
     fs::path folder = file.parent_path();
     return folder.empty() ? fs::path(".") : folder;
+}
+
+// Where a write to `file` lands: the file itself, or through symbolic links the file they name
+// (a link that leads nowhere names the file a write creates). A loop of links is left as it is:
+// opening it fails and says so.
+fs::path followLinks(fs::path file) {
+    constexpr int kMaxHops = 40;
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(file, ec)) || ec) return file;
+        const fs::path to = fs::read_symlink(file, ec);
+        if (ec) return file;
+        file = to.is_absolute() ? to : folderOf(file) / to;
+    }
+    return file;
 }
 
 std::string tempPrefix(const fs::path& file) {
@@ -266,84 +345,237 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-bool failWrite(const fs::path& file, std::string_view step, const std::string& reason) {
-    log(fmt::format("settings: cannot write {}: {}: {}", file.string(), step, reason));
-    return false;
+// A failed write: the log line (with the path and the step) and the player's short cause.
+struct WriteFailure {
+    std::string cause;
+    std::string line;
+};
+
+WriteFailure failWrite(const fs::path& shown, std::string_view step, const std::string& reason) {
+    return {fmt::format("writing failed ({})", reason),
+            fmt::format("settings: cannot write {}: {}: {}", shown.string(), step, reason)};
+}
+
+// A size limit on files (ulimit -f) makes the kernel end a process whose write passes it, with
+// SIGXFSZ. Ignored, the write fails with EFBIG instead, and is reported like any failed write.
+// Left alone when a program has a handler of its own.
+void failWritesInsteadOfDyingAtASizeLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
 // Temporary file, fsync, rename over the target, fsync the folder: a reader (or a restart after a
-// crash at any point) sees either the complete old file or the complete new one.
-bool writeAtomically(const fs::path& file, std::string_view content) {
+// crash at any point) sees either the complete old file or the complete new one. `file` is where
+// the bytes go (links followed), `shown` the path the log names; `mode` the permission bits to
+// keep (negative: a new file's).
+std::optional<WriteFailure> writeAtomically(const fs::path& file, const fs::path& shown,
+                                            std::string_view content, int mode) {
     const fs::path folder = folderOf(file);
     std::error_code ec;
     // Said once: the folder exists from then on. A path the user mistyped shows here.
     if (fs::create_directories(folder, ec) && !ec)
-        log(fmt::format("settings: created the folder {} for {}", folder.string(), file.string()));
-    if (ec) return failWrite(file, "creating folder " + folder.string(), ec.message());
+        log(fmt::format("settings: created the folder {} for {}", folder.string(), shown.string()));
+    if (ec) return failWrite(shown, "creating folder " + folder.string(), ec.message());
 
     static std::atomic<unsigned> counter{0};
     fs::path temp = file;
     temp += fmt::format(".tmp-{}-{}", ::getpid(), ++counter);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return failWrite(file, "creating " + temp.string(), errnoText(errno));
+    // The temporary file's name changes with every write: the line names the folder, so that
+    // the same trouble reads the same each time.
+    if (fd < 0) return failWrite(shown, "creating a temporary file in " + folder.string(), errnoText(errno));
 
     const auto abandon = [&](std::string_view step) {
         const int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return failWrite(file, step, errnoText(error));
+        return failWrite(shown, step, errnoText(error));
     };
-    if (!writeAll(fd, content)) return abandon("writing " + temp.string());
-    if (::fsync(fd) != 0) return abandon("syncing " + temp.string());
+    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) return abandon("keeping its permissions");
+    if (!writeAll(fd, content)) return abandon("writing a temporary file");
+    if (::fsync(fd) != 0) return abandon("syncing a temporary file");
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return failWrite(file, "closing " + temp.string(), errnoText(error));
+        return failWrite(shown, "closing a temporary file", errnoText(error));
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return failWrite(file, "renaming " + temp.string() + " over it", errnoText(error));
+        return failWrite(shown, "renaming a temporary file over it", errnoText(error));
     }
 
     // Without this the rename itself may not survive a power cut.
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return failWrite(file, "opening folder " + folder.string() + " to sync it", errnoText(errno));
+        return failWrite(shown, "opening folder " + folder.string() + " to sync it", errnoText(errno));
     // Some file systems cannot sync a folder (EINVAL); the rename is as durable as they allow.
     const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
     const int syncError = errno;
     ::close(dirFd);
-    if (!synced) return failWrite(file, "syncing folder " + folder.string(), errnoText(syncError));
-    return true;
+    if (!synced) return failWrite(shown, "syncing folder " + folder.string(), errnoText(syncError));
+    return std::nullopt;
+}
+
+// The advisory lock beside `file`: a descriptor holding it, -1 when there is no place for one
+// (the folder is missing or not writable; writing fails there anyway), or -2 when another game
+// holds it.
+int takeLock(const fs::path& file) {
+    fs::path lockFile = file;
+    lockFile += ".lock";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? -2 : -1;
 }
 
 }  // namespace
 
+SettingsStore::SettingsStore(SettingsStore&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      medium_(std::move(other.medium_)),
+      values_(std::move(other.values_)),
+      reserved_(std::move(other.reserved_)),
+      blocked_(std::move(other.blocked_)),
+      problem_(std::move(other.problem_)),
+      lastLine_(std::move(other.lastLine_)),
+      notices_(std::move(other.notices_)),
+      noticed_(std::move(other.noticed_)),
+      lockFd_(std::exchange(other.lockFd_, -1)),
+      mode_(other.mode_),
+      coalesce_(other.coalesce_),
+      dirty_(std::exchange(other.dirty_, false)) {}
+
+SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept {
+    if (this == &other) return *this;
+    releaseLock();
+    file_ = std::move(other.file_);
+    target_ = std::move(other.target_);
+    medium_ = std::move(other.medium_);
+    values_ = std::move(other.values_);
+    reserved_ = std::move(other.reserved_);
+    blocked_ = std::move(other.blocked_);
+    problem_ = std::move(other.problem_);
+    lastLine_ = std::move(other.lastLine_);
+    notices_ = std::move(other.notices_);
+    noticed_ = std::move(other.noticed_);
+    lockFd_ = std::exchange(other.lockFd_, -1);
+    mode_ = other.mode_;
+    coalesce_ = other.coalesce_;
+    dirty_ = std::exchange(other.dirty_, false);
+    return *this;
+}
+
+SettingsStore::~SettingsStore() {
+    releaseLock();
+}
+
+void SettingsStore::releaseLock() {
+    if (lockFd_ >= 0) ::close(lockFd_);  // closing the last descriptor releases the lock
+    lockFd_ = -1;
+}
+
+void SettingsStore::report(const std::string& cause, const std::string& line) {
+    problem_ = cause;
+    if (line != lastLine_) {
+        lastLine_ = line;
+        log(line);
+    }
+    if (std::find(noticed_.begin(), noticed_.end(), cause) == noticed_.end()) {
+        noticed_.push_back(cause);
+        notices_.push_back("Progress can't be saved: " + cause);
+    }
+}
+
+void SettingsStore::blockWrites(const std::string& cause, const std::string& line) {
+    blocked_ = cause;
+    report(cause, line);
+}
+
+std::string SettingsStore::takeNotice() {
+    if (notices_.empty()) return {};
+    std::string notice = std::move(notices_.front());
+    notices_.erase(notices_.begin());
+    return notice;
+}
+
 SettingsStore SettingsStore::open(std::filesystem::path file) {
+    failWritesInsteadOfDyingAtASizeLimit();
     SettingsStore store;
     store.file_ = std::move(file);
+    store.target_ = followLinks(store.file_);
     const fs::path& path = store.file_;
+    const fs::path& target = store.target_;
+    const std::string untouched = "; left as it is, and progress is not saved";
 
-    FileRead read = readWhole(path);
-    std::optional<std::string> problem;
-    if (read.result == FileRead::Result::kFailed)
-        problem = std::move(read.content);
-    else if (read.result == FileRead::Result::kRead)
-        problem = parseSettings(read.content, store.values_);
+    FileRead read = readWhole(target);
+    if (read.result == FileRead::Result::kUnreadable) {
+        const bool folder = read.content == "is a folder, not a file";
+        store.blockWrites(folder ? "the settings path is a folder, not a file"
+                          : read.content.starts_with("is not")
+                              ? "the settings path is not a file"
+                              : fmt::format("the settings file cannot be read ({})",
+                                            read.content.substr(read.content.find(": ") + 2)),
+                          fmt::format("settings: {}: {}{}", path.string(), read.content, untouched));
+        return store;
+    }
+    std::optional<std::string> whole;
+    std::vector<std::string> dropped;
+    if (read.result == FileRead::Result::kDamaged) {
+        whole = std::move(read.content);
+    } else if (read.result == FileRead::Result::kRead) {
+        Parsed parsed = parseSettings(read.content, store.values_);
+        whole = std::move(parsed.whole);
+        dropped = std::move(parsed.dropped);
+        store.mode_ = read.mode;
+    }
 
-    if (problem) {
-        const MovedAside aside = moveAside(path);
+    if (whole) {
+        const MovedAside aside = keepAside(target, true);
         if (!aside.to.empty()) {
-            log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", path.string(), *problem,
+            log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", path.string(), *whole,
                             aside.to.string()));
         } else {
-            store.writeBlocked_ = true;
-            log(fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it",
-                            path.string(), *problem, aside.error));
+            store.blockWrites(
+                "the damaged settings file could not be set aside",
+                fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it",
+                            path.string(), *whole, aside.error));
+            return store;
+        }
+    } else if (!dropped.empty()) {
+        const MovedAside aside = keepAside(target, false);
+        if (!aside.to.empty()) {
+            log(fmt::format("settings: {}: {}; dropped, every other value kept; the original is kept as {}",
+                            path.string(), listed(dropped), aside.to.string()));
+        } else {
+            store.blockWrites(
+                "the damaged settings file could not be copied aside",
+                fmt::format("settings: {}: {}; could not keep a copy of it ({}); not saving over it",
+                            path.string(), listed(dropped), aside.error));
+            return store;
         }
     }
-    removeStaleTemps(path);
+    if (read.result == FileRead::Result::kRead && !whole && read.readOnly) {
+        store.blockWrites("the settings file is read-only",
+                          fmt::format("settings: {}: is read-only{}", path.string(), untouched));
+        return store;
+    }
+    store.lockFd_ = takeLock(target);
+    if (store.lockFd_ == -2) {
+        store.lockFd_ = -1;
+        store.blockWrites(
+            "another game is using the settings file",
+            fmt::format("settings: {}: another game is using it; progress is not saved", path.string()));
+        return store;
+    }
+    removeStaleTemps(target);
     return store;
 }
 
@@ -354,21 +586,28 @@ SettingsStore SettingsStore::open(std::shared_ptr<SettingsMedium> medium) {
     const std::string where = store.medium_->name();
 
     SettingsMedium::Read read = store.medium_->read();
-    std::optional<std::string> problem;
-    if (read.result == SettingsMedium::Read::Result::kFailed)
-        problem = std::move(read.content);
-    else if (read.result == SettingsMedium::Read::Result::kRead)
-        problem = parseSettings(read.content, store.values_);
-    if (problem) {
-        const SettingsMedium::Aside aside = store.medium_->setAside(asideSuffix());
-        if (aside.error.empty()) {
-            log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", where, *problem,
-                            aside.name));
-        } else {
-            store.writeBlocked_ = true;
-            log(fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it", where,
-                            *problem, aside.error));
-        }
+    if (read.result == SettingsMedium::Read::Result::kFailed) {
+        store.blockWrites(
+            fmt::format("the saved settings cannot be read ({})", read.content),
+            fmt::format("settings: {}: {}; left as it is, and progress is not saved", where, read.content));
+        return store;
+    }
+    if (read.result != SettingsMedium::Read::Result::kRead) return store;
+    Parsed parsed = parseSettings(read.content, store.values_);
+    if (!parsed.whole && parsed.dropped.empty()) return store;
+    const std::string problem = parsed.whole ? *parsed.whole : listed(parsed.dropped);
+    // A medium only moves: what is kept of a damaged document is written back at the next flush.
+    const SettingsMedium::Aside aside = store.medium_->setAside(asideSuffix());
+    if (!aside.error.empty()) {
+        store.values_.clear();
+        store.blockWrites("the damaged saved settings could not be set aside",
+                          fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it",
+                                      where, problem, aside.error));
+    } else if (parsed.whole) {
+        log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", where, problem, aside.name));
+    } else {
+        log(fmt::format("settings: {}: {}; dropped, every other value kept; the original is kept as {}",
+                        where, problem, aside.name));
     }
     return store;
 }
@@ -448,26 +687,69 @@ SettingsStore& settings() {
 
 bool SettingsStore::flush() {
     if (file_.empty() && !medium_) return true;
-    const std::string where = medium_ ? medium_->name() : file_.string();
-    if (writeBlocked_) {
-        log(fmt::format("settings: not writing {}: the unreadable file there could not be moved aside",
-                        where));
-        return false;
+    if (!blocked_.empty()) return false;  // said once, when the store was opened
+    if (coalesce_) {
+        dirty_ = true;
+        return problem_.empty();
     }
+    return writeNow();
+}
+
+void SettingsStore::setCoalescing(bool on) {
+    if (coalesce_ && !on) writePending();
+    coalesce_ = on;
+}
+
+bool SettingsStore::writePending() {
+    if (!dirty_) return true;
+    return writeNow();
+}
+
+bool SettingsStore::writeNow() {
+    dirty_ = false;
+    if (file_.empty() && !medium_) return true;
+    if (!blocked_.empty()) return false;
+    const std::string where = medium_ ? medium_->name() : file_.string();
+    std::optional<WriteFailure> failure;
     try {
         Json values = Json::object();
         for (const auto& [key, value] : values_) values[key] = value;
         const Json doc = {{"format", kFormat}, {"values", std::move(values)}};
-        if (!medium_) return writeAtomically(file_, doc.dump(2) + "\n");
-        if (const auto error = medium_->write(doc.dump() + "\n")) {
-            log(fmt::format("settings: cannot write {}: {}", where, *error));
-            return false;
+        if (!medium_) {
+            // A game that started before the folder existed takes the lock once it is there.
+            if (lockFd_ < 0) {
+                lockFd_ = takeLock(target_);
+                if (lockFd_ == -2) {
+                    lockFd_ = -1;
+                    blockWrites(
+                        "another game is using the settings file",
+                        fmt::format("settings: {}: another game is using it; progress is not saved", where));
+                    return false;
+                }
+            }
+            failure = writeAtomically(target_, file_, doc.dump(2) + "\n", mode_);
+            if (!failure && lockFd_ < 0) lockFd_ = takeLock(target_);  // the folder was just made
+            if (lockFd_ == -2) lockFd_ = -1;
+        } else if (const auto error = medium_->write(doc.dump() + "\n")) {
+            failure = WriteFailure{fmt::format("writing failed ({})", *error),
+                                   fmt::format("settings: cannot write {}: {}", where, *error)};
         }
-        return true;
     } catch (const std::exception& e) {
         // Only allocation can fail here (keys are checked on the way in); keep the values.
-        return failWrite(file_.empty() ? fs::path(where) : file_, "building the file", e.what());
+        failure = failWrite(where, "building the file", e.what());
     }
+    if (failure) {
+        report(failure->cause, failure->line);
+        return false;
+    }
+    if (!problem_.empty()) {
+        log(fmt::format("settings: {} is written again", where));
+        problem_.clear();
+        lastLine_.clear();
+        // A cause that comes back after this is news again.
+        noticed_.clear();
+    }
+    return true;
 }
 
 std::vector<std::pair<std::string, int32_t>> SettingsStore::entries() const {

@@ -1,6 +1,8 @@
 // The player's saved settings: 32-bit integers by text key, kept in memory and written to one JSON
-// file on flush(). Writes are atomic (a crash leaves the old file or the new one), and a file that
-// cannot be read is moved aside and reported, never overwritten.
+// file on flush(). Writes are atomic (a crash leaves the old file or the new one). A file whose
+// content is damaged is kept aside with every readable value kept; a file that cannot be read, is
+// not a file, is read-only or is in use by another game is never moved or written: the game then
+// plays without saving and says why, once.
 #pragma once
 
 #include <cstdint>
@@ -54,15 +56,27 @@ class SettingsStore {
     // An in-memory store: nothing is read, and flush() succeeds without writing.
     SettingsStore() = default;
 
-    // A store backed by `file`, loaded from it when it exists. A missing file (or folder) is an
-    // empty store. A file that cannot be read or is not a valid settings file is logged with its
-    // path and the problem, renamed to "<file>.corrupt-<date>-<time>[-n]", and the store starts
-    // empty. Leftover temporary files from an interrupted flush are removed.
+    // A store backed by `file`, loaded from it when it exists; a symbolic link is followed, and
+    // writes go to the file it names. A missing file (or folder) is an empty store. What goes
+    // wrong is logged with the path and the problem:
+    // - a document that is not a settings file at all (bad JSON, another shape) is renamed to
+    //   "<file>.corrupt-<date>-<time>[-n]" and the store starts empty;
+    // - values that are not 32-bit integers (and unknown fields) are dropped, every other value
+    //   is kept, and the original is kept under such a name too (the file stays until the next
+    //   write replaces it);
+    // - a file that cannot be read (permissions), is not a plain file, is read-only, or is held by
+    //   another running game (an advisory lock beside it, "<file>.lock", held while the store
+    //   lives) is left untouched and the store does not write: saving() says why.
+    // Leftover temporary files from an interrupted flush are removed.
     static SettingsStore open(std::filesystem::path file);
     // A store kept in `medium`, loaded and checked the same way as a file: a document that is
-    // not a valid settings document is logged, moved aside by the medium, and the store starts
-    // empty.
+    // not a valid settings document is logged and moved aside by the medium (its valid values
+    // kept), and a medium that cannot be read is never written.
     static SettingsStore open(std::shared_ptr<SettingsMedium> medium);
+
+    SettingsStore(SettingsStore&& other) noexcept;
+    SettingsStore& operator=(SettingsStore&& other) noexcept;
+    ~SettingsStore();
 
     // Where settings live by default: $FARMHOP_SETTINGS (the whole file path) when set, else
     // $XDG_CONFIG_HOME/farmhop/settings.json, else $HOME/.config/farmhop/settings.json, else
@@ -83,10 +97,27 @@ class SettingsStore {
     void clear();
 
     // Writes every value to the file: a temporary file in the same folder is written and synced,
-    // renamed over the file, and the folder synced. Creates the folder when missing. On failure
-    // logs the path and the reason, leaves the file as it was, keeps the values in memory, and
-    // returns false. Not called implicitly: nothing is written on destruction.
+    // renamed over the file, and the folder synced; the file keeps its permission bits. Creates
+    // the folder when missing. On failure logs the path and the reason (once while the same
+    // reason lasts), leaves the file as it was, keeps the values in memory, and returns false.
+    // Not called implicitly: nothing is written on destruction.
+    // While writes are coalesced (setCoalescing), flush() only notes that a write is wanted and
+    // writePending() makes it: a game saving many times in a frame writes once.
     bool flush();
+    // Coalesced writes: the front end calls writePending() after each frame and before the game
+    // pauses, goes to the background or ends. Turning coalescing off writes what is pending.
+    void setCoalescing(bool on);
+    // Writes when a flush() was asked for since the last write; true when nothing was pending
+    // or the write succeeded.
+    bool writePending();
+    bool pending() const { return dirty_; }
+
+    // Why progress cannot be saved now (empty while it can): the file cannot be read, is not a
+    // file, is read-only, is used by another game, or the last write failed.
+    const std::string& savingProblem() const { return problem_; }
+    // The next notice for the player that was not handed out yet ("Progress can't be saved: ..."),
+    // one for each new cause; empty when there is none.
+    std::string takeNotice();
 
     // Every value, sorted by key (byte order).
     std::vector<std::pair<std::string, int32_t>> entries() const;
@@ -95,14 +126,29 @@ class SettingsStore {
     const std::filesystem::path& file() const { return file_; }
 
   private:
+    // Both said in the log (`line`) and kept for the player (`cause`), once while it lasts.
+    void report(const std::string& cause, const std::string& line);
+    void blockWrites(const std::string& cause, const std::string& line);
+    bool writeNow();
+    void releaseLock();
+
     std::filesystem::path file_;
+    std::filesystem::path target_;            // file_ with symbolic links followed: where writes go
     std::shared_ptr<SettingsMedium> medium_;  // set instead of file_ for a store kept elsewhere
     using Values = std::map<std::string, int32_t, std::less<>>;
     Values values_;
     // Nodes made by reserveKey, each holding its key, waiting for that key's first write.
     std::vector<Values::node_type> reserved_;
-    // Set when an unreadable file could not be moved aside: writing would destroy it.
-    bool writeBlocked_ = false;
+    // Set when writing would destroy or race with what is there: the reason, for the player.
+    std::string blocked_;
+    std::string problem_;   // savingProblem()
+    std::string lastLine_;  // the last trouble logged, so that it is said once
+    std::vector<std::string> notices_;
+    std::vector<std::string> noticed_;  // causes already handed out
+    int lockFd_ = -1;                   // the advisory lock beside the file, held while the store lives
+    int mode_ = -1;                     // the file's permission bits when it existed, kept on rewrite
+    bool coalesce_ = false;
+    bool dirty_ = false;
 };
 
 // The running game's settings store (the current context's). It starts as an in-memory store; the

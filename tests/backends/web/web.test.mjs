@@ -353,7 +353,7 @@ describe('storage and the host', () => {
       assert.ok(report, `no report among ${JSON.stringify(logs)}`);
       const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('farmhop.settings.corrupt-')));
       assert.equal(kept.length, 1);
-      assert.ok(report.includes(`kept aside as ${kept[0]}`), report);
+      assert.ok(report.includes(`every other value kept; the original is kept as ${kept[0]}`), report);
       assert.equal(await page.evaluate((k) => localStorage.getItem(k), kept[0]), corrupt);
       // Said on the console as an error too, once, and nothing else went wrong.
       assert.deepEqual(browser.problems, [`console error: farmhop: ${report}`]);
