@@ -84,9 +84,12 @@ SetThreadContext threadContext() {
     return set;
 }
 
-// Desktop: 5 ms buffers, four queued (at most 20 ms ahead of the device). Browser: the page pumps
-// once per animation frame, which may come 50 ms apart, so the queue covers more (6 of 512 frames).
+// Desktop: 5 ms buffers, four queued (at most 20 ms ahead of the device); each time the queue runs
+// dry (a busy machine kept the thread from its refill) one more is kept queued, up to twelve.
+// Browser: the page pumps once per animation frame, which may come 50 ms apart, so the queue
+// covers more (6 of 512 frames).
 constexpr int kThreadBlocks = 4;
+constexpr int kThreadMostBlocks = 12;
 constexpr int kPumpBlocks = 6;
 
 }  // namespace
@@ -122,7 +125,8 @@ std::unique_ptr<OpenAlSink> OpenAlSink::open(std::string* why, Pull pull) {
     // Plain stereo at full gain: everything heard was placed by the mixer.
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.f);
-    const int blocks = pull == Pull::Thread ? kThreadBlocks : kPumpBlocks;
+    const int blocks = pull == Pull::Thread ? kThreadMostBlocks : kPumpBlocks;
+    s->queued_.store(pull == Pull::Thread ? kThreadBlocks : kPumpBlocks);
     s->buffers_.resize(static_cast<size_t>(blocks));
     alGenBuffers(blocks, s->buffers_.data());
     if (alGetError() != AL_NO_ERROR) {
@@ -182,7 +186,13 @@ void OpenAlSink::fill() {
         free_.push_back(b);
     }
     const ALsizei bytes = static_cast<ALsizei>(block_.size() * (float32_ ? sizeof(float) : sizeof(int16_t)));
-    while (!free_.empty()) {
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    // Ran dry since the last look (not the first start): keep one buffer more from now on.
+    int queued = queued_.load(std::memory_order_relaxed);
+    if (state != AL_PLAYING && started_ && queued < static_cast<int>(buffers_.size()))
+        queued_.store(++queued, std::memory_order_relaxed);
+    while (static_cast<int>(buffers_.size() - free_.size()) < queued) {
         const ALuint b = free_.back();
         free_.pop_back();
         mixer_->render(block_.data(), blockFrames_);
@@ -196,9 +206,10 @@ void OpenAlSink::fill() {
         alSourceQueueBuffers(source_, 1, &b);
     }
     // Started at first, and again after running dry (a stall longer than the queue).
-    ALint state = AL_STOPPED;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(source_);
+    if (state != AL_PLAYING) {
+        alSourcePlay(source_);
+        started_ = true;
+    }
 }
 
 void OpenAlSink::pump() {

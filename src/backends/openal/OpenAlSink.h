@@ -43,9 +43,9 @@ class OpenAlSink final : public platform::AudioSink {
     // The device's own clock: seconds of sound it has mixed since it opened (tests line the written
     // file up with it). 0 where the device cannot tell.
     double deviceSeconds() const;
-    // Frames in one queued buffer, and how many buffers are kept queued.
+    // Frames in one queued buffer, and how many buffers are kept queued now.
     uint32_t blockFrames() const { return blockFrames_; }
-    int blocks() const { return static_cast<int>(buffers_.size()); }
+    int blocks() const { return queued_.load(std::memory_order_relaxed); }
 
   private:
     OpenAlSink() = default;
@@ -65,6 +65,8 @@ class OpenAlSink final : public platform::AudioSink {
     uint32_t blockFrames_ = 240;
     bool float32_ = false;
     bool hasDisconnect_ = false;
+    bool started_ = false;
+    std::atomic<int> queued_{4};
     std::vector<float> block_;
     std::vector<int16_t> block16_;
     std::atomic<bool> quit_{false};
