@@ -84,12 +84,12 @@ SetThreadContext threadContext() {
     return set;
 }
 
-// Desktop: 5 ms buffers, four queued (at most 20 ms ahead of the device); each time the queue runs
-// dry (a busy machine kept the thread from its refill) one more is kept queued, up to twelve.
+// Desktop: 5 ms buffers, five queued (at most 25 ms ahead of the device); each time the queue runs
+// dry (a busy machine kept the thread from its refill) one more is kept queued, up to eight.
 // Browser: the page pumps once per animation frame, which may come 50 ms apart, so the queue
 // covers more (6 of 512 frames).
-constexpr int kThreadBlocks = 4;
-constexpr int kThreadMostBlocks = 12;
+constexpr int kThreadBlocks = 5;
+constexpr int kThreadMostBlocks = 8;
 constexpr int kPumpBlocks = 6;
 
 }  // namespace
@@ -224,8 +224,9 @@ void OpenAlSink::pump() {
 
 void OpenAlSink::run() {
     makeCurrent();
-    // Half a buffer between looks: a buffer is refilled at most that long after it was played.
-    const auto nap = std::chrono::microseconds(static_cast<int64_t>(500'000.0 * blockFrames_ / rate_));
+    // A quarter of a buffer between looks: a buffer is refilled at most that long after it was
+    // played, and a new sound waits no longer than that to be mixed.
+    const auto nap = std::chrono::microseconds(static_cast<int64_t>(250'000.0 * blockFrames_ / rate_));
     int looks = 0;
     while (!quit_.load(std::memory_order_acquire)) {
         if (++looks % 16 == 0 && !connected()) {

@@ -66,7 +66,7 @@ class OpenAlSink final : public platform::AudioSink {
     bool float32_ = false;
     bool hasDisconnect_ = false;
     bool started_ = false;
-    std::atomic<int> queued_{4};
+    std::atomic<int> queued_{5};
     std::vector<float> block_;
     std::vector<int16_t> block16_;
     std::atomic<bool> quit_{false};
