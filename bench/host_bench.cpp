@@ -32,7 +32,7 @@ class BenchReceiver : public platform::Component {
   public:
     static void bind(platform::KindBuilder<BenchReceiver>& k) {
         k.name("BenchReceiver");
-        k.op<&BenchReceiver::note>("note");
+        k.message<&BenchReceiver::note>("note");
     }
     void onCreate() override { scene().service<platform::HostBridge>().setMessageTarget(object().name()); }
     void note(std::string s) { heard += s.size(); }

@@ -42,7 +42,7 @@ void printSimUsage(std::FILE* to) {
 
 const char* soakUsage() {
     return "usage: farmhop soak [FRAMES] [--seed N]\n"
-           "The autopilot plays FRAMES frames (1000000) of runs and restarts; every few thousand frames the\n"
+           "The autopilot plays exactly FRAMES frames (1000000) of runs and restarts; a hundred times the\n"
            "live objects, components, named calls, listeners, pools and resident memory must stay flat.\n"
            "Exit status 0 when they did, 1 (with the figure that grew) when not.\n";
 }

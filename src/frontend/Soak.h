@@ -27,7 +27,10 @@ constexpr bool kUnderSanitizer = false;
 constexpr bool kUnderSanitizer = false;
 #endif
 
-constexpr int64_t kMinSoakFrames = 1000;
+// The fewest frames that warm up, whatever the share: the first runs start, pools fill, the level
+// cycles. A soak must run at least as many again to be judged.
+constexpr int64_t kMinSoakWarmFrames = 3000;
+constexpr int64_t kMinSoakFrames = 5000;
 constexpr int64_t kMaxSoakFrames = 100'000'000;
 // Runs the soak may restart after the autopilot got stuck in them, before it gives up.
 constexpr int kMaxSoakRestarts = 100;
@@ -35,7 +38,9 @@ constexpr int kMaxSoakRestarts = 100;
 struct SoakOptions {
     int64_t frames = 1'000'000;
     uint64_t seed = 1;
-    int64_t sampleEvery = 5000;  // frames between two samples
+    // Frames between two samples; 0: a hundredth of the frames, from 50 to 5000, so that a short
+    // soak is sampled as densely as its length allows.
+    int64_t sampleEvery = 0;
     // The share of the frames that warms up: pools fill, the level cycles, the allocator settles.
     double warmShare = 0.2;
     // Runs after every frame (tests inject a leak here to see the soak catch it).
@@ -58,15 +63,19 @@ struct SoakSample {
 
 struct SoakReport {
     std::vector<SoakSample> samples;
-    SoakSample warm;  // the highest of each figure while warming up
-    SoakSample peak;  // the highest of each figure afterwards
+    SoakSample warm;       // the highest of each figure while warming up
+    SoakSample warmSwing;  // how far each figure swung around its trend while warming up
+    SoakSample peak;       // the highest of each figure afterwards
     int runs = 0;
-    int restarts = 0;   // runs the autopilot could not end, restarted by the soak
-    std::string error;  // empty when every figure stayed flat; else the figure that grew
+    int restarts = 0;           // runs the autopilot could not end, restarted by the soak
+    bool trendChecked = false;  // the soak was long enough to compare averages as well
+    std::string error;          // empty when every figure stayed flat; else the figure that grew
 };
 
-// The bound a figure may rise by above its warm-up high.
-int64_t soakAllowance(int64_t warmHigh, bool memory);
+// Frames that warm up in a soak of `frames` frames.
+int64_t soakWarmFrames(int64_t frames, double warmShare);
+// The bound a figure may rise by above its warm-up high, given how far it swung then.
+int64_t soakAllowance(int64_t warmHigh, int64_t warmSwing, bool memory);
 // The bound the average of the last quarter of the samples may rise by above the first's.
 double soakTrendAllowance(double firstMean, bool memory);
 

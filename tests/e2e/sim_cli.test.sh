@@ -46,7 +46,7 @@ run_sim --bot --dt 10 --scene "$MINI_SCENE"
 expect_rc 2
 expect_stderr "the autopilot plays frames of at most 0.1 s"
 "$FARMHOP" soak 5 >/dev/null 2>"$TMP/err" && fail "soak took 5 frames"
-grep -q "FRAMES must be a whole number from 1000" "$TMP/err" || fail "soak's bound unnamed: $(cat "$TMP/err")"
+grep -q "FRAMES must be a whole number from 5000" "$TMP/err" || fail "soak's bound unnamed: $(cat "$TMP/err")"
 
 # Settings trouble is said on standard error, once each, quiet or not: folders made for the
 # file and a file that cannot be written (settings_store.test.sh has the rest).

@@ -49,7 +49,7 @@ class HostInbox : public Component {
     }
     template <int... I>
     static void bindAll(KindBuilder<HostInbox>& k, std::integer_sequence<int, I...>) {
-        (k.template op<&HostInbox::take<I>>(kNames[I]), ...);
+        (k.template message<&HostInbox::take<I>>(kNames[I]), ...);
     }
 };
 

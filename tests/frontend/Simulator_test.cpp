@@ -21,7 +21,7 @@ class SimTestCounter : public Component {
         k.name("SimTestCounter");
         k.op<&SimTestCounter::bump>("bump");
         k.op<&SimTestCounter::bumpBy>("bump");
-        k.op<&SimTestCounter::hello>("hello");
+        k.message<&SimTestCounter::hello>("hello");
     }
     void onCreate() override {
         if (object().name() == "Receiver") scene().service<HostBridge>().setMessageTarget("Receiver");

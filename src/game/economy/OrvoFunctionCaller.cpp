@@ -42,21 +42,21 @@ int32_t parseHostInt(std::string_view text) {
 
 void OrvoFunctionCaller::bind(platform::KindBuilder<OrvoFunctionCaller>& k) {
     k.name("OrvoFunctionCaller");
-    k.op<&OrvoFunctionCaller::setEntries>("setEntries");
-    k.op<&OrvoFunctionCaller::updateEntryUI>("updateEntryUI");
-    k.op<&OrvoFunctionCaller::setCountry>("setCountry");
-    k.op<&OrvoFunctionCaller::setDoubleReward>("setDoubleReward");
-    k.op<&OrvoFunctionCaller::clearDoubleReward>("clearDoubleReward");
-    k.op<&OrvoFunctionCaller::setRewardedVideo>("setRewardedVideo");
-    k.op<&OrvoFunctionCaller::clearRewardedVideo>("clearRewardedVideo");
-    k.op<&OrvoFunctionCaller::setMaxHp>("setMaxHp");
-    k.op<&OrvoFunctionCaller::setRefillPeriod>("setRefillPeriod");
-    k.op<&OrvoFunctionCaller::hpNumSync>("hpNumSync");
-    k.op<&OrvoFunctionCaller::hpTimeSync>("hpTimeSync");
-    k.op<&OrvoFunctionCaller::gamePause>("gamePause");
-    k.op<&OrvoFunctionCaller::gameResume>("gameResume");
-    k.op<&OrvoFunctionCaller::lifeRecover>("lifeRecover");
-    k.op<&OrvoFunctionCaller::onRewardedVideoCompleted>("onRewardedVideoCompleted");
+    k.message<&OrvoFunctionCaller::setEntries>("setEntries");
+    k.message<&OrvoFunctionCaller::updateEntryUI>("updateEntryUI");
+    k.message<&OrvoFunctionCaller::setCountry>("setCountry");
+    k.message<&OrvoFunctionCaller::setDoubleReward>("setDoubleReward");
+    k.message<&OrvoFunctionCaller::clearDoubleReward>("clearDoubleReward");
+    k.message<&OrvoFunctionCaller::setRewardedVideo>("setRewardedVideo");
+    k.message<&OrvoFunctionCaller::clearRewardedVideo>("clearRewardedVideo");
+    k.message<&OrvoFunctionCaller::setMaxHp>("setMaxHp");
+    k.message<&OrvoFunctionCaller::setRefillPeriod>("setRefillPeriod");
+    k.message<&OrvoFunctionCaller::hpNumSync>("hpNumSync");
+    k.message<&OrvoFunctionCaller::hpTimeSync>("hpTimeSync");
+    k.message<&OrvoFunctionCaller::gamePause>("gamePause");
+    k.message<&OrvoFunctionCaller::gameResume>("gameResume");
+    k.message<&OrvoFunctionCaller::lifeRecover>("lifeRecover");
+    k.message<&OrvoFunctionCaller::onRewardedVideoCompleted>("onRewardedVideoCompleted");
 }
 
 void OrvoFunctionCaller::onCreate() {

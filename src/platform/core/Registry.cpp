@@ -59,6 +59,13 @@ std::vector<const OperationInfo*> KindInfo::operations(std::string_view n) const
     return out;
 }
 
+std::vector<const OperationInfo*> KindInfo::allOperations() const {
+    std::vector<const OperationInfo*> out =
+        base_ ? base_->allOperations() : std::vector<const OperationInfo*>{};
+    for (const auto& o : ops_) out.push_back(&o);
+    return out;
+}
+
 // Both lookups walk the kinds from this one to its bases without building the operations list:
 // they run at every named call and message. The first match of an argument kind is the derived
 // kind's, which shadows the bases' of the same argument kind, as in operations().

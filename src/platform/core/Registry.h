@@ -11,7 +11,10 @@
 //         k.op<&CarFactory::Init>("Init");
 //     }
 //
-// and kindOf<CarFactory>() builds and registers the kind on first use.
+// and kindOf<CarFactory>() builds and registers the kind on first use. An operation bound with
+// `message` instead of `op` is also a host message: the host bridge delivers a host message only
+// to such operations (taking the text, or nothing), never to an ordinary operation, whatever the
+// host names.
 #pragma once
 
 #include "platform/core/Value.h"
@@ -92,6 +95,7 @@ class LoadContext {
 struct OperationInfo {
     std::string name;
     ValueKind arg = ValueKind::None;
+    bool hostMessage = false;  // bound with `message`: the host may reach it
     const KindInfo* owner = nullptr;
     // The value has already been converted to `arg`.
     void (*invoke)(Component& target, const Value& arg) = nullptr;
@@ -125,6 +129,8 @@ class KindInfo {
     const OperationInfo* findOperation(std::string_view name) const;
     const OperationInfo* findOperation(std::string_view name, ValueKind arg) const;
     std::vector<const OperationInfo*> operations(std::string_view name) const;
+    // Own and inherited operations (base first), every argument kind.
+    std::vector<const OperationInfo*> allOperations() const;
     const std::vector<const KindInfo*>& companions() const { return companions_; }
 
     std::unique_ptr<Component> create() const;
@@ -261,6 +267,18 @@ class KindBuilder {
             };
         }
         info_.ops_.push_back(std::move(o));
+        return *this;
+    }
+    // An operation that is also a host message; it takes the message's text or nothing.
+    template <auto Method>
+    KindBuilder& message(std::string n) {
+        using F = detail::MemberFn<decltype(Method)>;
+        if constexpr (F::arity == 1)
+            static_assert(
+                std::is_same_v<std::decay_t<std::tuple_element_t<0, typename F::Args>>, std::string>,
+                "a host message takes its text as a string, or nothing");
+        op<Method>(std::move(n));
+        info_.ops_.back().hostMessage = true;
         return *this;
     }
 

@@ -132,9 +132,11 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
     size_t takerCount = 0;
     for (const auto& c : components) {
         if (c->destroyed()) continue;
+        // Only operations bound as host messages: the host reaches those and nothing else of
+        // the object, however it names what it sends.
         const OperationInfo* op = c->kind().findOperation(method, ValueKind::String);
-        if (!op) op = c->kind().findOperation(method, ValueKind::None);
-        if (op) takers[takerCount++] = Taker(Ref<Component>(c.get()), op);
+        if (!op || !op->hostMessage) op = c->kind().findOperation(method, ValueKind::None);
+        if (op && op->hostMessage) takers[takerCount++] = Taker(Ref<Component>(c.get()), op);
     }
     if (takerCount == 0) {
         log(fmt::format("host message {} to {}: no component there has that operation; dropped",

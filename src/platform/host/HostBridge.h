@@ -6,11 +6,13 @@
 // Messages: the host posts named messages with one text argument for a named scene object, from
 // any thread, into a mutex-guarded queue. In the frame's host-message stage the bridge first
 // updates the backend, then delivers what was queued, in arrival order, on the main thread: each
-// message becomes a call of the operation of that name, through the registry, of the components
-// of the first live object with the target name — with the text as its argument when the
-// operation takes a string, or without one when it takes none (the text is then discarded). The
-// text is handed over as it is: it is never evaluated, parsed or used to build a path here. A
-// message for an unknown object or operation is logged and dropped and changes nothing else.
+// message becomes a call of the host-message operation of that name (bound with `message`, see
+// Registry.h), through the registry, of the components of the first live object with the target
+// name — with the text as its argument when the operation takes a string, or without one when it
+// takes none (the text is then discarded). Ordinary operations of those components are never
+// reached by a message. The text is handed over as it is: it is never evaluated, parsed or used
+// to build a path here. A message for an unknown object, or one that no host-message operation
+// there takes, is logged and dropped and changes nothing else.
 //
 // Observers see every call the game makes on the host and every message delivered to a
 // component (the simulator prints both).

@@ -12,16 +12,21 @@ using platform::HostBridge;
 using platform::HostCallRecord;
 using platform::LogCapture;
 
-// A receiver with one operation that takes the message text and one that takes nothing.
+// A receiver with one message that takes the text and one that takes nothing, and ordinary
+// operations that no message may reach: one of another name, one that shares a message's name.
 class Inbox : public platform::Component {
   public:
     static void bind(platform::KindBuilder<Inbox>& k) {
         k.name("HostTestInbox");
-        k.op<&Inbox::note>("note");
-        k.op<&Inbox::ping>("ping");
+        k.message<&Inbox::note>("note");
+        k.message<&Inbox::ping>("ping");
+        k.op<&Inbox::payOut>("payOut");
+        k.op<&Inbox::pingWith>("ping");
     }
     void note(std::string s) { got.push_back("note:" + s); }
     void ping() { got.push_back("ping"); }
+    void payOut() { got.push_back("paid"); }
+    void pingWith(std::string s) { got.push_back("ping:" + s); }
     std::vector<std::string> got;
 };
 
@@ -127,7 +132,7 @@ class Forwarder : public platform::Component {
   public:
     static void bind(platform::KindBuilder<Forwarder>& k) {
         k.name("HostTestForwarder");
-        k.op<&Forwarder::forward>("forward");
+        k.message<&Forwarder::forward>("forward");
     }
     void forward(std::string s) {
         auto& bridge = scene().service<HostBridge>();
@@ -178,6 +183,8 @@ TEST(HostBridge, MessagesNobodyTakesAreLoggedAndDroppedAndTextIsPassedAsItIs) {
     t.bridge.post("Nobody", "note", "x");
     t.bridge.postToReceiver("unknownOp", "y");
     t.bridge.postToReceiver("ping", "discarded");
+    t.bridge.postToReceiver("payOut", "");
+    t.bridge.post("Receiver", "payOut", "");
     t.bridge.postToReceiver("note", "../../etc/passwd; $(rm -rf /)\n%s");
     t.scene.frame(1.f / 60.f);
     EXPECT_EQ(t.inbox.got, (std::vector<std::string>{"ping", "note:../../etc/passwd; $(rm -rf /)\n%s"}));
@@ -187,7 +194,9 @@ TEST(HostBridge, MessagesNobodyTakesAreLoggedAndDroppedAndTextIsPassedAsItIs) {
         logs.lines(),
         (std::vector<std::string>{
             "host message \"note\" to \"Nobody\": no such object; dropped",
-            "host message \"unknownOp\" to \"Receiver\": no component there has that operation; dropped"}));
+            "host message \"unknownOp\" to \"Receiver\": no component there has that operation; dropped",
+            "host message \"payOut\" to \"Receiver\": no component there has that operation; dropped",
+            "host message \"payOut\" to \"Receiver\": no component there has that operation; dropped"}));
 }
 
 TEST(HostBridge, HostObjectLaunchedByTheFrontEndIsStartedOnceAndReturnedByTheGetter) {
