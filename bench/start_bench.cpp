@@ -9,6 +9,9 @@
 //   SceneReadParseLibrary  the same with the JSON library's parser
 //   SceneBuild             loading the game scene into a fresh scene with every file cached:
 //                          building the objects, components and field values alone
+//   VersionStartup         `farmhop version` run to its end, against /bin/true in the same run
+//                          (each started the same way, alternating, the median of each), and
+//                          the shared libraries the version's process maps
 #include "frontend/Simulator.h"
 #include "platform/core/Scene.h"
 #include "platform/resources/Resources.h"
@@ -19,6 +22,13 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -151,6 +161,54 @@ void BM_SceneBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond);
+
+// Wall time of starting `argv` and waiting for its end, its output thrown away; < 0 on failure.
+double timedRun(const std::vector<const char*>& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    const bool ok =
+        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+}
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_VersionStartup(benchmark::State& state) {
+    const std::vector<const char*> ours = {FARMHOP_BINARY, "version", nullptr}, bare = {"/bin/true", nullptr};
+    std::vector<double> o, b;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            b.push_back(timedRun(bare));
+            o.push_back(timedRun(ours));
+        }
+    }
+    if (std::count_if(o.begin(), o.end(), [](double t) { return t < 0; }) > 0) {
+        state.SkipWithError("farmhop version failed");
+        return;
+    }
+    const double mo = medianOf(o), mb = medianOf(b);
+    state.counters["version_ms"] = mo * 1e3;
+    state.counters["true_ms"] = mb * 1e3;
+    state.counters["version_vs_true"] = mb > 0 ? mo / mb : 0;
+    // The libraries it maps, read from the loader's own list of what it loaded.
+    std::string cmd = std::string("LD_TRACE_LOADED_OBJECTS=1 ") + FARMHOP_BINARY + " | grep -c '=>'";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        int n = 0;
+        if (std::fscanf(p, "%d", &n) == 1) state.counters["shared_libraries"] = n;
+        pclose(p);
+    }
+}
+BENCHMARK(BM_VersionStartup)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // no display), `sim` (the headless simulator, driven by a script or the autopilot), `soak` (the
 // autopilot for a million frames, checking that nothing grows), `version` and `help`. Each command is one
 // entry of the table in main(): its usage text and its function.
+#include "WindowModule.h"
 #include "frontend/Autopilot.h"
 #include "frontend/DesktopHost.h"
 #include "frontend/Recorder.h"
@@ -251,7 +252,7 @@ int runPlay(const Args& args) {
             return installJavaHost(sim, o);
         };
     std::string whyNot;
-    int status = frontend::runWindow(options, &whyNot);
+    int status = farmhop_app::runWindowModule(options, &whyNot);
     if (status != -1) return status;
     // No window: on a server, playing is watching the autopilot play a few runs.
     std::fprintf(stderr, "farmhop: no window (%s): playing headless autopilot runs instead\n",

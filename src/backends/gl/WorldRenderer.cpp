@@ -12,6 +12,12 @@ namespace gl {
 
 namespace {
 
+// Boxes are flat-faced: every corner of a face has the face's normal, so the light on a face and
+// its lit colour are the same at each of its pixels and are worked out once per corner. What
+// changes across a face is handed on as values that interpolate exactly: the offset from the eye (the fog
+// takes its length per pixel) and the side faces' darkening toward the ground, linear in height, clamped per
+// pixel. Water boxes (a colour alpha below 1) go through the second fragment shader, which adds their ripples
+// per pixel; the opaque rest pays for none of it.
 const char* kBoxVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -20,49 +26,67 @@ layout(location = 3) in vec4 iRow1;
 layout(location = 4) in vec4 iRow2;
 layout(location = 5) in vec4 iColor;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-    vec4 p = vec4(aPosition, 1.0);
-    vWorld = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
-    vNormal = vec3(dot(iRow0.xyz, aNormal), dot(iRow1.xyz, aNormal), dot(iRow2.xyz, aNormal));
-    vColor = iColor;
-    gl_Position = uViewProjection * vec4(vWorld, 1.0);
-}
-)";
-
-const char* kBoxFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
 uniform vec3 uEye;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
+out vec3 vLit;
+out vec3 vLight;
+out vec3 vFromEye;
+out float vContact;
+out vec3 vWater;
+void main() {
+    vec4 p = vec4(aPosition, 1.0);
+    vec3 world = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
+    vec3 n = normalize(vec3(dot(iRow0.xyz, aNormal), dot(iRow1.xyz, aNormal), dot(iRow2.xyz, aNormal)));
+    float diffuse = max(dot(n, uLightDir), 0.0);
+    vLight = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) + uLightColor * diffuse;
+    vLit = iColor.rgb * vLight;
+    // Side faces darken toward the ground, so things sit on it; tops and bottoms do not.
+    vContact = abs(n.y) <= 0.5 ? world.y * 2.2 + 0.15 : 1.0;
+    vFromEye = world - uEye;
+    vWater = vec3(world.x, world.z, n.y);
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+// The opaque boxes' pixels: the face's light, the darkening and the fog.
+const char* kBoxFragment = R"(#version 300 es
+precision highp float;
+in vec3 vLit;
+in vec3 vFromEye;
+in float vContact;
 uniform vec3 uFogColor;
-uniform vec2 uFog;
+uniform vec3 uFog;
+out vec4 fragColor;
+void main() {
+    vec3 color = vLit * (0.78 + 0.22 * clamp(vContact, 0.0, 1.0));
+    float fog = clamp((length(vFromEye) - uFog.x) * uFog.z, 0.0, 1.0);
+    fragColor = vec4(mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog)), 1.0);
+}
+)";
+
+// Water's pixels: two slow crossing ripples brighten and darken the surface, with small glints
+// on its top.
+const char* kWaterFragment = R"(#version 300 es
+precision highp float;
+in vec3 vLit;
+in vec3 vLight;
+in vec3 vFromEye;
+in float vContact;
+in vec3 vWater;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
 uniform float uTime;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 base = vColor.rgb;
-    if (vColor.a < 0.99) {
-        // Water: two slow crossing ripples brighten and darken the surface, with small glints.
-        float a = sin(vWorld.x * 2.7 + uTime * 1.6) * sin(vWorld.z * 1.9 - uTime * 1.1);
-        float b = sin((vWorld.x - vWorld.z) * 4.3 + uTime * 2.3);
-        float s = 0.6 * a + 0.4 * b;
-        base *= 0.94 + 0.1 * s;
-        base += vec3(0.22) * smoothstep(0.62, 0.9, s) * step(0.5, n.y);
-    }
-    float diffuse = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    // Side faces darken toward the ground, so things sit on it.
-    float contact = mix(1.0, mix(0.78, 1.0, clamp(vWorld.y * 2.2 + 0.15, 0.0, 1.0)), step(abs(n.y), 0.5));
-    vec3 color = base * (ambient + uLightColor * diffuse) * contact;
-    float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+    float a = sin(vWater.x * 2.7 + uTime * 1.6) * sin(vWater.y * 1.9 - uTime * 1.1);
+    float b = sin((vWater.x - vWater.y) * 4.3 + uTime * 2.3);
+    float s = 0.6 * a + 0.4 * b;
+    vec3 lit = vLit * (0.94 + 0.1 * s) + vLight * (0.22 * smoothstep(0.62, 0.9, s) * step(0.5, vWater.z));
+    vec3 color = lit * (0.78 + 0.22 * clamp(vContact, 0.0, 1.0));
+    float fog = clamp((length(vFromEye) - uFog.x) * uFog.z, 0.0, 1.0);
     fragColor = vec4(mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog)), 1.0);
 }
 )";
@@ -173,13 +197,13 @@ WorldRenderer::~WorldRenderer() {
 
 void WorldRenderer::release() {
     if (!hasCurrentContext()) return;  // the context (and everything in it) is gone already
-    for (GLuint p : {boxProgram_, shadowProgram_, skyProgram_})
+    for (GLuint p : {boxProgram_, waterProgram_, shadowProgram_, skyProgram_})
         if (p) glDeleteProgram(p);
     GLuint vaos[] = {boxVao_, shadowVao_, skyVao_};
     glDeleteVertexArrays(3, vaos);
     GLuint buffers[] = {cubeVbo_, cubeIbo_, boxInstances_, quadVbo_, shadowInstances_};
     glDeleteBuffers(5, buffers);
-    boxProgram_ = shadowProgram_ = skyProgram_ = 0;
+    boxProgram_ = waterProgram_ = shadowProgram_ = skyProgram_ = 0;
     boxVao_ = shadowVao_ = skyVao_ = 0;
     cubeVbo_ = cubeIbo_ = boxInstances_ = quadVbo_ = shadowInstances_ = 0;
     ready_ = false;
@@ -208,20 +232,23 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
 
     boxProgram_ = buildProgram("box shader", kBoxVertex, kBoxFragment, &problem);
     if (!boxProgram_) return fail(problem);
+    waterProgram_ = buildProgram("water shader", kBoxVertex, kWaterFragment, &problem);
+    if (!waterProgram_) return fail(problem);
     shadowProgram_ = buildProgram("shadow shader", kShadowVertex, kShadowFragment, &problem);
     if (!shadowProgram_) return fail(problem);
     skyProgram_ = buildProgram("sky shader", kSkyVertex, kSkyFragment, &problem);
     if (!skyProgram_) return fail(problem);
 
-    boxU_ = {glGetUniformLocation(boxProgram_, "uViewProjection"),
-             glGetUniformLocation(boxProgram_, "uEye"),
-             glGetUniformLocation(boxProgram_, "uLightDir"),
-             glGetUniformLocation(boxProgram_, "uLightColor"),
-             glGetUniformLocation(boxProgram_, "uSkyAmbient"),
-             glGetUniformLocation(boxProgram_, "uGroundAmbient"),
-             glGetUniformLocation(boxProgram_, "uFogColor"),
-             glGetUniformLocation(boxProgram_, "uFog"),
-             glGetUniformLocation(boxProgram_, "uTime")};
+    for (auto [program, u] : {std::pair{boxProgram_, &boxU_}, std::pair{waterProgram_, &waterU_}})
+        *u = {glGetUniformLocation(program, "uViewProjection"),
+              glGetUniformLocation(program, "uEye"),
+              glGetUniformLocation(program, "uLightDir"),
+              glGetUniformLocation(program, "uLightColor"),
+              glGetUniformLocation(program, "uSkyAmbient"),
+              glGetUniformLocation(program, "uGroundAmbient"),
+              glGetUniformLocation(program, "uFogColor"),
+              glGetUniformLocation(program, "uFog"),
+              glGetUniformLocation(program, "uTime")};
     shadowU_ = {glGetUniformLocation(shadowProgram_, "uViewProjection"),
                 glGetUniformLocation(shadowProgram_, "uY"),
                 glGetUniformLocation(shadowProgram_, "uColor"),
@@ -306,11 +333,14 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
     glScissor(vp.x, vp.y, vp.width, vp.height);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.f);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
 
-    if (frame_.view.hasCamera && !frame_.boxes.empty()) {
-        const glm::vec2 fog(frame_.view.fogStart, frame_.view.fogEnd);
+    if (!frame_.view.hasCamera || frame_.boxes.empty()) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        const float fogSpan = frame_.view.fogEnd - frame_.view.fogStart;
+        const glm::vec3 fog(frame_.view.fogStart, frame_.view.fogEnd, fogSpan > 0.f ? 1.f / fogSpan : 0.f);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         // Models are wound counter-clockwise in the scene's (left-handed) axes; seen through the
@@ -319,18 +349,17 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);
 
-        glUseProgram(boxProgram_);
-        glUniformMatrix4fv(boxU_.viewProjection, 1, GL_FALSE, glm::value_ptr(frame_.view.viewProjection));
-        glUniform3fv(boxU_.eye, 1, glm::value_ptr(frame_.view.eye));
-        const glm::vec3 lightDir = glm::normalize(glm::vec3(-0.5f, 1.f, -0.3f));
-        glUniform3fv(boxU_.lightDir, 1, glm::value_ptr(lightDir));
-        const glm::vec3 light = light_ * kSunStrength;
-        glUniform3fv(boxU_.lightColor, 1, glm::value_ptr(light));
-        glUniform3fv(boxU_.skyAmbient, 1, glm::value_ptr(skyAmbient_));
-        glUniform3fv(boxU_.groundAmbient, 1, glm::value_ptr(groundAmbient_));
-        glUniform3fv(boxU_.fogColor, 1, glm::value_ptr(horizon_));
-        glUniform2fv(boxU_.fog, 1, glm::value_ptr(fog));
-        glUniform1f(boxU_.time, static_cast<float>(scene.time()));
+        // Water boxes after the opaque ones, each kind keeping its order, in one buffer.
+        water_.clear();
+        size_t opaque = 0;
+        for (const BoxInstance& b : frame_.boxes) {
+            if ((b.color >> 24) == 0xffu)
+                frame_.boxes[opaque++] = b;
+            else
+                water_.push_back(b);
+        }
+        frame_.boxes.resize(opaque);
+        frame_.boxes.insert(frame_.boxes.end(), water_.begin(), water_.end());
 
         glBindBuffer(GL_ARRAY_BUFFER, boxInstances_);
         const size_t bytes = frame_.boxes.size() * sizeof(BoxInstance);
@@ -339,9 +368,28 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(boxCapacity_), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), frame_.boxes.data());
         glBindVertexArray(boxVao_);
-        glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
-                                static_cast<GLsizei>(frame_.boxes.size()));
-        ++stats_.drawCalls;
+        const glm::vec3 lightDir = glm::normalize(glm::vec3(-0.5f, 1.f, -0.3f));
+        const glm::vec3 light = light_ * kSunStrength;
+        auto drawBoxes = [&](GLuint program, const BoxUniforms& u, size_t first, size_t count) {
+            if (count == 0) return;
+            glUseProgram(program);
+            glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(frame_.view.viewProjection));
+            glUniform3fv(u.eye, 1, glm::value_ptr(frame_.view.eye));
+            glUniform3fv(u.lightDir, 1, glm::value_ptr(lightDir));
+            glUniform3fv(u.lightColor, 1, glm::value_ptr(light));
+            glUniform3fv(u.skyAmbient, 1, glm::value_ptr(skyAmbient_));
+            glUniform3fv(u.groundAmbient, 1, glm::value_ptr(groundAmbient_));
+            glUniform3fv(u.fogColor, 1, glm::value_ptr(horizon_));
+            glUniform3fv(u.fog, 1, glm::value_ptr(fog));
+            if (u.time >= 0) glUniform1f(u.time, static_cast<float>(scene.time()));
+            setInstanceOffset(first);
+            glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
+                                    static_cast<GLsizei>(count));
+            ++stats_.drawCalls;
+        };
+        drawBoxes(boxProgram_, boxU_, 0, opaque);
+        drawBoxes(waterProgram_, waterU_, opaque, water_.size());
+        if (!water_.empty()) setInstanceOffset(0);
         glDisable(GL_CULL_FACE);
 
         if (!frame_.shadows.empty()) {
@@ -354,7 +402,7 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glUniform1f(shadowU_.y, kGroundTop + 0.015f);
             glUniform3fv(shadowU_.color, 1, glm::value_ptr(shadowColor_));
             glUniform3fv(shadowU_.eye, 1, glm::value_ptr(frame_.view.eye));
-            glUniform2fv(shadowU_.fog, 1, glm::value_ptr(fog));
+            glUniform2f(shadowU_.fog, frame_.view.fogStart, frame_.view.fogEnd);
             glBindBuffer(GL_ARRAY_BUFFER, shadowInstances_);
             const size_t sbytes = frame_.shadows.size() * sizeof(ShadowInstance);
             if (sbytes > shadowCapacity_) shadowCapacity_ = sbytes + sbytes / 2;
@@ -366,11 +414,9 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
-        // The sky last, at the far plane, only where nothing else was drawn: software rasterizers
-        // then shade each pixel once. Before there is a world to draw, the sky is
+        // The sky last, at the far plane, only where nothing else was drawn: software
+        // rasterizers then shade each pixel once. Before there is a world to draw, the sky is
         // drawWorld()'s.
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glUseProgram(skyProgram_);
         glUniform3fv(skyU_.top, 1, glm::value_ptr(sky_));
@@ -386,6 +432,18 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+// Points the box VAO's per-instance attributes at instance `first` of the bound instance buffer
+// (GL ES 3.0 has no base instance).
+void WorldRenderer::setInstanceOffset(size_t first) {
+    const size_t at = first * sizeof(BoxInstance);
+    for (GLuint i = 0; i < 3; ++i)
+        glVertexAttribPointer(
+            2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BoxInstance),
+            reinterpret_cast<void*>(at + offsetof(BoxInstance, rows) + i * sizeof(glm::vec4)));
+    glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BoxInstance),
+                          reinterpret_cast<void*>(at + offsetof(BoxInstance, color)));
 }
 
 void drawWorld(WorldRenderer& world, UiRenderer& ui, const platform::Scene& scene, Viewport vp) {

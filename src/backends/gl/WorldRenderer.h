@@ -73,7 +73,7 @@ class WorldRenderer {
 
   private:
     void release();
-    bool uploadBoxes();
+    void setInstanceOffset(size_t first);
 
     bool ready_ = false;
     bool skyDrawn_ = false;
@@ -81,16 +81,17 @@ class WorldRenderer {
     platform::Palette palette_;
     WorldFrameBuilder builder_{palette_};
     WorldFrame frame_;
+    std::vector<BoxInstance> water_;  // the frame's water boxes, set aside while the rest is packed
     WorldFrameStats stats_;
 
-    GLuint boxProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+    GLuint boxProgram_ = 0, waterProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
     GLuint boxVao_ = 0, shadowVao_ = 0, skyVao_ = 0;
     GLuint cubeVbo_ = 0, cubeIbo_ = 0, boxInstances_ = 0, quadVbo_ = 0, shadowInstances_ = 0;
     size_t boxCapacity_ = 0, shadowCapacity_ = 0;
 
     struct BoxUniforms {
         GLint viewProjection, eye, lightDir, lightColor, skyAmbient, groundAmbient, fogColor, fog, time;
-    } boxU_{};
+    } boxU_{}, waterU_{};
     struct ShadowUniforms {
         GLint viewProjection, y, color, eye, fogColor, fog;
     } shadowU_{};
