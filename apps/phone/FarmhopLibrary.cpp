@@ -3,12 +3,15 @@
 // its host reached through JNI) and returns its handle, which every later lifecycle call names.
 // All of them run on the game's thread, the one that called create; only sendMessage may come
 // from any thread. Nothing of a game outlives its destroy: the next create starts afresh.
+#include "backends/aaudio/AAudioSink.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "backends/jni/Jni.h"
 #include "backends/jni/JniHost.h"
 #include "frontend/EmbeddedGame.h"
+#include "platform/core/Context.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Resources.h"
 
 #include <jni.h>
 
@@ -141,6 +144,12 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, js
         jobject loader = getLoader ? env->CallObjectMethod(nativeClass, getLoader) : nullptr;
         if (jni::failed(env, "farmhop: create: the app's class loader")) loader = nullptr;
         g->game->setHostBackend(std::make_unique<jni::JniHost>(loadedBy, loader));
+        {
+            // Sound through the engine's mixer on an AAudio stream; without one the game plays on
+            // silently, which is said once in the game's log.
+            platform::Context::Use use(g->game->scene());
+            g->game->simulator().setAudioBackend(backends::openPhoneAudio(platform::Resources::current()));
+        }
         std::string error;
         if (!g->game->start(&error)) {
             platform::log(fmt::format("farmhop: create: the game could not start: {}", error));
