@@ -8,6 +8,7 @@
 #include "backends/openal/OpenAlSink.h"
 #include "backends/web/WebInput.h"
 #include "backends/web/WebStorage.h"
+#include "frontend/SaveNotice.h"
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
 #include "frontend/SoundSettings.h"
@@ -73,6 +74,7 @@ struct Page {
     gl::WorldRenderer world;
     gl::UiRenderer ui;
     frontend::SoundSettings soundSettings;
+    frontend::SaveNotice saveNotice;
     platform::MixerBackend* sound = nullptr;    // owned by the simulator's audio; null when silent
     backends::OpenAlSink* soundSink = nullptr;  // the sound's, pumped once a frame
     std::optional<nlohmann::json> synthData;    // the clip descriptions, until every clip is made
@@ -111,6 +113,9 @@ void draw() {
     glViewport(0, 0, page->width, page->height);
     gl::drawWorld(page->world, page->ui, page->sim->scene(), viewport);
     page->ui.draw(page->sim->scene(), page->width, page->height);
+    if (const std::string* notice =
+            page->saveNotice.update(platform::settings(), emscripten_get_now() / 1000.0))
+        page->ui.drawBanner(*notice, page->width, page->height);
 }
 
 // The keys the window knows besides the game's own: n mutes and unmutes (kept in the settings),

@@ -7,6 +7,7 @@
 #include "backends/openal/OpenAlSink.h"
 #include "frontend/Autopilot.h"
 #include "frontend/Recorder.h"
+#include "frontend/SaveNotice.h"
 #include "frontend/Simulator.h"
 #include "frontend/SoundSettings.h"
 #include "platform/audio/AudioSystem.h"
@@ -233,6 +234,7 @@ class App final : public glfwbackend::WindowEvents {
     RecordingFile recording_;
     std::vector<KeyBinding> keys_;
     SoundSettings sound_;
+    SaveNotice saveNotice_;
     bool focused_ = true;
     bool iconified_ = false;
     bool closed_ = false;
@@ -264,6 +266,12 @@ void App::draw() {
     gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
     if (!firstFrameReported_) trace_.mark("world drawn");
     ui_.draw(sim_->scene(), w, h);
+    {
+        platform::Context::Use use(sim_->scene());
+        const double now = std::chrono::duration<double>(Clock::now() - kProcessStart).count();
+        if (const std::string* notice = saveNotice_.update(platform::settings(), now))
+            ui_.drawBanner(*notice, w, h);
+    }
     if (!firstFrameReported_) trace_.mark("screens drawn");
 }
 

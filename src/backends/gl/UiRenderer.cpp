@@ -681,6 +681,21 @@ void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
     submit(width, height);
 }
 
+void UiRenderer::drawBanner(const std::string& notice, int width, int height) {
+    finishJobs();
+    if (!ready_ || width <= 0 || height <= 0 || notice.empty()) return;
+    vertices_.clear();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float px = std::clamp(std::min(w, h) * 0.032f, 13.f, 28.f);
+    const float stripHeight = px * 3.f;  // room for a second line when the text wraps
+    // At the bottom: the lives, the coins and the score stay in sight at the top.
+    const Rect strip{0.f, 0.f, w, stripHeight};
+    image(strip, {}, Color{0.10f, 0.05f, 0.04f, 0.80f}, 1.f);
+    const Rect inner{px, strip.y, w - 2.f * px, stripHeight};
+    text(inner, notice, px, Color{1.f, 0.93f, 0.80f, 1.f}, TextAnchor::MiddleCenter);
+    submit(width, height);
+}
+
 bool UiRenderer::drawBackdrop(const Color& top, const Color& horizon, int width, int height) {
     if (!ready_ || width <= 0 || height <= 0) return false;
     vertices_.clear();

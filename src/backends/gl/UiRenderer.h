@@ -81,6 +81,9 @@ class UiRenderer {
     // A notice over everything drawn so far (the window's "Paused"): the screen dimmed, the text
     // large in the middle.
     void drawNotice(const std::string& text, int width, int height);
+    // A small strip across the bottom of the screen with one line (or two) of `text`, over
+    // whatever was drawn: a notice to the player that leaves the game playable.
+    void drawBanner(const std::string& text, int width, int height);
     // Fills the framebuffer with the sky behind the world: `horizon` at the bottom edge, rising
     // smoothly to `top` at the top edge. Through the screens' own program and state, so that a
     // software rasterizer has one shader fewer to compile before the first frame. Call it before

@@ -18,7 +18,7 @@ namespace {
 const std::vector<std::string> kNoArgs;
 }
 
-HostBridge::HostBridge(Scene& scene) : scene_(scene) {
+HostBridge::HostBridge(Scene& scene) : scene_(scene), gameThread_(std::this_thread::get_id()) {
     auto host = std::make_unique<InProcessHost>();
     inProcess_ = host.get();
     backend_ = std::move(host);
@@ -26,12 +26,28 @@ HostBridge::HostBridge(Scene& scene) : scene_(scene) {
 }
 
 HostBridge::~HostBridge() {
+    releasePosters();
     backend_->attach(nullptr);
+}
+
+// A thread held in post() may hold the backend's own lock (the one that letting the backend go
+// takes): it is let through before the backend is let go.
+void HostBridge::releasePosters() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    room_.notify_all();
 }
 
 void HostBridge::setBackend(std::unique_ptr<HostBackend> backend) {
     if (!backend) return;
+    releasePosters();
     backend_->attach(nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = false;
+    }
     inProcess_ = dynamic_cast<InProcessHost*>(backend.get());
     backend_ = std::move(backend);
     backend_->attach(this);
@@ -96,9 +112,18 @@ std::string HostBridge::messageTarget() const {
 }
 
 void HostBridge::post(std::string target, std::string method, std::string arg) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (queue_.size() >= kMaxQueued && !closing_ && std::this_thread::get_id() != gameThread_) {
+        ++held_;
+        room_.wait(lock, [this] { return queue_.size() < kMaxQueued || closing_; });
+    }
     queue_.push_back({std::move(target), std::move(method), std::move(arg)});
     queued_.store(true, std::memory_order_release);
+}
+
+uint64_t HostBridge::postsHeld() const {
+    std::lock_guard lock(mutex_);
+    return held_;
 }
 
 void HostBridge::postToReceiver(std::string method, std::string arg) {
@@ -107,7 +132,20 @@ void HostBridge::postToReceiver(std::string method, std::string arg) {
 
 size_t HostBridge::pendingMessages() const {
     std::lock_guard lock(mutex_);
-    return queue_.size();
+    return queue_.size() + (delivering_.size() - deliverNext_);
+}
+
+// The first live object of that name. Messages nearly always go to one receiver: the one found
+// last stands while it lives, keeps its name, and no object was made or removed meanwhile (a
+// flood of messages then costs no search of the scene each).
+Object* HostBridge::findTarget(std::string_view name) {
+    Object* last = lastTarget_.get();
+    if (last && !last->destroyed() && last->name() == name && scene_.objectCount() == lastTargetObjects_)
+        return last;
+    Object* found = scene_.findByName(name);
+    lastTarget_ = found;
+    lastTargetObjects_ = scene_.objectCount();
+    return found;
 }
 
 bool HostBridge::deliver(std::string_view target, std::string_view method, std::string_view arg) {
@@ -115,7 +153,7 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
         log(fmt::format("host message {}: no receiver is named for host messages; dropped", shown(method)));
         return false;
     }
-    Object* object = scene_.findByName(target);
+    Object* object = findTarget(target);
     if (object == nullptr) {
         log(fmt::format("host message {} to {}: no such object; dropped", shown(method), shown(target)));
         return false;
@@ -156,33 +194,49 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
 
 void HostBridge::deliverPending() {
     // Called from an operation of a message being delivered, the outer batch's buffers are in
-    // use, so that call gets its own.
+    // use, so that call gets its own and delivers all of what is queued.
+    if (inDelivery_) {
+        if (!queued_.load(std::memory_order_acquire)) return;
+        std::vector<Queued> batch;
+        std::string target;
+        {
+            std::lock_guard lock(mutex_);
+            queued_.store(false, std::memory_order_relaxed);
+            batch.swap(queue_);
+            target = messageTarget_;
+        }
+        room_.notify_all();
+        for (const Queued& m : batch) deliver(m.target.empty() ? target : m.target, m.method, m.arg);
+        return;
+    }
     // Most frames bring no message: they need not take the lock to learn it. A message posted
     // after this look waits for the next frame, as one posted after the lock would.
-    if (!queued_.load(std::memory_order_acquire)) return;
-    const bool outer = !inDelivery_;
-    std::vector<Queued> nestedBatch;
-    std::string nestedTarget;
-    std::vector<Queued>& batch = outer ? delivering_ : nestedBatch;
-    std::string& target = outer ? deliveringTarget_ : nestedTarget;
-    {
-        std::lock_guard lock(mutex_);
-        queued_.store(false, std::memory_order_relaxed);
-        if (queue_.empty()) return;
-        batch.swap(queue_);  // for the outer batch, queue_ takes the emptied buffer of the last one
-        target = messageTarget_;
-    }
+    if (deliverNext_ >= delivering_.size() && !queued_.load(std::memory_order_acquire)) return;
     inDelivery_ = true;
     struct Done {
-        HostBridge& self;
-        bool outer;
-        ~Done() {
-            if (!outer) return;
-            self.delivering_.clear();
-            self.inDelivery_ = false;
+        bool& inDelivery;
+        ~Done() { inDelivery = false; }
+    } done{inDelivery_};
+    for (size_t budget = kMessagesPerFrame; budget > 0; --budget) {
+        if (deliverNext_ >= delivering_.size()) {
+            // The batch is done: take the next one. queue_ takes the emptied buffer of the last
+            // one, so that a frame with few or no messages allocates nothing.
+            delivering_.clear();
+            deliverNext_ = 0;
+            {
+                std::lock_guard lock(mutex_);
+                queued_.store(false, std::memory_order_relaxed);
+                gameThread_ = std::this_thread::get_id();
+                if (queue_.empty()) break;
+                delivering_.swap(queue_);
+                deliveringTarget_ = messageTarget_;
+            }
+            room_.notify_all();
         }
-    } done{*this, outer};
-    for (const Queued& m : batch) deliver(m.target.empty() ? target : m.target, m.method, m.arg);
+        // A nested call works on batches of its own: this one stays as it is meanwhile.
+        const Queued& m = delivering_[deliverNext_++];
+        deliver(m.target.empty() ? deliveringTarget_ : m.target, m.method, m.arg);
+    }
 }
 
 void HostBridge::reportDirectMessage(std::string_view target, std::string_view method, std::string_view arg) {

@@ -5,8 +5,12 @@
 //
 // Messages: the host posts named messages with one text argument for a named scene object, from
 // any thread, into a mutex-guarded queue. In the frame's host-message stage the bridge first
-// updates the backend, then delivers what was queued, in arrival order, on the main thread: each
-// message becomes a call of the host-message operation of that name (bound with `message`, see
+// updates the backend, then delivers what was queued, in arrival order, on the main thread, at
+// most kMessagesPerFrame of them: the rest wait, in order, for the next frames, so that a flood
+// from the host cannot stall a frame. The queue is bounded: a thread other than the game's that
+// posts while kMaxQueued messages wait is held until the game has taken a batch (back-pressure;
+// nothing is dropped), so memory stays bounded however fast the host sends. Each message
+// becomes a call of the host-message operation of that name (bound with `message`, see
 // Registry.h), through the registry, of the components of the first live object with the target
 // name — with the text as its argument when the operation takes a string, or without one when it
 // takes none (the text is then discarded). Ordinary operations of those components are never
@@ -23,12 +27,14 @@
 #include "platform/host/InProcessHost.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -71,14 +77,26 @@ class HostBridge final : public SceneService, private HostMessageSink {
     void setMessageTarget(std::string name);
     std::string messageTarget() const;
 
-    // Any thread. Delivered in the next host-message stage.
+    // The most messages one host-message stage delivers, and the most that wait in the queue
+    // before a posting thread is held.
+    static constexpr size_t kMessagesPerFrame = 4096;
+    static constexpr size_t kMaxQueued = 16384;
+
+    // Any thread. Delivered in a coming host-message stage. From a thread other than the game's,
+    // waits while the queue is full (until the game takes a batch, or the bridge lets its backend
+    // go); the game's own thread never waits.
     void post(std::string target, std::string method, std::string arg) override;
     void postToReceiver(std::string method, std::string arg) override;
+    // Messages posted and not yet delivered (main thread).
     size_t pendingMessages() const;
+    // How many times a posting thread was held because the queue was full.
+    uint64_t postsHeld() const;
 
     // Main thread. Delivers one message now; false (with a log line) when no component took it.
     bool deliver(std::string_view target, std::string_view method, std::string_view arg);
-    // Delivers everything queued so far, in order. Messages posted meanwhile wait for the next time.
+    // Delivers what is queued, in order, up to kMessagesPerFrame messages; the rest stay queued
+    // for the next call. Messages posted meanwhile wait for the next time. Called from a
+    // delivered operation, it delivers everything queued at that moment itself.
     void deliverPending();
 
     // For code that calls the receiver's operations directly instead of through a message (the
@@ -107,15 +125,26 @@ class HostBridge final : public SceneService, private HostMessageSink {
     std::unique_ptr<HostBackend> backend_;
     InProcessHost* inProcess_ = nullptr;  // backend_ when it is in-process
 
-    mutable std::mutex mutex_;  // guards queue_ and messageTarget_
+    void releasePosters();
+    Object* findTarget(std::string_view name);
+
+    mutable std::mutex mutex_;      // guards queue_, messageTarget_, gameThread_, closing_, held_
+    std::condition_variable room_;  // the queue has room again, or the bridge lets go
     std::vector<Queued> queue_;
     std::atomic<bool> queued_{false};  // queue_ may hold messages (set under the lock)
     std::string messageTarget_;
+    std::thread::id gameThread_;  // the thread that delivers (never held by a full queue)
+    bool closing_ = false;        // the backend is being let go: posters are not held
+    uint64_t held_ = 0;
     // The batch being delivered and its default target, main thread only. Kept between frames
     // and swapped with queue_, so that a frame with few or no messages allocates nothing.
     std::vector<Queued> delivering_;
+    size_t deliverNext_ = 0;  // delivering_[deliverNext_...] are still to be delivered
     std::string deliveringTarget_;
     bool inDelivery_ = false;  // a delivered operation called deliverPending again
+    // The object the last message went to, and the scene's object count then (findTarget).
+    Ref<Object> lastTarget_;
+    size_t lastTargetObjects_ = 0;
 
     // Observers are shared so that a call or delivery can keep the list it started with (an
     // observer may add or remove observers) in a kept buffer, without copying the functions.

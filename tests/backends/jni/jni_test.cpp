@@ -15,9 +15,14 @@
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdarg>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -103,7 +108,7 @@ struct Message {
 // The shipped game on a JniHost, recording the host calls it makes and the messages it gets.
 class JvmGame {
   public:
-    JvmGame() : sim_(options(), out_) {
+    explicit JvmGame(std::string settingsFile = {}) : sim_(options(std::move(settingsFile)), out_) {
         auto& bridge = sim_.scene().service<HostBridge>();
         bridge.setBackend(std::make_unique<jni::JniHost>(vm()));
         bridge.observeCalls([this](const platform::HostCallRecord& r) {
@@ -159,10 +164,11 @@ class JvmGame {
     std::vector<std::string> log;  // the game's log lines
 
   private:
-    static frontend::SimOptions options() {
+    static frontend::SimOptions options(std::string settingsFile) {
         frontend::SimOptions o;
         o.host = frontend::HostMode::Jvm;
         o.quiet = true;
+        o.settingsPath = std::move(settingsFile);
         return o;
     }
     std::ostringstream out_;
@@ -366,6 +372,72 @@ TEST_F(JvmTest, AHundredThousandMessagesFromFourJavaThreadsArriveInOrderOnTheGam
     EXPECT_TRUE(inOrder);
     EXPECT_TRUE(onGameThread);
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kPerThread) << "thread " << t;
+}
+
+// The flood a busy host can send: 400,000 lives messages from four Java threads while frames run.
+// Every frame delivers a bounded share and the rest waits in order; the queue stays bounded (the
+// senders are held while it is full); the settings file is written as the game runs and holds
+// the last count once the flood is over.
+TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSavedOnceAFrame) {
+    startReference("US", false, 5, 180);
+    char folder[] = "/tmp/farmhop-jni-flood-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/settings.json";
+    JvmGame game(file);
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.until([&] { return game.count(game.messages, "clearDoubleReward") == 1; }));
+    game.messages.clear();
+    auto& bridge = game.sim().scene().service<HostBridge>();
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 100000;
+    JNIEnv* e = env();
+    {
+        jni::LocalFrame frame(e, 4);
+        hosts("startNumberFlood", "(IILjava/lang/String;Ljava/lang/String;)V", jint(kThreads),
+              jint(kPerThread), e->NewStringUTF("GameSystem"), e->NewStringUTF("hpNumSync"));
+    }
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    std::vector<int> next(kThreads, 0);
+    size_t seen = 0;
+    bool inOrder = true;
+    int writes = 0;
+    size_t mostPerFrame = 0, mostWaiting = 0;
+    ino_t lastInode = inode();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (seen < size_t{kThreads} * kPerThread && std::chrono::steady_clock::now() < limit) {
+        const size_t before = game.messages.size();
+        game.sim().runFrames(1);
+        mostPerFrame = std::max(mostPerFrame, game.messages.size() - before);
+        mostWaiting = std::max(mostWaiting, bridge.pendingMessages());
+        if (const ino_t now = inode(); now != lastInode) {
+            lastInode = now;
+            ++writes;
+        }
+        for (; seen < game.messages.size(); ++seen) {
+            const int v = std::stoi(game.messages[seen].arg);
+            const int t = v / kPerThread;
+            inOrder = inOrder && t >= 0 && t < kThreads && next[t] == v % kPerThread;
+            if (t >= 0 && t < kThreads) next[t] = v % kPerThread + 1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    hosts("joinFlood", "()V");
+    ASSERT_EQ(seen, size_t{kThreads} * kPerThread);
+    EXPECT_TRUE(inOrder);
+    EXPECT_LE(mostPerFrame, HostBridge::kMessagesPerFrame);
+    EXPECT_LE(mostWaiting, 2 * HostBridge::kMaxQueued);
+    EXPECT_GT(writes, 0);  // written while the game ran, not only as it ended
+    const int last = std::stoi(game.messages.back().arg);
+    EXPECT_EQ(game::LifeManager::Instance()->numHp, last);
+    std::ifstream in(file);
+    const auto saved = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved["values"]["NUMLIFE"], last);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 int countingField(const char* name) {

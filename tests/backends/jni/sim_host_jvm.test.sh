@@ -36,6 +36,34 @@ SCRIPT
 expect_rc 0
 grep -q '^lives=4$' "$TMP/settings.json.host" || fail "the Java host did not keep its lives: $(cat "$TMP/settings.json.host" 2>&1)"
 
+# One damaged value in the host's account costs only that value: the coins stay, the file as it
+# was is kept aside, and the host says so.
+printf 'entries=1234\nlives=3\nrefillAtMillis=abc\n' >"$TMP/damaged.json.host"
+cp "$TMP/damaged.json.host" "$TMP/damaged.original"
+run_sim --host jvm --settings "$TMP/damaged.json" --quiet <<'SCRIPT'
+wait 0.3
+press CheckLifeButton
+wait 0.3
+dump
+SCRIPT
+expect_rc 0
+expect_stderr "host: cannot read refillAtMillis=abc in $TMP/damaged.json.host; kept every other value; the file as it was is kept as $TMP/damaged.json.host.corrupt-"
+expect_dump '.coins.num' '1234'
+grep -q '^entries=1234$' "$TMP/damaged.json.host" || fail "the host lost the coins: $(cat "$TMP/damaged.json.host")"
+grep -q '^lives=2$' "$TMP/damaged.json.host" || fail "the host's lives: $(cat "$TMP/damaged.json.host")"
+cmp -s "$TMP/damaged.original" "$(compgen -G "$TMP/damaged.json.host.corrupt-*")" || fail "the damaged file was not kept aside"
+
+# A host file that cannot be read is never written over.
+mkdir "$TMP/folder.json.host"
+run_sim --host jvm --settings "$TMP/folder.json" --quiet <<'SCRIPT'
+wait 0.3
+press CheckLifeButton
+wait 0.3
+SCRIPT
+expect_rc 0
+expect_stderr "host: cannot read $TMP/folder.json.host: "
+[[ -d "$TMP/folder.json.host" ]] || fail "the host replaced what was there"
+
 # In the window (under a virtual screen): the same host, spending a life when the button is pressed.
 if command -v xvfb-run >/dev/null; then
     printf 'wait 0.5\npress CheckLifeButton\nwait 0.5\ndump\n' >"$TMP/window.sim"

@@ -172,6 +172,34 @@ TEST(WindowScreens, AScriptedLaunchDrawsTheCheckLifeViewAndTheCoinPanelWhereTheL
     EXPECT_EQ(d[0]["check_life_view"], true);
 }
 
+// A settings file the game may not write: a strip at the bottom of the window tells the player,
+// in light text on a dark band, and the game goes on under it; with a writable file, no strip.
+TEST(WindowScreens, ProgressThatCannotBeSavedIsShownAtTheBottomOfTheWindow) {
+    const std::string dir = shotsDir();
+    const std::string readOnly = dir + "/read-only-settings.json", writable = dir + "/writable-settings.json";
+    for (const std::string& f : {readOnly, writable}) {
+        std::error_code ec;
+        fs::remove(f, ec);  // a read-only one from an earlier run
+        std::ofstream(f) << R"({"format": 1, "values": {"HOST_ENTRIES": 1000}})";
+    }
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto dark = [](std::array<int, 3> c) { return c[0] + c[1] + c[2] < 3 * 70; };
+    const auto light = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 190; };
+    Played blocked = playScript("save-notice", kLaunch, "--size 540x960 --settings " + shellQuote(readOnly));
+    ASSERT_EQ(blocked.status, 0) << blocked.output;
+    ASSERT_EQ(blocked.shot.height, 960) << blocked.output;
+    EXPECT_NE(blocked.output.find("is read-only; left as it is"), std::string::npos) << blocked.output;
+    const int area = 540 * 40;
+    EXPECT_GT(blocked.shot.count(0, 918, 540, 958, dark), area / 2);
+    EXPECT_GT(blocked.shot.count(0, 918, 540, 958, light), 300);
+    // The game under it is drawn as ever: the coins read from the file.
+    EXPECT_GT(blocked.shot.count(px(810), py(1870), px(870), py(1810), gold), 150);
+
+    Played fine = playScript("no-save-notice", kLaunch, "--size 540x960 --settings " + shellQuote(writable));
+    ASSERT_EQ(fine.status, 0) << fine.output;
+    EXPECT_LT(fine.shot.count(0, 918, 540, 958, dark), area / 4);
+}
+
 // The mean row of the player's yellow in the middle of the screen (the camera keeps the player
 // near the middle), or -1.
 double playerRow(const Shot& s) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -125,6 +128,77 @@ TEST(HostBridge, MessagesFromAnotherThreadArriveInOrderOnTheMainThread) {
     for (int i = 0; i < 200; ++i) EXPECT_EQ(t.inbox.got[i], "note:" + std::to_string(i));
     for (auto id : threads) EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_EQ(t.bridge.pendingMessages(), 0u);
+}
+
+// A flood from another thread while frames run: each frame delivers a bounded share, the queue
+// stays bounded (the sender is held while it is full), and every message arrives in order.
+TEST(HostBridge, AFloodIsDeliveredInBoundedFramesFromABoundedQueueLosingNothing) {
+    Bridged t;
+    constexpr int kMessages = 3 * static_cast<int>(HostBridge::kMaxQueued) + 7;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i) t.bridge.postToReceiver("note", std::to_string(i));
+        sent = true;
+    });
+    // The sender fills the queue before the first frame and is held.
+    while (t.bridge.postsHeld() == 0) std::this_thread::yield();
+    EXPECT_EQ(t.bridge.pendingMessages(), HostBridge::kMaxQueued);
+    size_t most = 0;
+    size_t mostWaiting = 0;
+    int frames = 0;
+    while (!sent || t.bridge.pendingMessages() > 0) {
+        const size_t before = t.inbox.got.size();
+        t.scene.frame(1.f / 60.f);
+        ++frames;
+        most = std::max(most, t.inbox.got.size() - before);
+        mostWaiting = std::max(mostWaiting, t.bridge.pendingMessages());
+        if (frames % 4 == 0) std::this_thread::yield();
+    }
+    sender.join();
+    ASSERT_EQ(t.inbox.got.size(), static_cast<size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) ASSERT_EQ(t.inbox.got[i], "note:" + std::to_string(i));
+    EXPECT_LE(most, HostBridge::kMessagesPerFrame);
+    EXPECT_LE(mostWaiting, 2 * HostBridge::kMaxQueued);
+    EXPECT_GE(frames, kMessages / static_cast<int>(HostBridge::kMessagesPerFrame));
+
+    // The game's own thread is never held: it may queue past the bound.
+    for (size_t i = 0; i < HostBridge::kMaxQueued + 10; ++i) t.bridge.postToReceiver("ping", "");
+    EXPECT_EQ(t.bridge.pendingMessages(), HostBridge::kMaxQueued + 10);
+}
+
+// A backend whose message path holds a lock of its own while it posts, as the Java one does,
+// and takes that lock when it is let go.
+class LockingBackend final : public platform::HostBackend {
+  public:
+    std::mutex& slot;
+    platform::HostMessageSink* sink = nullptr;
+    explicit LockingBackend(std::mutex& s) : slot(s) {}
+    void attach(platform::HostMessageSink* to) override {
+        std::lock_guard lock(slot);
+        sink = to;
+    }
+    platform::HostHandle construct(std::string_view) override { return {}; }
+    platform::HostHandle callStatic(std::string_view, std::string_view) override { return {}; }
+    bool call(const platform::HostHandle&, std::string_view, const std::vector<std::string>&) override {
+        return false;
+    }
+};
+
+TEST(HostBridge, ASenderHeldByAFullQueueDoesNotKeepTheGameFromLettingItsBackendGo) {
+    Bridged t;
+    std::mutex slot;
+    auto owned = std::make_unique<LockingBackend>(slot);
+    LockingBackend* backend = owned.get();
+    t.bridge.setBackend(std::move(owned));
+    for (size_t i = 0; i < HostBridge::kMaxQueued; ++i) t.bridge.postToReceiver("ping", "");
+    std::thread sender([&] {
+        std::lock_guard lock(slot);
+        if (backend->sink) backend->sink->postToReceiver("note", "late");
+    });
+    while (t.bridge.postsHeld() == 0) std::this_thread::yield();
+    t.bridge.setBackend(std::make_unique<platform::InProcessHost>());  // takes the slot's lock
+    sender.join();
+    EXPECT_EQ(t.bridge.pendingMessages(), HostBridge::kMaxQueued + 1);
 }
 
 // Answers "forward" with a "note" message; for "now" it also delivers what is queued at once.

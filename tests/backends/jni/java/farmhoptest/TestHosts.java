@@ -68,6 +68,18 @@ public final class TestHosts {
         }
     }
 
+    /** The same with whole numbers: thread T sends T * perThread + I, I from 0. */
+    public static synchronized void startNumberFlood(int threads, int perThread, String target, String method) {
+        for (int t = 0; t < threads; ++t) {
+            final int first = t * perThread;
+            Thread thread = new Thread(() -> {
+                for (int i = 0; i < perThread; ++i) FarmhopNative.sendMessage(target, method, Integer.toString(first + i));
+            }, "flood-" + t);
+            flood.add(thread);
+            thread.start();
+        }
+    }
+
     public static synchronized void joinFlood() throws InterruptedException {
         for (Thread t : flood) t.join();
         flood.clear();

@@ -12,10 +12,15 @@ import farmhop.FarmhopNative;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.text.SimpleDateFormat;
+import java.util.ArrayList;
+import java.util.Date;
+import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
 import java.util.concurrent.ScheduledExecutorService;
@@ -86,6 +91,8 @@ public class MainPageV4Activity {
     private boolean doubleReward;
     private boolean rewardedVideo;
     private int announcements;
+    // Why the store file is not written (it could not be read), or null.
+    private String storeBlocked;
 
     /** What the game constructs before it asks for the running activity; it keeps nothing. */
     public MainPageV4Activity() {
@@ -363,31 +370,75 @@ public class MainPageV4Activity {
         }
     }
 
+    // Reads the account. A value that cannot be read is reported and takes its default, every
+    // other value is kept, and the file as it was is kept aside (copied: the next save replaces
+    // the file itself). A file that cannot be read at all is never written over: the account
+    // then lives in memory only.
     private void load() {
         lives = config.maxLives;
         entries = 0;
         refillAtMillis = NONE;
+        storeBlocked = null;
         if (config.storeFile == null) return;
         Path file = Paths.get(config.storeFile);
         if (!Files.exists(file)) return;
         Properties p = new Properties();
         try (InputStream in = Files.newInputStream(file)) {
             p.load(in);
-            entries = Math.max(0, parseInt(p.getProperty("entries")));
-            lives = Math.min(config.maxLives, Math.max(0, parseInt(p.getProperty("lives", Integer.toString(config.maxLives)))));
-            String at = p.getProperty("refillAtMillis");
-            if (lives < config.maxLives)
-                refillAtMillis = at != null ? Long.parseLong(at.trim()) : nowMillis() + config.refillPeriodSeconds * 1000L;
         } catch (IOException | IllegalArgumentException e) {
-            log("cannot read " + file + ": " + e.getMessage() + "; starting with a full account");
+            storeBlocked = e.toString();
+            log("cannot read " + file + ": " + e + "; left as it is, and the account is not saved");
             lives = config.maxLives;
-            entries = 0;
-            refillAtMillis = NONE;
+            return;
+        }
+        List<String> bad = new ArrayList<>();
+        Long e = readLong(p, "entries", bad);
+        if (e != null) entries = (int) Math.max(0, Math.min(Integer.MAX_VALUE, e));
+        Long l = readLong(p, "lives", bad);
+        if (l != null) lives = (int) Math.max(0, Math.min(config.maxLives, l));
+        Long at = readLong(p, "refillAtMillis", bad);
+        if (lives < config.maxLives)
+            refillAtMillis = at != null ? at : nowMillis() + config.refillPeriodSeconds * 1000L;
+        if (bad.isEmpty()) return;
+        String kept = keepAside(file);
+        log("cannot read " + String.join(", ", bad) + " in " + file + "; kept every other value"
+                + (kept != null ? "; the file as it was is kept as " + kept : "; could not keep a copy of it"));
+        if (kept == null) storeBlocked = "no copy of the damaged file could be kept";
+    }
+
+    // The whole number stored under `key`, null when it is missing or cannot be read (then named
+    // in `bad`).
+    private static Long readLong(Properties p, String key, List<String> bad) {
+        String v = p.getProperty(key);
+        if (v == null) return null;
+        try {
+            return Long.parseLong(v.trim());
+        } catch (NumberFormatException e) {
+            bad.add(key + "=" + v);
+            return null;
         }
     }
 
+    // Copies `file` to a new name of its own beside it; null when that fails.
+    private String keepAside(Path file) {
+        String stamp = new SimpleDateFormat("yyyyMMdd-HHmmss", Locale.ROOT).format(new Date());
+        for (int n = 1; n < 1000; ++n) {
+            Path to = file.resolveSibling(file.getFileName() + ".corrupt-" + stamp + (n == 1 ? "" : "-" + n));
+            try {
+                Files.copy(file, to);  // refuses to replace an earlier copy
+                return to.toString();
+            } catch (FileAlreadyExistsException e) {
+                continue;
+            } catch (IOException e) {
+                log("cannot keep a copy of " + file + ": " + e);
+                return null;
+            }
+        }
+        return null;
+    }
+
     private void save() {
-        if (config.storeFile == null) return;
+        if (config.storeFile == null || storeBlocked != null) return;
         Path file = Paths.get(config.storeFile);
         Properties p = new Properties();
         p.setProperty("entries", Integer.toString(entries));
