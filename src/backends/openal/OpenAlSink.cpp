@@ -28,6 +28,8 @@ constexpr ALenum AL_FORMAT_STEREO_FLOAT32 = 0x10011;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 #define FARMHOP_HUSH_STDERR 1
 #endif
@@ -223,6 +225,14 @@ void OpenAlSink::pump() {
 }
 
 void OpenAlSink::run() {
+#ifdef FARMHOP_HUSH_STDERR
+    // The refill must not wait behind a busy machine's other work, or the stream runs dry and
+    // clicks: the lowest real-time priority where the system grants it (a process allowed to), the
+    // normal one elsewhere. The thread sleeps between short refills, so it never holds a core.
+    sched_param param{};
+    param.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+#endif
     makeCurrent();
     // A quarter of a buffer between looks: a buffer is refilled at most that long after it was
     // played, and a new sound waits no longer than that to be mixed.

@@ -156,7 +156,9 @@ class Recording final : public AudioBackend {
     std::vector<Play> plays_;
 };
 
-// The configuration OpenAL Soft reads once per process, at its first call: a wave file of this
+// The configuration OpenAL Soft reads once per process, at its first call (its mixing thread at
+// real-time priority where the system grants it, so that on a busy machine the wave device keeps
+// time like a sound card instead of catching up in bursts that drain the stream): a wave file of this
 // test's own (or, for the tests of a missing or failing device, a driver that cannot open or a
 // file that cannot be written). Returns the wave file in use: the first one asked for in this
 // process, as later tests of one process share it.
@@ -169,7 +171,7 @@ fs::path configure(const std::string& wave, const char* driver = "wave") {
     const fs::path conf = dir / "alsoft.conf";
     std::ofstream(conf) << "[general]\ndrivers=" << driver
                         << "\nchannels=stereo\nsample-type=float32\nfrequency=44100\nperiod_size=256\n"
-                           "hrtf=false\noutput-limiter=false\n"
+                           "hrtf=false\noutput-limiter=false\nrt-prio=1\n"
                         << (wave.empty() ? "" : "[wave]\nfile=" + wave + "\n");
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     unsetenv("ALSOFT_DRIVERS");
