@@ -288,6 +288,7 @@ void BM_WindowStartup(benchmark::State& state) {
     state.counters["peak_rss_mb"] = oursPeak;
     state.counters["bare_window_rss_mb"] = clearPeak;
     state.counters["bare_draw_rss_mb"] = drawPeak;
+    state.counters["peak_over_bare_draw_mb"] = oursPeak - drawPeak;
 }
 BENCHMARK(BM_WindowStartup)->Iterations(5)->Unit(benchmark::kMillisecond);
 

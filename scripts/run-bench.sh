@@ -19,7 +19,12 @@ for b in "$build"/bench/*_bench; do
   args=(--benchmark_out="$results/$name.json" --benchmark_out_format=json)
   [ -n "$filter" ] && args+=(--benchmark_filter="$filter")
   # A binary with nothing matching prints only its context; keep quiet about those.
-  "$b" "${args[@]}" >"$results/$name.txt" 2>&1 || { cat "$results/$name.txt"; exit 1; }
+  # The window's benchmark opens real windows: under a virtual screen where there is no display.
+  run=()
+  if [[ "$name" == window_bench && -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
+    run=(xvfb-run -a -s '-screen 0 1280x720x24')
+  fi
+  "${run[@]}" "$b" "${args[@]}" >"$results/$name.txt" 2>&1 || { cat "$results/$name.txt"; exit 1; }
   count=$(jq '.benchmarks | length' "$results/$name.json" 2>/dev/null || true)
   count=${count:-0}
   if [ "$count" -gt 0 ]; then
@@ -61,3 +66,23 @@ for p in "$root"/bench/peers/*/run.sh; do
   awk -v name="${line%%:*}" -v t="$theirs" -v o="$mine" -v ours="$ours" 'BEGIN {
     printf "%s: %.1f us/frame; %s: %.1f us/frame; ratio %.2fx (peer time / ours)\n", name, t, ours, o, t / o }'
 done
+
+# The page in headless Chromium against a blank WebGL page (bench/web/fps.mjs), when the browser
+# build's tools are here and the filter asks for it (or there is none).
+if [[ -z "$filter" || "web" =~ $filter ]] && [ -x /usr/bin/chromium ] && command -v emcc >/dev/null &&
+   command -v npm >/dev/null; then
+  tools="$build/web-tools"
+  mkdir -p "$tools"
+  cp "$root/tests/backends/web/package.json" "$tools/package.json"
+  [ -d "$tools/node_modules/playwright-core" ] ||
+    (cd "$tools" && npm install --no-audit --no-fund --loglevel=error >npm.log 2>&1) || true
+  echo "== web (the page against a blank WebGL page, frames per second)"
+  if [ ! -d "$tools/node_modules/playwright-core" ]; then
+    echo "web: skipped (playwright-core could not be installed; $tools/npm.log)"
+  elif ! "$root/scripts/web.sh" --build-only >"$tools/web-build.log" 2>&1; then
+    echo "web: skipped (the browser build failed; $tools/web-build.log)"
+  else
+    FARMHOP_PAGE="$root/build/web/page" FARMHOP_NODE_MODULES="$tools/node_modules" node "$root/bench/web/fps.mjs" ||
+      echo "web: the measurement failed"
+  fi
+fi

@@ -48,6 +48,34 @@ constexpr double kMaxFrameSeconds = 0.1;
 // Hands each line the simulator prints (one JSON object) to the page.
 EM_JS(void, farmhop_page_line, (const char* line), { Module.farmhopLine(UTF8ToString(line)); });
 EM_JS(void, farmhop_page_first_frame, (), { Module.farmhopFirstFrame(); });
+// A number from the page's address (?NAME=VALUE), or `fallback` where it has none or no number.
+EM_JS(double, farmhop_page_number, (const char* name, double fallback), {
+    const v = parseFloat(new URLSearchParams(location.search).get(UTF8ToString(name)));
+    return Number.isFinite(v) ? v : fallback;
+});
+
+// The drawing buffer. At the full pixel ratio of a phone (3: a 1170x2532 buffer on a 390x844
+// screen) every frame shades nine pixels per CSS pixel, where the eye sees no difference past
+// about two: the ratio is capped at kMaxPixelRatio, and the buffer at kMaxBufferPixels (a little
+// over a 1280x720 screen's), below which a large window draws at a smaller scale, never under
+// kMinPixelRatio, and the browser stretches it. Antialiasing only below kAntialiasBelowRatio:
+// on a screen of smaller pixels than that the stair steps are already finer than the eye's
+// grain, and multisampling costs a software renderer a third of its frame.
+constexpr double kMaxPixelRatio = 2.0;
+constexpr double kMaxBufferPixels = 1280.0 * 720.0 * 1.25;
+constexpr double kMinPixelRatio = 0.5;
+constexpr double kAntialiasBelowRatio = 1.5;
+
+// The ratio of buffer pixels to CSS pixels for a canvas of cssWidth x cssHeight on a screen of
+// pixel ratio `device` (?renderScale=R on the page's address sets it instead).
+double renderRatio(double cssWidth, double cssHeight, double device) {
+    const double forced = farmhop_page_number("renderScale", 0.0);
+    if (forced > 0.0) return std::clamp(forced, 0.1, 4.0);
+    double r = std::min(device, kMaxPixelRatio);
+    const double area = cssWidth * cssHeight;
+    if (area > 0.0 && area * r * r > kMaxBufferPixels) r = std::sqrt(kMaxBufferPixels / area);
+    return std::max(r, std::min(device, kMinPixelRatio));
+}
 
 class PageLines final : public std::streambuf {
   protected:
@@ -86,17 +114,18 @@ struct Page {
     bool hidden = false;
     bool held = false;
     int width = 0, height = 0;  // canvas pixels
+    bool antialias = false;     // the context multisamples
     std::string reply;          // the text the last exported call returned
 };
 
 Page* page = nullptr;
 
-// Follows the canvas's CSS size at the device's pixel ratio: the drawing buffer, the game's
-// screen size and the touch conversion change together.
+// Follows the canvas's CSS size at the render ratio: the drawing buffer, the game's screen size
+// and the touch conversion change together.
 void fitCanvas() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = renderRatio(cssWidth, cssHeight, emscripten_get_device_pixel_ratio());
     const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
     if (width != page->width || height != page->height) {
@@ -170,7 +199,10 @@ bool createContext() {
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
-    attributes.antialias = EM_TRUE;
+    // Chosen once, by the screen the page opens on (?antialias=0 or 1 on the address decides).
+    const double aa = farmhop_page_number("antialias", -1.0);
+    page->antialias = aa >= 0.0 ? aa > 0.0 : emscripten_get_device_pixel_ratio() < kAntialiasBelowRatio;
+    attributes.antialias = page->antialias ? EM_TRUE : EM_FALSE;
     // The test screenshots read the canvas after the frame.
     attributes.preserveDrawingBuffer = EM_FALSE;
     page->gl = emscripten_webgl_create_context(kCanvas, &attributes);
@@ -207,11 +239,9 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
                            {"height", e.rect.height * sy},
                            {"interactable", e.interactable}});
     }
-    const nlohmann::json layout = {{"width", page->width},
-                                   {"height", page->height},
-                                   {"cssWidth", cssWidth},
-                                   {"cssHeight", cssHeight},
-                                   {"buttons", std::move(buttons)}};
+    const nlohmann::json layout = {{"width", page->width},         {"height", page->height},
+                                   {"cssWidth", cssWidth},         {"cssHeight", cssHeight},
+                                   {"antialias", page->antialias}, {"buttons", std::move(buttons)}};
     page->reply = layout.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return page->reply.c_str();
 }
@@ -308,6 +338,8 @@ void applyPause() {
 // its settings are written, as a phone app's are when it goes to the background.
 EMSCRIPTEN_KEEPALIVE void farmhop_set_hidden(int hidden) {
     page->hidden = hidden != 0;
+    // A run in play opens its own pause: the player comes back to the pause screen.
+    if (page->hidden) page->sim->call("*", "RunPause", "Pause", nullptr);
     applyPause();
 }
 

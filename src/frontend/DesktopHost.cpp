@@ -15,9 +15,17 @@ namespace frontend {
 
 namespace {
 
-// The refill moment is stored as seconds from this local time, which keeps it inside 32 bits
-// until 2088.
+// The refill moment is stored as whole seconds from this local time, kept to 32 bits: the count
+// wraps around every 2^32 seconds (136 years; the signed value first wraps in 2088). That is
+// enough to find the moment again: it is read as the moment with those 32 bits nearest to now,
+// and a refill is never due more than one period from now anyway.
 const platform::TimePoint kEpoch = platform::TimePoint::fromLocal({2020, 1, 1, 0, 0, 0, 0});
+constexpr int64_t kWrap = int64_t{1} << 32;
+
+int64_t secondsFromEpoch(platform::TimePoint t) {
+    const int64_t ms = (t - kEpoch).totalMilliseconds();
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);  // rounded down
+}
 
 // Integers from the game are read like the game reads the host's: blanks and a sign allowed,
 // anything else is 0.
@@ -65,10 +73,23 @@ std::string DesktopHost::countryFromLocale(std::string_view locale) {
     return territory;
 }
 
+int32_t DesktopHost::storedRefillTime(platform::TimePoint at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(secondsFromEpoch(at)) % kWrap));
+}
+
+platform::TimePoint DesktopHost::refillTimeFromStore(int32_t stored, platform::TimePoint now) {
+    const int64_t reference = secondsFromEpoch(now);
+    const auto bits = static_cast<int64_t>(static_cast<uint32_t>(stored));
+    // The moment with those low 32 bits nearest to now: within 68 years either way.
+    int64_t offset = ((bits - reference) % kWrap + kWrap) % kWrap;
+    if (offset >= kWrap / 2) offset -= kWrap;
+    return kEpoch + platform::Duration::fromMilliseconds((reference + offset) * 1000);
+}
+
 int DesktopHost::secondsToRefill() const {
     if (lives_ >= config_.maxLives || refillAt_ == platform::TimePoint::max()) return -1;
     double left = (refillAt_ - platform::clock().now()).totalSeconds();
-    return std::max(0, static_cast<int>(left));
+    return static_cast<int>(std::clamp(left, 0.0, static_cast<double>(std::max(0, config_.refillPeriod))));
 }
 
 void DesktopHost::load() {
@@ -78,7 +99,7 @@ void DesktopHost::load() {
     refillAt_ = platform::TimePoint::max();
     if (lives_ < config_.maxLives) {
         if (s.hasKey(kRefillAtKey))
-            refillAt_ = kEpoch + platform::Duration::fromSeconds(s.getInt(kRefillAtKey));
+            refillAt_ = refillTimeFromStore(s.getInt(kRefillAtKey), platform::clock().now());
         else
             refillAt_ = platform::clock().now() + platform::Duration::fromSeconds(config_.refillPeriod);
     }
@@ -91,16 +112,23 @@ void DesktopHost::save() {
     if (refillAt_ == platform::TimePoint::max())
         s.deleteKey(kRefillAtKey);
     else
-        s.setInt(kRefillAtKey, static_cast<int32_t>((refillAt_ - kEpoch).totalSeconds()));
+        s.setInt(kRefillAtKey, storedRefillTime(refillAt_));
     s.flush();
 }
 
 // Catches up with the wall clock: one life for every period that has passed, the clock stopping
-// once the stock is full. Returns with the lives sent when any arrived.
+// once the stock is full. Returns with the lives sent when any arrived. A clock moved back (by
+// the player or a time-zone change) would leave the refill due years ahead: it is never due more
+// than one period from now.
 void DesktopHost::refill() {
     if (refillAt_ == platform::TimePoint::max()) return;
     auto now = platform::clock().now();
     bool changed = false;
+    const auto period = platform::Duration::fromSeconds(std::max(0, config_.refillPeriod));
+    if (refillAt_ - now > period) {
+        refillAt_ = now + period;
+        changed = true;
+    }
     while (lives_ < config_.maxLives && now >= refillAt_) {
         ++lives_;
         changed = true;

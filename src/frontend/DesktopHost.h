@@ -22,7 +22,8 @@ class DesktopHost final : public platform::HostActivity {
     // Keys of the settings store that belong to this host.
     static constexpr const char* kEntriesKey = "HOST_ENTRIES";
     static constexpr const char* kLivesKey = "HOST_LIVES";
-    // Seconds since kEpoch (local time) of the next refill; absent while the lives are full.
+    // Seconds since 2020-01-01 00:00 (local time) of the next refill, kept to 32 bits (see
+    // storedRefillTime); absent while the lives are full.
     static constexpr const char* kRefillAtKey = "HOST_REFILL_AT";
 
     // Delays of the answers, in seconds of game time.
@@ -63,6 +64,12 @@ class DesktopHost final : public platform::HostActivity {
     int entries() const { return entries_; }
     // Seconds to the next refill, or -1 when the lives are full.
     int secondsToRefill() const;
+
+    // The refill moment as stored under kRefillAtKey: whole seconds since 2020-01-01 00:00 local
+    // time, wrapped to 32 bits, and read back as the moment with those bits nearest to now (68
+    // years either way), so that it holds past 2088.
+    static int32_t storedRefillTime(platform::TimePoint at);
+    static platform::TimePoint refillTimeFromStore(int32_t stored, platform::TimePoint now);
 
   private:
     struct Pending {

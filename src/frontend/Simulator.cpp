@@ -294,23 +294,29 @@ bool Simulator::finishSound(std::string* error) {
     return !file || file->finish(error);
 }
 
+void Simulator::syncClock() {
+    if (!options_.realClock) clock_.set(clockNow());
+}
+
 void Simulator::frame() {
     platform::Context::Use use(*scene_);
-    if (!options_.realClock)
-        clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    syncClock();
     // Offline sound is rendered up to the time the frame stands for before the frame runs, so
     // that what the frame plays starts at the frame's own time.
     if (offline_) offline_->renderUntilSeconds(scene_->time() + static_cast<double>(dt_));
     if (!frameObserver_) {
         scene_->frame(dt_);
         platform::settings().writePending();
+        syncClock();
         return;
     }
     if (beforeFrame_) beforeFrame_();
     auto begin = std::chrono::steady_clock::now();
     scene_->frame(dt_);
     platform::settings().writePending();
-    frameObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    syncClock();
+    frameObserver_(took);
 }
 
 void Simulator::runFrames(int64_t n) {
@@ -331,7 +337,7 @@ void Simulator::advanceClock(double seconds) {
     platform::Context::Use use(*scene_);
     if (recorder_) recorder_->clockForward(seconds);
     clockOffset_ += seconds;
-    clock_.set(clockStart_ + platform::Duration::fromSeconds(scene_->time() + clockOffset_));
+    syncClock();
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {

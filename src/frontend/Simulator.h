@@ -159,6 +159,10 @@ class Simulator {
     SimOptions options_;
     std::ostream& out_;
     std::unique_ptr<platform::Scene> scene_;
+    // Sets the manual clock to clockNow(). Run before and after every frame and by a clock move,
+    // so that between frames (host messages, presses, calls of a script) the clock reads what
+    // the next frame will read.
+    void syncClock();
     platform::ManualClock clock_;
     platform::SystemClock systemClock_;
     platform::TimePoint clockStart_;

@@ -23,6 +23,9 @@ SoundSettings SoundSettings::load(platform::SettingsStore& store, std::optional<
 void SoundSettings::save(platform::SettingsStore& store) const {
     store.setInt(kVolumeKey, static_cast<int32_t>(std::lround(std::clamp(volume, 0.f, 1.f) * 100.f)));
     store.setInt(kMuteKey, muted ? 1 : 0);
+    // Kept at once, as the game keeps what it saves: a game that is killed (or crashes) after
+    // the player muted it starts muted next time.
+    store.flush();
 }
 
 void SoundSettings::apply(platform::AudioSystem& audio) const {

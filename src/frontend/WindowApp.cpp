@@ -195,9 +195,13 @@ class App final : public glfwbackend::WindowEvents {
         events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
     }
     // Sound holds while the game does (in the background or minimised) and goes on with it.
+    // A run in play also opens its own pause, so the person comes back to the pause screen, not
+    // into the middle of traffic (through the simulator, so that a recording replays it).
     void followPause() {
-        if (sim_ && interactive_)
-            sim_->scene().service<platform::AudioSystem>().setPaused(!focused_ || iconified_);
+        if (!sim_ || !interactive_) return;
+        const bool away = !focused_ || iconified_;
+        if (away) sim_->call("*", "RunPause", "Pause", nullptr);
+        sim_->scene().service<platform::AudioSystem>().setPaused(away);
     }
     void toggleMute() {
         sound_.muted = !sound_.muted;

@@ -45,9 +45,9 @@ const char* windowUsage() {
            "                                    the window size, frame times, clicks, drags, keys, clock\n"
            "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
            "  --help                            this text\n"
-           "Keys: arrows or WASD hop, Space or Enter taps, N mutes the sound, F shows the frame rate,\n"
-           "M clears the stored chain (with F on), Esc quits. Mouse: click the buttons, drag to hop,\n"
-           "click to tap.\n"
+           "Keys: arrows or WASD hop, Space or Enter taps, P pauses the run, N mutes the sound, F shows\n"
+           "the frame rate, M clears the stored chain (with F on), Esc quits. Mouse: click the buttons,\n"
+           "drag to hop, click to tap.\n"
            "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
 }
 

@@ -234,6 +234,42 @@ TEST_F(DesktopHostTest, KeepsItsStateInItsOwnKeysAndCatchesUpAfterARestart) {
     EXPECT_FALSE(settings().hasKey(DesktopHost::kRefillAtKey));
 }
 
+TEST_F(DesktopHostTest, AClockMovedBackWhilePlayingLeavesTheRefillOnePeriodAway) {
+    launch();
+    ASSERT_TRUE(call("spendHP", {"1"}));
+    play(30);
+    inbox().clear();
+    wall -= 7 * 365 * 24 * 3600.0;
+    play(1.0 / 60);
+    ASSERT_FALSE(named("hpTimeSync").empty());
+    EXPECT_EQ(named("hpTimeSync").back().arg, "180");
+    EXPECT_EQ(host->secondsToRefill(), 180);
+    play(180);
+    EXPECT_EQ(host->lives(), 5);
+}
+
+TEST(DesktopHostStore, TheRefillTimeKeepsToThirtyTwoBitsAcrossTheTurnOf2088) {
+    const TimePoint epoch = TimePoint::fromLocal({2020, 1, 1, 0, 0, 0, 0});
+    const Duration tenYears = Duration::fromDays(3653);
+    for (const LocalDateTime& at :
+         {LocalDateTime{2019, 12, 31, 23, 59, 59, 0}, LocalDateTime{2026, 1, 31, 12, 0, 0, 0},
+          LocalDateTime{2088, 1, 19, 3, 14, 7, 0}, LocalDateTime{2088, 1, 19, 3, 14, 8, 0},
+          LocalDateTime{2088, 1, 19, 3, 14, 9, 0}, LocalDateTime{2100, 6, 1, 8, 0, 0, 0},
+          LocalDateTime{2156, 2, 7, 6, 28, 15, 0}, LocalDateTime{2156, 2, 7, 6, 28, 16, 0},
+          LocalDateTime{2300, 1, 1, 0, 0, 0, 0}}) {
+        const TimePoint t = TimePoint::fromLocal(at);
+        SCOPED_TRACE(testing::PrintToString(t));
+        const int32_t stored = DesktopHost::storedRefillTime(t);
+        // Read back a period before it is due, when it is due, and long after.
+        for (const TimePoint now : {t - Duration::fromSeconds(180), t, t + tenYears})
+            EXPECT_EQ(DesktopHost::refillTimeFromStore(stored, now), t);
+        // Files written before the turn keep their meaning: plain seconds since 2020.
+        if (t >= epoch && at.year < 2088) {
+            EXPECT_EQ(stored, (t - epoch).totalMilliseconds() / 1000);
+        }
+    }
+}
+
 TEST_F(DesktopHostTest, ADoubleRewardPeriodStartsAndEnds) {
     DesktopHost::Config c;
     c.doubleReward = true;

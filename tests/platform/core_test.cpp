@@ -240,6 +240,55 @@ TEST_F(CoreTest, ANamedCallIsDueWhenTheFramesAddUpToItsDelayDespiteRounding) {
     EXPECT_EQ(b.bumps, 30);
 }
 
+// Components that count their per-frame steps: of the world, and one that steps while paused.
+class CoreStepper : public Component {
+  public:
+    static void bind(KindBuilder<CoreStepper>& k) { k.name("CoreStepper"); }
+    CoreStepper() { useFrameStep(); }
+    void onFrame() override { ++steps; }
+    int steps = 0;
+};
+
+class CorePausedStepper : public CoreStepper {
+  public:
+    static void bind(KindBuilder<CorePausedStepper>& k) { k.name("CorePausedStepper"); }
+    CorePausedStepper() { useFrameStepWhilePaused(); }
+};
+
+TEST_F(CoreTest, AWorldPauseHoldsStepsAndDueTimesAndTheWorldGoesOnWithTheTimeItHadLeft) {
+    auto& world = scene.createObject("World").addComponent<CoreStepper>();
+    auto& clock = scene.createObject("Clock").addComponent<CorePausedStepper>();
+    ASSERT_TRUE(a.invoke("Bump", 0.5f));
+    ASSERT_TRUE(b.invokeRepeating("Bump", 0.2f, 0.2f));
+    Object& gone = scene.createObject("Gone");
+    scene.destroy(gone, 0.5f);
+    Ref<Object> goneRef(&gone);
+    for (int i = 0; i < 3; ++i) scene.frame(0.1f);  // 0.3 s: b once
+    scene.setWorldPaused(true);
+    for (int i = 0; i < 50; ++i) scene.frame(0.1f);  // five seconds of pause
+    EXPECT_EQ(world.steps, 3);
+    EXPECT_EQ(clock.steps, 53);
+    EXPECT_EQ(a.bumps, 0);
+    EXPECT_EQ(b.bumps, 1);
+    EXPECT_TRUE(goneRef);
+    EXPECT_NEAR(scene.time(), 5.3, 1e-6);  // what the wall clock follows
+    EXPECT_NEAR(scene.worldTime(), 0.3, 1e-6);
+    // A call made during the pause counts its delay from when the world goes on.
+    Object& late = scene.createObject("Late");
+    auto& lateListener = late.addComponent<CoreListener>();
+    ASSERT_TRUE(lateListener.invoke("Bump", 0.1f));
+    scene.frame(0.1f);
+    EXPECT_EQ(lateListener.bumps, 0);
+    scene.setWorldPaused(false);
+    scene.frame(0.1f);
+    EXPECT_EQ(lateListener.bumps, 1);
+    scene.frame(0.1f);  // 0.5 s of world time: a is due, b a second time, Gone goes
+    EXPECT_EQ(a.bumps, 1);
+    EXPECT_EQ(b.bumps, 2);
+    EXPECT_FALSE(goneRef);
+    EXPECT_EQ(world.steps, 5);
+}
+
 TEST(Bounds, BoxesSharingOnlyAFaceDoNotOverlapOnAnyAxis) {
     const Bounds cell{{0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}};
     for (int axis = 0; axis < 3; ++axis) {

@@ -99,6 +99,42 @@ TEST_F(SceneTest, DestroyMakesRefsAbsentAtOnceAndRunsDestroySteps) {
     EXPECT_THROW(probeRef->Ping(), AbsentObject);
 }
 
+int& freedTallies() {
+    static int n = 0;
+    return n;
+}
+
+// Counts its own release from memory; with `victim` set, destroys it in its frame step.
+class Tally : public Component {
+  public:
+    Tally() { useFrameStep(); }
+    ~Tally() override { ++freedTallies(); }
+    static void bind(KindBuilder<Tally>& k) { k.name("SceneTestTally"); }
+    void onFrame() override {
+        if (Object* v = victim.get()) scene().destroy(*v);
+    }
+    Ref<Object> victim;
+};
+
+// What is destroyed stays in memory until the end of the frame (pointers taken during the frame
+// stay good), and no longer: the frame's last stage releases it, whoever destroyed it and when.
+TEST_F(SceneTest, DestroyedObjectsAndComponentsAreReleasedAtTheEndOfTheFrame) {
+    freedTallies() = 0;
+    Object& between = scene.createObject("Between");
+    between.addComponent<Tally>();
+    Object& during = scene.createObject("During");
+    during.addComponent<Tally>();
+    Object& keeper = scene.createObject("Keeper");
+    Tally& lone = keeper.addComponent<Tally>();
+    scene.createObject("Killer").addComponent<Tally>().victim = Ref<Object>(during);
+    scene.destroy(between);
+    scene.destroy(lone);
+    EXPECT_EQ(freedTallies(), 0);
+    scene.frame(0.1f);
+    EXPECT_EQ(freedTallies(), 3);  // the two destroyed before the frame, and the one during it
+    EXPECT_NE(scene.find("Keeper"), nullptr);
+}
+
 TEST_F(SceneTest, DelayedDestroyHappensAfterItsTime) {
     Object& o = scene.createObject("O");
     Ref<Object> ref(o);

@@ -106,7 +106,7 @@ void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldF
     for (auto& p : planes_) p /= glm::length(glm::vec3(p));
 
     ++walk_;
-    now_ = scene.time();
+    now_ = scene.worldTime();  // a pop in progress holds while the world is paused
     const glm::mat4 identity(1.f);
     for (const platform::Object* root : scene.roots()) visit(*root, identity, out);
     for (auto it = seen_.begin(); it != seen_.end();)
@@ -134,7 +134,7 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
     glm::mat4 world = compose(parent, o.transform());
     if (looks && looks->shadow.x > 0.f && looks->shadow.y > 0.f) {
         // Grows about its own origin, at its feet, children (a chest's lid) and shadow with it.
-        if (float g = growth(*looks); g != 1.f) {
+        if (float g = reducedMotion_ ? 1.f : growth(*looks); g != 1.f) {
             world[0] *= g;
             world[1] *= g;
             world[2] *= g;
@@ -143,7 +143,7 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
 
     if (looks) {
         glm::mat4 drawn = world;
-        if (looks->bob > 0.f && looks->stride > 0.f) {
+        if (looks->bob > 0.f && looks->stride > 0.f && !reducedMotion_) {
             // How far along its own +z the object stands decides the phase of its step.
             const glm::vec3 forward = glm::normalize(glm::vec3(world[2]));
             const float travelled = glm::dot(glm::vec3(world[3]), forward);

@@ -74,6 +74,10 @@ class WorldFrameBuilder {
     // Fills `out` (reusing its storage) from the scene as it stands, for a view of the given
     // width / height ratio. Without a main camera the frame has no view and no instances.
     void build(const platform::Scene& scene, float aspect, WorldFrame& out);
+    // The palette looks are coloured from (kept alive by the caller); a change recolours them.
+    void setPalette(const platform::Palette& palette) { palette_ = &palette; }
+    // Reduced motion: no trot and no pop, things stand and appear at their size.
+    void setReducedMotion(bool on) { reducedMotion_ = on; }
 
   private:
     void visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out);
@@ -83,6 +87,7 @@ class WorldFrameBuilder {
     void prepare(const platform::Looks& looks);
 
     const platform::Palette* palette_;
+    bool reducedMotion_ = false;
     // The main camera found last time, kept while it stays the scene's tagged, active camera:
     // looking it up walks the whole scene.
     platform::Ref<platform::Object> camera_;

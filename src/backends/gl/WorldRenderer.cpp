@@ -3,6 +3,7 @@
 #include "backends/gl/GlUtil.h"
 #include "backends/gl/UiRenderer.h"
 #include "platform/core/Scene.h"
+#include "platform/render/ViewOptions.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -220,6 +221,8 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     if (!hasCurrentContext()) return fail("no current GL context (create the window's context first)");
     std::string problem;
     if (!palette_.load(options.paletteFile, &problem)) return fail(problem);
+    colourSafeReady_ = colourSafePalette_.load(options.colourSafePaletteFile, &problem);
+    problem.clear();
     auto colour = [&](const char* name, glm::vec3& into) {
         if (auto c = palette_.find(name)) into = toVec3(*c);
     };
@@ -322,6 +325,11 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
     skyDrawn_ = false;
     if (!ready_ || vp.width <= 0 || vp.height <= 0) return;
 
+    const auto* view = scene.findService<platform::ViewOptions>();
+    const bool colourSafe =
+        view && view->palette == platform::ViewOptions::PaletteChoice::ColourSafe && colourSafeReady_;
+    builder_.setPalette(colourSafe ? colourSafePalette_ : palette_);
+    builder_.setReducedMotion(view && view->reducedMotion);
     builder_.build(scene, static_cast<float>(vp.width) / static_cast<float>(vp.height), frame_);
     stats_.boxes = frame_.boxes.size();
     stats_.shadows = frame_.shadows.size();
@@ -381,7 +389,7 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glUniform3fv(u.groundAmbient, 1, glm::value_ptr(groundAmbient_));
             glUniform3fv(u.fogColor, 1, glm::value_ptr(horizon_));
             glUniform3fv(u.fog, 1, glm::value_ptr(fog));
-            if (u.time >= 0) glUniform1f(u.time, static_cast<float>(scene.time()));
+            if (u.time >= 0) glUniform1f(u.time, static_cast<float>(scene.worldTime()));
             setInstanceOffset(first);
             glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
                                     static_cast<GLsizei>(count));

@@ -34,6 +34,9 @@ struct Viewport {
 struct WorldRendererOptions {
     // The palette file that looks name their colours from.
     std::string paletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette.json";
+    // The palette whose colours stay apart for the common kinds of colour blindness, drawn when
+    // the player's view options ask for it; unreadable, the standard palette is drawn instead.
+    std::string colourSafePaletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette-colour-safe.json";
 };
 
 // What the last draw did.
@@ -79,6 +82,8 @@ class WorldRenderer {
     bool skyDrawn_ = false;
     std::string error_;
     platform::Palette palette_;
+    platform::Palette colourSafePalette_;
+    bool colourSafeReady_ = false;
     WorldFrameBuilder builder_{palette_};
     WorldFrame frame_;
     std::vector<BoxInstance> water_;  // the frame's water boxes, set aside while the rest is packed

@@ -5,6 +5,8 @@
 #include "platform/core/Scene.h"
 #include "platform/math/Random.h"
 
+#include <algorithm>
+
 namespace game {
 
 namespace {
@@ -40,7 +42,7 @@ void SoundManager::PlaySound(SoundEnum sound) {
     if (!scene) return;
     auto& source = oneShotAudioSource.in(*scene);
     ensureSource(*scene, "One Shot Sound", oneShotObject.in(*scene), source);
-    source->playOneShot(*clip);
+    source->playOneShot(*clip, effectsLevel.in(*scene));
     auto& bgm = bgmAudioSource.in(*scene);
     if (sound == SoundEnum::HitByCar && bgmObject.in(*scene) && bgm) bgm->stop();
 }
@@ -53,7 +55,7 @@ void SoundManager::PlaySound(const platform::AudioClip* clip, platform::Vec3 pos
     holder.transform().setPosition(position);
     auto& source = holder.addComponent<platform::AudioSource>();
     source.clip = *clip;
-    source.volume = Volume;
+    source.volume = std::min(Volume, 1.f) * effectsLevel.in(*scene);
     source.maxDistance = kPositionalMaxDistance;
     source.spatialBlend = 1.f;
     source.rolloffMode = platform::RolloffMode::Logarithmic;
@@ -84,7 +86,17 @@ void SoundManager::PlayBgm() {
     auto& source = bgmAudioSource.in(*scene);
     if (!ensureSource(*scene, "Bgm", bgmObject.in(*scene), source)) source->stop();
     source->clip = *clip;
+    source->volume = musicLevel.in(*scene);
     source->play();
+}
+
+void SoundManager::SetLevels(float music, float effects) {
+    platform::Scene* scene = platform::Scene::current();
+    if (!scene) return;
+    musicLevel.in(*scene) = std::clamp(music, 0.f, 1.f);
+    effectsLevel.in(*scene) = std::clamp(effects, 0.f, 1.f);
+    if (auto& bgm = bgmAudioSource.in(*scene); bgmObject.in(*scene) && bgm)
+        bgm->volume = musicLevel.in(*scene);
 }
 
 }  // namespace game

@@ -41,6 +41,12 @@ class SoundManager {
     static void PlayBgm();
     // The catalogue's clip for the sound, or nullptr.
     static const platform::AudioClip* GetAudioClip(SoundEnum sound);
+    // The player's levels (0..1) of the music and of every other sound: sounds from now on play
+    // at them, and the music playing now changes at once.
+    static void SetLevels(float music, float effects);
+
+    static inline platform::PerGame<float> musicLevel{[] { return 1.f; }};
+    static inline platform::PerGame<float> effectsLevel{[] { return 1.f; }};
 
     // The holders of the running game (each game has its own).
     static inline platform::PerGame<platform::Ref<platform::Object>> oneShotObject;

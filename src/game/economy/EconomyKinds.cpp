@@ -5,6 +5,7 @@
 #include "game/economy/JavaActivityEmulator.h"
 #include "game/economy/LifeManager.h"
 #include "game/economy/OrvoFunctionCaller.h"
+#include "game/economy/PlayerSettings.h"
 #include "platform/core/Registry.h"
 
 namespace game {
@@ -14,6 +15,7 @@ void registerEconomyKinds() {
     platform::kindOf<LifeManager>();
     platform::kindOf<OrvoFunctionCaller>();
     platform::kindOf<JavaActivityEmulator>();
+    platform::kindOf<PlayerSettings>();
 }
 
 }  // namespace game

@@ -19,7 +19,8 @@ class OrvoFunctionCaller;
 
 class JavaActivityEmulator : public platform::Component {
   public:
-    JavaActivityEmulator() { useFrameStep(); }
+    // It plays the host, which goes on while the run is paused.
+    JavaActivityEmulator() { useFrameStepWhilePaused(); }
     static void bind(platform::KindBuilder<JavaActivityEmulator>& k);
 
     static inline platform::PerGame<platform::Ref<JavaActivityEmulator>> instance;  // per game

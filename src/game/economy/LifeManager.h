@@ -15,7 +15,8 @@ namespace game {
 
 class LifeManager : public platform::Component {
   public:
-    LifeManager() { useFrameStep(); }
+    // The refill clock keeps the wall clock: it counts down through the game's pause too.
+    LifeManager() { useFrameStepWhilePaused(); }
     static void bind(platform::KindBuilder<LifeManager>& k);
 
     static inline platform::PerGame<platform::Ref<LifeManager>> instance;  // per game

@@ -6,6 +6,7 @@
 #include "game/flow/InitStatus.h"
 #include "game/flow/PlayerStartControll.h"
 #include "game/flow/RestartButton.h"
+#include "game/flow/RunPause.h"
 #include "game/flow/StartEventListener.h"
 #include "game/flow/TittleAni.h"
 #include "platform/core/Registry.h"
@@ -32,6 +33,7 @@ void registerFlowKinds() {
     platform::kindOf<PlayerStartControll>();
     platform::kindOf<TittleAni>();
     platform::kindOf<RestartButton>();
+    platform::kindOf<RunPause>();
 }
 
 }  // namespace game

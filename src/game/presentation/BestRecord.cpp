@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/presentation/Localization.h"
+#include "platform/render/ViewOptions.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <fmt/format.h>
@@ -61,6 +62,8 @@ void BestRecord::RecordRun() {
 
 void BestRecord::onFrame() {
     if (!celebrating_ || !bestLabel) return;
+    // Reduced motion: the new best stands still.
+    if (auto* view = scene().findService<platform::ViewOptions>(); view && view->reducedMotion) return;
     // A gentle beat, two a second, so the new best catches the eye.
     pulse_ += scene().deltaTime();
     const float beat = 0.5f + 0.5f * std::sin(pulse_ * 4.f * 3.14159265f);

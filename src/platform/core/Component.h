@@ -74,6 +74,9 @@ class Component : public Tracked {
   protected:
     // Opts into onFrame; call it from the constructor.
     void useFrameStep() { frameStep_ = true; }
+    // Opts into onFrame that also runs while the world is paused (Scene::setWorldPaused): for
+    // what keeps the wall clock or serves the pause itself, not for anything of the world.
+    void useFrameStepWhilePaused() { frameStep_ = pausedStep_ = true; }
     // Makes room for that many named calls and routines pending at once, so that a component that
     // waits in a pool (or is made long before it plays) schedules them without allocating.
     void reserveCalls(size_t n) { calls_.reserve(n); }
@@ -89,6 +92,7 @@ class Component : public Tracked {
     bool started_ = false;
     bool destroyed_ = false;
     bool frameStep_ = false;
+    bool pausedStep_ = false;
     std::vector<uint32_t> calls_;  // scheduler records, possibly stale
 };
 

@@ -510,6 +510,7 @@ void Scene::frame(float dt) {
     makeCurrent();
     deltaTime_ = dt;
     time_ += static_cast<double>(dt);
+    if (!worldPaused_) worldTime_ += static_cast<double>(dt);
     ++frameCount_;
     for (size_t st = 0; st < kFrameStageCount; ++st) {
         const auto stage = static_cast<FrameStage>(st);
@@ -568,7 +569,7 @@ void Scene::runFrameSteps() {
         if (!c) continue;
         if (kept != i) frameList_[kept] = frameList_[i];
         ++kept;
-        if (!c->owner_->activeInHierarchy()) continue;
+        if (!c->owner_->activeInHierarchy() || (worldPaused_ && !c->pausedStep_)) continue;
         makeCurrent();
         auto step = [c] { c->onFrame(); };
         guarded(c, "onFrame", step);
@@ -616,7 +617,7 @@ void Scene::schedule(Component* owner, const OperationInfo* op, std::function<vo
         }
         if (std::find(list.begin(), list.end(), index) == list.end()) list.push_back(index);
     }
-    heapPush(heap_, DueEntry{time_ + static_cast<double>(delay), ++seq_, index, r.generation});
+    heapPush(heap_, DueEntry{worldTime_ + static_cast<double>(delay), ++seq_, index, r.generation});
     // The due phase puts repeating calls aside, at most the whole heap: room for them now.
     if (deferred_.capacity() < heap_.capacity()) deferred_.reserve(heap_.capacity());
 }
@@ -664,7 +665,7 @@ size_t Scene::pendingCallCount() const {
 
 void Scene::runDueCalls() {
     const uint64_t limit = seq_;
-    const double now = time_ + kDueTolerance;
+    const double now = worldTime_ + kDueTolerance;
     deferred_.clear();
     while (!heap_.empty() && heap_.front().due <= now) {
         DueEntry e = heapPop(heap_);

@@ -146,12 +146,21 @@ class Scene : public Context {
     void frame(float dt);
     float deltaTime() const { return deltaTime_; }  // frame time of the current (last) frame
     double time() const { return time_; }           // game time at the end of the current frame
+    // The world's pause. While it holds, a frame still reads input (buttons click), delivers host
+    // messages and runs first-active steps, but runs the per-frame steps only of components that
+    // step while paused (useFrameStepWhilePaused), and the world's time stands still: no named
+    // call, routine or delayed destruction comes due, and each goes on, after the pause, with
+    // the time it had left. time() keeps counting frame time (the wall clock follows it).
+    void setWorldPaused(bool paused) { worldPaused_ = paused; }
+    bool worldPaused() const { return worldPaused_; }
+    // Game time that has passed outside pauses: the time named calls are due by.
+    double worldTime() const { return worldTime_; }
     uint64_t frameCount() const { return frameCount_; }
     // Releases the memory of destroyed objects now (the frame does it in its last step).
     void collectDestroyed();
 
     // --- named calls and timers ------------------------------------------------------------
-    // Runs fn after `seconds` of game time, unless the component (if any) is gone by then.
+    // Runs fn after `seconds` of world time, unless the component (if any) is gone by then.
     void schedule(Component* owner, const OperationInfo* op, std::function<void()> fn, float delay,
                   float period);
     void cancelCalls(Component& owner, std::string_view operation = {});
@@ -286,7 +295,9 @@ class Scene : public Context {
     std::vector<std::vector<Object*>> tagged_;                    // by TagId
     float deltaTime_ = 0.f;
     double time_ = 0.0;
+    double worldTime_ = 0.0;
     uint64_t frameCount_ = 0;
+    bool worldPaused_ = false;
     bool tearingDown_ = false;
 };
 

@@ -292,6 +292,35 @@ TEST(WorldFrame, BoxesFollowTheirObjectsAndTrottersBob) {
     EXPECT_EQ(behind.objectsCulled, 1u);
 }
 
+// The view test takes an object's size from its scale, its own and its parents': a small box
+// beside the view is left out, the same box made large reaches into it and is drawn.
+TEST(WorldFrame, AScaledObjectIsCulledByTheSizeItIsDrawnAt) {
+    platform::Scene scene;
+    platform::Object& eye = scene.createObject("Eye");
+    eye.setTag("MainCamera");
+    platform::Object& holder = scene.createObject("Holder");
+    platform::Object& block = scene.createObject("Block");
+    block.setParent(&holder);
+    block.addComponent<platform::Looks>().boxes = {
+        {{0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, {0.f, 0.f, 0.f}, "#ff0000"}};
+    struct Case {
+        platform::Vec3 own, parent;
+        size_t drawn;
+    };
+    for (const Case& c :
+         {Case{{1.f, 1.f, 1.f}, {1.f, 1.f, 1.f}, 0}, Case{{40.f, 40.f, 40.f}, {1.f, 1.f, 1.f}, 1},
+          Case{{40.f, 1.f, 1.f}, {1.f, 1.f, 1.f}, 1}, Case{{1.f, 1.f, 1.f}, {40.f, 40.f, 40.f}, 1}}) {
+        holder.transform().setLocalScale(c.parent);
+        // Twenty units to the side at ten ahead: beside the view, its centre too; forty times
+        // larger it spans the view's middle.
+        block.transform().setPosition({20.f, 0.f, 10.f});
+        block.transform().setLocalScale(c.own);
+        gl::WorldFrame frame = frameOf(scene);
+        EXPECT_EQ(frame.objectsDrawn, c.drawn) << c.own.x << c.own.y << " under " << c.parent.x;
+        EXPECT_EQ(frame.boxes.size(), c.drawn);
+    }
+}
+
 TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundAndWhatWasThereStaysWhole) {
     platform::Scene scene;
     platform::Object& eye = scene.createObject("Eye");

@@ -243,6 +243,31 @@ TEST_F(JvmTest, TheReferenceHostKeepsTheWholeContractWithTheGame) {
     EXPECT_EQ(game::LifeManager::Instance()->numHp, 5);
 }
 
+TEST_F(JvmTest, AClockMovedBackNeverLeavesARefillMoreThanOnePeriodAway) {
+    constexpr jlong kStart = 1'769'860'800'000;  // 2026-01-31 12:00 UTC
+    constexpr jlong kSevenYears = 7LL * 365 * 24 * 3600 * 1000;
+    hosts("startClocked", "(IIJ)V", jint(5), jint(180), kStart);
+    JvmGame game;
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.until([&] { return game.count(game.messages, "hpTimeSync") == 1; }));
+    EXPECT_EQ(game.sim().press("CheckLifeButton"), "");
+    ASSERT_TRUE(game.until([&] { return game.count(game.messages, "hpTimeSync") == 2; }));
+    EXPECT_EQ(game.last(game.messages, "hpTimeSync")->arg, "180");
+
+    // The device's clock goes back seven years; the next spend answers with at most one period.
+    hosts("setClock", "(J)V", kStart - kSevenYears);
+    game::JavaActivity::Instance()->useOneHp();
+    ASSERT_TRUE(game.until([&] { return game.count(game.messages, "hpTimeSync") == 3; }));
+    EXPECT_EQ(game.last(game.messages, "hpNumSync")->arg, "3");
+    EXPECT_EQ(game.last(game.messages, "hpTimeSync")->arg, "180");
+    // And the life comes one period later on the clock as it now is.
+    hosts("setClock", "(J)V", kStart - kSevenYears + 180'000);
+    game::JavaActivity::Instance()->useOneHp();
+    ASSERT_TRUE(game.until([&] { return game.count(game.messages, "hpTimeSync") == 4; }));
+    EXPECT_EQ(game.last(game.messages, "hpNumSync")->arg, "3");  // one back, one spent
+    EXPECT_EQ(game.last(game.messages, "hpTimeSync")->arg, "180");
+}
+
 TEST_F(JvmTest, TheCountryAndTheDoubleRewardPeriodComeFromTheHostAtStart) {
     startReference("US", false, 3, 60);
     JvmGame game;

@@ -265,8 +265,13 @@ describe('the page', () => {
     try {
       const page = await load(browser);
       const layout = await page.evaluate(() => window.farmhop.layout());
-      assert.equal(layout.width, 390 * 3, 'the canvas has the device pixels of the screen');
-      assert.equal(layout.height, 844 * 3);
+      // A phone's pixel ratio of 3 is drawn at a smaller scale, the same on both axes, within the
+      // buffer's pixel budget, and without multisampling.
+      const scale = layout.width / 390;
+      assert.ok(scale >= 1.5 && scale <= 2, `the drawing buffer's scale: ${JSON.stringify(layout)}`);
+      assert.ok(Math.abs(layout.height / 844 - scale) < 0.01, `the buffer keeps the screen's shape: ${JSON.stringify(layout)}`);
+      assert.ok(layout.width * layout.height <= 1280 * 720 * 1.25 + 2000, `the buffer's pixels: ${JSON.stringify(layout)}`);
+      assert.equal(layout.antialias, false, 'no multisampling at a high pixel ratio');
       assert.ok(layout.buttons.length > 0, 'buttons on the screen');
       // Every button is centred on the screen (the title's tap area may run past its edges), and
       // the check-life button, the one to press now, lies wholly inside it.
@@ -388,7 +393,7 @@ describe('storage and the host', () => {
     }
   });
 
-  test('a hidden page stops the game, and it goes on when shown again', async () => {
+  test('a hidden page stops the game, and it goes on when shown again (a run on its pause screen)', async () => {
     const browser = await openBrowser(kDesktop);
     try {
       const page = await load(browser);
@@ -404,6 +409,12 @@ describe('storage and the host', () => {
       await setHidden(false);
       await page.waitForTimeout(400);
       assert.ok((await page.evaluate(() => window.farmhop.frames())) > stopped, 'the game did not go on');
+      // Hidden during a run, the run comes back on its pause screen, and Resume goes on with it.
+      await startRun(page);
+      await setHidden(true);
+      await setHidden(false);
+      await until(page, 'the pause screen', (s) => s.canvas_state === 'PauseCanvasStatus');
+      await tapButton(page, 'ResumeButton', 'the run to go on', (s) => s.canvas_state === 'GameCanvasStatus');
       assert.deepEqual(browser.problems, []);
     } finally {
       await browser.close();

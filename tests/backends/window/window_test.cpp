@@ -338,6 +338,7 @@ class Person {
         }
     }
     bool hasWindow() const { return !window_.empty(); }
+    const std::string& settingsFile() const { return settings_; }
     unsigned long windowId() const { return std::stoul(window_); }
     bool drawing() const { return drawn_; }
     void xdo(const std::string& args) const {
@@ -439,6 +440,33 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     EXPECT_EQ(d["lives"]["num"], 4) << d.dump();
 }
 
+// The value of `key` in the settings file on disk once it reads `want`, within ten seconds of
+// wall time; what it read last otherwise (-1: no such value).
+int settingOnDisk(const std::string& file, const std::string& key, int want) {
+    int got = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        got = j.is_object() && j.contains("values") ? j["values"].value(key, -1) : -1;
+        if (got == want) break;
+        Person::pause(0.05);
+    }
+    return got;
+}
+
+TEST(WindowInput, TheMuteKeyIsSavedAtOnceNotOnlyWhenTheGameEnds) {
+    Person person("mute", "--size 540x960 --seed 3");
+    ASSERT_TRUE(person.hasWindow()) << person.output();
+    ASSERT_TRUE(person.drawing());
+    Person::pause(1.0);
+    person.xdo("key n");
+    EXPECT_EQ(settingOnDisk(person.settingsFile(), "MUTE", 1), 1) << "muted, and the file does not say so";
+    person.xdo("key n");
+    EXPECT_EQ(settingOnDisk(person.settingsFile(), "MUTE", 0), 0) << "unmuted, and the file does not say so";
+    person.quit();
+}
+
 // What a window manager does for the game's window, done by the test (the virtual screen has
 // none): move the keyboard focus away and back, and mark the window minimised and restored the
 // way a manager does (its WM_STATE property, which GLFW watches).
@@ -514,6 +542,54 @@ TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPl
     EXPECT_GT(frame(4), frame(3)) << "play did not go on after the window was restored";
     // The game takes up where it was: the title screen and the lives of a fresh start.
     EXPECT_EQ(d[4]["dump"]["lives"]["num"], 5) << d[4].dump();
+}
+
+TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
+    Person person("pausekey", "--size 540x960 --seed 3 --dump-on-pause");
+    ASSERT_TRUE(person.hasWindow()) << person.output();
+    ASSERT_TRUE(person.drawing());
+    WindowManagerStandIn wm(person.windowId());
+    ASSERT_TRUE(wm.ok()) << "cannot open the X display";
+    const std::string key = "key --window " + std::to_string(person.windowId()) + " p";
+    Person::pause(2.5);
+    person.click(px(540), py(760));  // the check-life button
+    Person::pause(1.5);
+    person.click(px(540), py(960));  // the title: the run starts
+    Person::pause(1.5);
+    person.xdo(key);  // paused by the key
+    Person::pause(1.0);
+    // Each trip to the background prints the state going and coming back.
+    wm.focusElsewhere();
+    ASSERT_TRUE(person.waitForDumps(1));
+    wm.focusGame();
+    ASSERT_TRUE(person.waitForDumps(2));
+    Person::pause(1.5);  // frames run on the pause screen
+    wm.focusElsewhere();
+    ASSERT_TRUE(person.waitForDumps(3));
+    wm.focusGame();
+    ASSERT_TRUE(person.waitForDumps(4));
+    person.xdo(key);  // resumed by the key
+    Person::pause(1.5);
+    wm.focusElsewhere();  // in a run: the lost focus pauses it
+    ASSERT_TRUE(person.waitForDumps(5));
+    wm.focusGame();
+    ASSERT_TRUE(person.waitForDumps(6));
+    Person::pause(0.5);
+    person.click(px(540), py(1060));  // the pause screen's Resume
+    Person::pause(1.0);
+    ASSERT_FALSE(person.quit().is_null()) << person.output();
+    std::vector<nlohmann::json> d = person.dumpLines();
+    ASSERT_EQ(d.size(), 7u) << person.output();
+    auto screen = [&](size_t i) { return d[i]["dump"]["canvas_state"].get<std::string>(); };
+    for (size_t i : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(screen(i), "PauseCanvasStatus") << i << ": " << d[i].dump();
+    EXPECT_EQ(screen(6), "GameCanvasStatus") << d[6].dump();
+    EXPECT_EQ(d[6]["dump"]["game_state"], "PlayerStatus");
+    // Frames ran on the pause screen while the run's world stood still.
+    EXPECT_GT(d[2]["frame"].get<int64_t>(), d[1]["frame"].get<int64_t>() + 5);
+    for (const char* part : {"runners", "camera", "player", "chunks"})
+        EXPECT_EQ(d[2]["dump"][part], d[1]["dump"][part]) << part;
+    // After the key resumed it the world went on.
+    EXPECT_NE(d[4]["dump"]["runners"], d[3]["dump"]["runners"]);
 }
 
 }  // namespace

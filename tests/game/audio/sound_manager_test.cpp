@@ -255,3 +255,27 @@ TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
 }
 
 }  // namespace
+
+TEST_F(SoundManagerTest, TheMusicAndTheOtherSoundsPlayAtTheirOwnLevels) {
+    SoundManager::PlayBgm();
+    SoundManager::SetLevels(0.3f, 0.6f);
+    SoundManager::PlaySound(Sound::CarHorn);
+    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 1.5f);  // above full: full, then the level
+    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 0.5f);
+    // The music playing now follows at once (the backend hears it at the next frame's update).
+    EXPECT_FLOAT_EQ(SoundManager::bgmAudioSource->volume, 0.3f);
+    auto shots = silent.of(Kind::PlayOneShot);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_FLOAT_EQ(shots[0].volumeScale, 0.6f);
+    auto plays = silent.of(Kind::Play);
+    ASSERT_EQ(plays.size(), 3u);
+    EXPECT_FLOAT_EQ(plays[0].settings.volume, 1.f);  // the music began before the change
+    EXPECT_FLOAT_EQ(plays[1].settings.volume, 0.6f);
+    EXPECT_FLOAT_EQ(plays[2].settings.volume, 0.3f);
+    // Music started later plays at its level; levels outside 0..1 are brought into it.
+    SoundManager::SetLevels(2.f, -1.f);
+    SoundManager::PlayBgm();
+    SoundManager::PlaySound(Sound::CarHorn);
+    EXPECT_FLOAT_EQ(silent.of(Kind::Play).back().settings.volume, 1.f);
+    EXPECT_FLOAT_EQ(silent.of(Kind::PlayOneShot).back().volumeScale, 0.f);
+}

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -110,28 +112,112 @@ TEST(ShippedLooks, EveryDrawnThingHasLooks) {
     EXPECT_GT(waters, 10u);
 }
 
-TEST(ShippedLooks, EveryColourIsInThePalette) {
+TEST(ShippedLooks, EveryColourIsInBothPalettes) {
     ShippedGame game;
-    Palette palette;
-    std::string error;
-    ASSERT_TRUE(palette.load(Resources::global().assetDir().string() + "/palette.json", &error)) << error;
+    for (const char* file : {"/palette.json", "/palette-colour-safe.json"}) {
+        Palette palette;
+        std::string error;
+        ASSERT_TRUE(palette.load(Resources::global().assetDir().string() + file, &error)) << error;
 
-    size_t checked = 0;
-    auto check = [&](const Object& o) {
-        if (auto* l = o.getComponent<Looks>())
-            for (const auto& b : l->boxes) {
-                ++checked;
-                EXPECT_TRUE(palette.find(b.color)) << o.path() << ": colour '" << b.color << "'";
-            }
-    };
-    game.scene().forEachObject([&](Object& o) { check(o); });
-    for (const char* name : {"Player", "Pig", "Sheep", "Horse", "Alpaca", "Cow", "Goat", "TreasureBig",
-                             "TreasureSmall", "Tree", "Bush"}) {
-        const Object* t = Resources::global().findTemplate(name);
-        ASSERT_NE(t, nullptr) << name;
-        forTree(*t, check);
+        size_t checked = 0;
+        auto check = [&](const Object& o) {
+            if (auto* l = o.getComponent<Looks>())
+                for (const auto& b : l->boxes) {
+                    ++checked;
+                    EXPECT_TRUE(palette.find(b.color))
+                        << file << ": " << o.path() << ": colour '" << b.color << "'";
+                }
+        };
+        game.scene().forEachObject([&](Object& o) { check(o); });
+        for (const char* name : {"Player", "Pig", "Sheep", "Horse", "Alpaca", "Cow", "Goat", "TreasureBig",
+                                 "TreasureSmall", "Tree", "Bush"}) {
+            const Object* t = Resources::global().findTemplate(name);
+            ASSERT_NE(t, nullptr) << name;
+            forTree(*t, check);
+        }
+        EXPECT_GT(checked, 1000u);
     }
-    EXPECT_GT(checked, 1000u);
+}
+
+// Colour blindness simulated on a colour: the full-severity matrices of Machado, Oliveira and
+// Fernandes (2009) in linear RGB, then CIELAB (D65) to measure how far apart two colours look.
+struct Lab {
+    double l, a, b;
+};
+enum class Vision { Typical, Deuteranopia, Protanopia, Tritanopia };
+Lab seenAs(Rgba8 c, Vision v) {
+    static const double kMatrices[4][3][3] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}},
+        {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}},
+        {{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}},
+    };
+    auto linear = [](uint32_t byte) {
+        double x = byte / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    const double in[3] = {linear(c & 0xff), linear((c >> 8) & 0xff), linear((c >> 16) & 0xff)};
+    double rgb[3];
+    const auto& m = kMatrices[static_cast<int>(v)];
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
+    const double x = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
+    const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    const double z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+double apart(const Lab& p, const Lab& q) {
+    return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b);
+}
+
+// The closest pair of colours from two different groups (runners, ground, water, chests), as
+// seen with each kind of vision.
+struct Closest {
+    double distance = 1e9;
+    std::string what;
+};
+Closest closestPair(const Palette& palette) {
+    const std::vector<std::vector<std::string>> groups = {
+        {"pig", "sheep_wool", "horse", "alpaca", "cow", "goat"},
+        {"grass", "grass_dark", "track", "track_dark"},
+        {"water", "water_deep"},
+        {"chest_wood", "chest_trim", "gold"},
+    };
+    const std::pair<Vision, const char*> visions[] = {{Vision::Typical, "typical"},
+                                                      {Vision::Deuteranopia, "deuteranopia"},
+                                                      {Vision::Protanopia, "protanopia"},
+                                                      {Vision::Tritanopia, "tritanopia"}};
+    Closest out;
+    for (auto [vision, visionName] : visions)
+        for (size_t g = 0; g < groups.size(); ++g)
+            for (size_t h = g + 1; h < groups.size(); ++h)
+                for (const auto& a : groups[g])
+                    for (const auto& b : groups[h]) {
+                        auto ca = palette.find(a), cb = palette.find(b);
+                        EXPECT_TRUE(ca && cb) << a << " or " << b << " is missing";
+                        if (!ca || !cb) continue;
+                        if (double d = apart(seenAs(*ca, vision), seenAs(*cb, vision)); d < out.distance)
+                            out = {d, a + " and " + b + " with " + visionName};
+                    }
+    return out;
+}
+
+TEST(ShippedLooks, TheColourSafePaletteKeepsRunnersGroundWaterAndChestsApartForEveryVision) {
+    // 20 in CIELAB is about what tells two flat patches apart at a glance.
+    constexpr double kApart = 20.0;
+    Scene scene;  // the asset folder is the running game's
+    const std::string dir = Resources::global().assetDir().string();
+    Palette standard, safe;
+    std::string error;
+    ASSERT_TRUE(standard.load(dir + "/palette.json", &error)) << error;
+    ASSERT_TRUE(safe.load(dir + "/palette-colour-safe.json", &error)) << error;
+    const Closest s = closestPair(safe);
+    EXPECT_GE(s.distance, kApart) << "closest: " << s.what;
+    // The measure does see the trouble the second palette is there for: in the standard one a
+    // horse and a chest are the same brown.
+    const Closest t = closestPair(standard);
+    EXPECT_LT(t.distance, kApart) << "closest: " << t.what;
 }
 
 // In chunk-local space: does a looks box of `o` cover the column at (x, z)?

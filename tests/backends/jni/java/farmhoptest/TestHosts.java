@@ -44,6 +44,29 @@ public final class TestHosts {
         new Throwing().onCreate();
     }
 
+    /** A reference host on a wall clock the test sets. */
+    public static final class Clocked extends MainPageV4Activity {
+        static volatile long nowMillis;
+
+        Clocked(int maxLives, int refillSeconds) {
+            super(quick("US", false, maxLives, refillSeconds));
+        }
+
+        @Override
+        protected long nowMillis() {
+            return nowMillis;
+        }
+    }
+
+    public static void startClocked(int maxLives, int refillSeconds, long nowMillis) {
+        Clocked.nowMillis = nowMillis;
+        new Clocked(maxLives, refillSeconds).onCreate();
+    }
+
+    public static void setClock(long nowMillis) {
+        Clocked.nowMillis = nowMillis;
+    }
+
     public static int runningLives() {
         return MainPageV4Activity.current().lives();
     }

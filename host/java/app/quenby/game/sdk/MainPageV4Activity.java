@@ -313,11 +313,18 @@ public class MainPageV4Activity {
     }
 
     // Catches up with the wall clock: one life for each period that passed, the clock stopping
-    // once the lives are full. True when lives arrived.
+    // once the lives are full. True when lives arrived. A clock moved back (by the player or a
+    // time-zone change) would leave the refill due years ahead: it is never due more than one
+    // period from now.
     private boolean refill() {
         if (refillAtMillis == NONE) return false;
         long now = nowMillis();
         boolean changed = false;
+        long periodMillis = Math.max(0, config.refillPeriodSeconds) * 1000L;
+        if (refillAtMillis - now > periodMillis) {
+            refillAtMillis = now + periodMillis;
+            save();
+        }
         while (lives < config.maxLives && now >= refillAtMillis) {
             ++lives;
             changed = true;
