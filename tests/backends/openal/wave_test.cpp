@@ -28,6 +28,10 @@
 #include <sstream>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using platform::AudioBackend;
 using Sound = game::SoundManager::SoundEnum;
@@ -156,9 +160,7 @@ class Recording final : public AudioBackend {
     std::vector<Play> plays_;
 };
 
-// The configuration OpenAL Soft reads once per process, at its first call (its mixing thread at
-// real-time priority where the system grants it, so that on a busy machine the wave device keeps
-// time like a sound card instead of catching up in bursts that drain the stream): a wave file of this
+// The configuration OpenAL Soft reads once per process, at its first call: a wave file of this
 // test's own (or, for the tests of a missing or failing device, a driver that cannot open or a
 // file that cannot be written). Returns the wave file in use: the first one asked for in this
 // process, as later tests of one process share it.
@@ -171,7 +173,7 @@ fs::path configure(const std::string& wave, const char* driver = "wave") {
     const fs::path conf = dir / "alsoft.conf";
     std::ofstream(conf) << "[general]\ndrivers=" << driver
                         << "\nchannels=stereo\nsample-type=float32\nfrequency=44100\nperiod_size=256\n"
-                           "hrtf=false\noutput-limiter=false\nrt-prio=1\n"
+                           "hrtf=false\noutput-limiter=false\n"
                         << (wave.empty() ? "" : "[wave]\nfile=" + wave + "\n");
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     unsetenv("ALSOFT_DRIVERS");
@@ -179,9 +181,30 @@ fs::path configure(const std::string& wave, const char* driver = "wave") {
     return configured;
 }
 
+// The wave file goes to memory where the machine has a memory file system: a device that writes to
+// a disk busy with other work stalls at a write and then catches up in a burst, which a sound card
+// never does.
+// Opens the device with the calling thread at the lowest real-time priority (where the system
+// grants it), which the device's mixing thread inherits: on a busy machine the wave device then
+// keeps time like a sound card, instead of falling behind and catching up in a burst that drains
+// any stream fed in real time.
+template <class Open>
+auto openedAsADevice(Open open) {
+    sched_param param{};
+    param.sched_priority = 1;
+    const bool raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    auto opened = open();
+    param.sched_priority = 0;
+    if (raised) pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    return opened;
+}
+
 fs::path waveFor(const char* file) {
-    const fs::path dir =
-        fs::path(FARMHOP_WAVE_DIR) / testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::path dir = fs::path(FARMHOP_WAVE_DIR) / test;
+    if (fs::is_directory("/dev/shm"))
+        dir = fs::path("/dev/shm") / ("farmhop-wave-" + std::to_string(getuid())) / test;
+    fs::create_directories(dir);
     return configure((dir / file).string());
 }
 
@@ -225,7 +248,7 @@ struct Game {
 
     Game() : sim(options(), out) {
         // The backend exactly as the front ends make it.
-        auto real = backends::openAudio(platform::Resources::current());
+        auto real = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
         auto* made = dynamic_cast<platform::MixerBackend*>(real.get());
         if (!made) {
             ADD_FAILURE() << "the wave device did not open";
@@ -358,7 +381,7 @@ TEST(WaveTest, TheMusicPlaysFromTheLifeGateAndADeathByARunnerStopsIt) {
 TEST(WaveTest, AClipMadeOfALoopPlaysItsWholeLengthSeamlesslyAndALoopingSourceGoesOnUntilStopped) {
     const fs::path wave = waveFor("loop.wav");
     std::string why;
-    auto al = backends::openOpenAl(&why);
+    auto al = openedAsADevice([&why] { return backends::openOpenAl(&why); });
     ASSERT_NE(al, nullptr) << why;
     // A steady hum, so a gap or a click at a seam shows as a dip or a jump.
     nlohmann::json data = nlohmann::json::parse(R"({"clips": {"tune": {"tune": {"bpm": 120, "beats": 1,
@@ -409,7 +432,7 @@ TEST(WaveTest, AClipMadeOfALoopPlaysItsWholeLengthSeamlesslyAndALoopingSourceGoe
 TEST(WaveTest, OneShotsOnOneSourceOverlapAndAFullVoicePoolGivesWayToTheNewest) {
     const fs::path wave = waveFor("overlap.wav");
     std::string why;
-    auto al = backends::openOpenAl(&why);
+    auto al = openedAsADevice([&why] { return backends::openOpenAl(&why); });
     ASSERT_NE(al, nullptr) << why;
     nlohmann::json data =
         nlohmann::json::parse(R"({"clips": {"beep": {"layers": [{"wave": "sine", "freq": 440,
@@ -448,7 +471,7 @@ TEST(WaveTest, AGameWithoutAnyAudioDevicePlaysOnSilentlyAndSaysSoOnce) {
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
     platform::LogCapture log;
-    auto backend = backends::openAudio(platform::Resources::current());
+    auto backend = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
     EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     sim.setAudioBackend(std::move(backend));
     ASSERT_TRUE(sim.start());
@@ -471,7 +494,7 @@ TEST(WaveTest, ADeviceLostWhilePlayingTurnsSilentWithOneLineAndTheGamePlaysOn) {
         GTEST_SKIP() << "another test of this process configured the device; run this test on its own";
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
-    auto backend = backends::openAudio(platform::Resources::current());
+    auto backend = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
     auto* al = dynamic_cast<platform::MixerBackend*>(backend.get());
     ASSERT_NE(al, nullptr) << "the device opens";
     sim.setAudioBackend(std::move(backend));
