@@ -8,6 +8,24 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+fuzzer="$root/build/fuzz/fuzz/farmhop_fuzz"
+case "${1:-}" in
+  -h|--help)
+    # The header comment, then the targets when the fuzz build is there to name them.
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
+    if [ -x "$fuzzer" ]; then
+      echo "The targets:"
+      FARMHOP_FUZZ_LIST=1 "$fuzzer" | awk -F '\t' '{ printf "  %-14s %s\n", $1, $2 }'
+    else
+      echo "The targets are listed here once the fuzz build exists (./farmhop build fuzz)."
+    fi
+    exit 0 ;;
+esac
+if [ $# -gt 2 ]; then
+  echo "farmhop fuzz: at most TARGET and SECONDS, not '$*'" >&2
+  echo "(./farmhop fuzz --help lists its options)" >&2
+  exit 2
+fi
 target="${1:-all}"
 seconds="${2:-60}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 86400 ]; then
@@ -25,7 +43,6 @@ fi
 echo "farmhop fuzz: building the fuzz targets with clang (build/fuzz)" >&2
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target farmhop_fuzz -j "$jobs" | grep -E 'error|warning|FAILED' || true
-fuzzer="$root/build/fuzz/fuzz/farmhop_fuzz"
 [ -x "$fuzzer" ] || { echo "farmhop fuzz: the build failed (see above)" >&2; exit 1; }
 
 mapfile -t all < <(FARMHOP_FUZZ_LIST=1 "$fuzzer" | cut -f1)
@@ -71,6 +88,8 @@ for t in "${chosen[@]}"; do
   args=("$work" "$root/fuzz/corpus/$t" "$root/fuzz/regressions/$t" -max_total_time="$seconds" -timeout=20
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/")
   read -r -a extra <<<"$(mode_args "$t")"
+  # The words of its input (commands, messages, names), where the target has a dictionary.
+  [ -f "$root/fuzz/dictionaries/$t.dict" ] && extra+=(-dict="$root/fuzz/dictionaries/$t.dict")
   set +e
   if [ "$workers" -eq 1 ]; then
     FARMHOP_FUZZ_FORK="$(fork_env "$t")" FARMHOP_FUZZ_TARGET="$t" "$fuzzer" "${args[@]}" "${extra[@]}" \

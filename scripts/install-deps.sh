@@ -26,9 +26,16 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "farmhop: installing ${missing[*]}" >&2
 sudo=""
-if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
+if [ "$(id -u)" != 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "farmhop: these Debian packages are missing: ${missing[*]}" >&2
+    echo "farmhop: install them as root (there is no sudo here): apt-get update && apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
+echo "farmhop: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

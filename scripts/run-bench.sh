@@ -5,7 +5,8 @@
 # is an error (exit 2), and nothing else runs.
 #   run-bench.sh BUILD-FOLDER [FILTER]
 # A peer folder names the benchmark it is compared with in its file `compares` (one line), and
-# its run.sh prints "NAME: X us/frame" (or "NAME: skipped (why)").
+# its run.sh prints "NAME: X us/frame" (or "NAME: skipped (why)"). The peers run only with
+# FARMHOP_WITH_PEERS=1 (./farmhop bench --peers, which also installs them).
 set -euo pipefail
 build="$1"; filter="${2:-}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -56,6 +57,10 @@ for p in "$root"/bench/peers/*/run.sh; do
   [ -n "$ours" ] || { echo "== peer $(basename "$dir"): no compares file, skipped"; continue; }
   mine="$(our_time_us "$ours")"
   [ -n "$mine" ] || continue  # its benchmark did not run (filtered out)
+  if [ "${FARMHOP_WITH_PEERS:-0}" != 1 ]; then
+    echo "== peer $(basename "$dir") against $ours: skipped (./farmhop bench --peers installs and runs it)"
+    continue
+  fi
   echo "== peer $(basename "$dir") against $ours"
   line="$("$p" 2>&1 | tail -n 1)" || { echo "$line"; echo "(peer failed)"; continue; }
   theirs="$(sed -n 's/^[^:]*: \([0-9.][0-9.]*\) us\/frame.*/\1/p' <<<"$line")"

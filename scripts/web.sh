@@ -3,6 +3,7 @@
 #   serves the page on 127.0.0.1 (default; --port N picks the port, else any free one),
 #   or, with --out DIR, writes the page's static files to DIR for any web server,
 #   or, with --build-only, stops after the build (the page is in build/web/page).
+# The page must come from a web server: opened as a file, the browser refuses its downloads.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${FARMHOP_JOBS:-$(nproc 2>/dev/null || echo 2)}"
@@ -16,10 +17,11 @@ while [ $# -gt 0 ]; do
               { echo "farmhop web: --port needs a port number (0-65535)" >&2; exit 2; }
             port="$2"; shift 2 ;;
     --build-only) mode=build; shift ;;
-    -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "farmhop web: unknown option '$1' (options: --out DIR, --port N, --build-only)" >&2; exit 2 ;;
   esac
 done
+"$root/scripts/install-deps.sh"
 
 for tool in emcmake emcc node; do
   command -v "$tool" >/dev/null ||

@@ -113,6 +113,17 @@ bool installJavaHost(frontend::Simulator& sim, const frontend::SimOptions& o) {
 #endif
 }
 
+// Opens a script file; the reason when it cannot be read as one (a folder opens, and reads as
+// nothing).
+std::string openScript(const std::string& path, std::ifstream& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return "the script '" + path + "' is a folder; give a script file (or - for standard input)";
+    file.open(path);
+    if (!file) return "cannot open the script '" + path + "'";
+    return {};
+}
+
 // Runs the simulator with options already checked. `script` is null for the autopilot.
 int runGame(const frontend::SimOptions& options, std::istream* script,
             const std::optional<std::string>& firstLine, int firstLineNo) {
@@ -164,8 +175,10 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
     return rec.finish(sim, status);
 }
 
-int usageError(const std::string& err, const char* usage) {
-    std::fprintf(stderr, "farmhop: %s\n%s", err.c_str(), usage);
+// A command line that cannot run: the one line that says what is wrong, and where the options
+// are listed (the whole usage would bury that line).
+int usageError(const std::string& err, const char* command) {
+    std::fprintf(stderr, "farmhop: %s\n(farmhop %s --help lists the options)\n", err.c_str(), command);
     return 2;
 }
 
@@ -180,14 +193,17 @@ std::string wavRefusal(const frontend::SimOptions& o) {
     return {};
 }
 
+// A warning about the options that still lets the game run.
+void warnAboutOptions(const frontend::SimOptions& o) {
+    if (const std::string warning = frontend::countryWarning(o); !warning.empty())
+        std::fprintf(stderr, "farmhop: warning: %s\n", warning.c_str());
+}
+
 int runSim(const Args& args) {
     frontend::SimOptions defaults;
     frontend::SimOptions options = defaults;
-    if (std::string err = frontend::parseSimOptions(args, options); !err.empty()) {
-        std::fprintf(stderr, "farmhop: %s\n", err.c_str());
-        printSimUsage(stderr);
-        return 2;
-    }
+    if (std::string err = frontend::parseSimOptions(args, options); !err.empty())
+        return usageError(err, "sim");
     if (options.help) {
         printSimUsage(stdout);
         return 0;
@@ -199,9 +215,8 @@ int runSim(const Args& args) {
     if (!options.bot) {
         script = &std::cin;
         if (options.script != "-") {
-            file.open(options.script);
-            if (!file) {
-                std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", options.script.c_str());
+            if (std::string err = openScript(options.script, file); !err.empty()) {
+                std::fprintf(stderr, "farmhop: %s\n", err.c_str());
                 return 2;
             }
             script = &file;
@@ -218,6 +233,7 @@ int runSim(const Args& args) {
             std::fprintf(stderr, "farmhop: %s\n", err.c_str());
             return 2;
         }
+    warnAboutOptions(options);
     return runGame(options, script, firstLine, linesRead);
 }
 
@@ -236,13 +252,13 @@ std::string checkPlayOptions(const frontend::WindowOptions& o) {
 int runPlay(const Args& args) {
     frontend::WindowOptions options;
     if (std::string err = frontend::parseWindowOptions(args, options); !err.empty())
-        return usageError(err, frontend::windowUsage());
+        return usageError(err, "play");
     if (options.help) {
         std::fputs(frontend::windowUsage(), stdout);
         return 0;
     }
-    if (std::string err = checkPlayOptions(options); !err.empty())
-        return usageError(err, frontend::windowUsage());
+    if (std::string err = checkPlayOptions(options); !err.empty()) return usageError(err, "play");
+    warnAboutOptions(options.sim);
     if (std::string err = frontend::RecordingFile::refusal(options.sim); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n", err.c_str());
         return 2;
@@ -263,9 +279,8 @@ int runPlay(const Args& args) {
         std::ifstream file;
         std::istream* script = &std::cin;
         if (headless.script != "-") {
-            file.open(headless.script);
-            if (!file) {
-                std::fprintf(stderr, "farmhop: cannot open the script '%s'\n", headless.script.c_str());
+            if (std::string err = openScript(headless.script, file); !err.empty()) {
+                std::fprintf(stderr, "farmhop: %s\n", err.c_str());
                 return 2;
             }
             script = &file;
@@ -275,8 +290,7 @@ int runPlay(const Args& args) {
     if (!options.runsGiven) headless.runs = 3;
     headless.bot = true;
     headless.quiet = true;
-    if (std::string err = frontend::checkSimOptions(headless); !err.empty())
-        return usageError(err, frontend::windowUsage());
+    if (std::string err = frontend::checkSimOptions(headless); !err.empty()) return usageError(err, "play");
     return runGame(headless, nullptr, std::nullopt, 0);
 }
 
@@ -294,13 +308,13 @@ int runSoak(const Args& args) {
         }
         if (a == "--seed") {
             if (i + 1 >= args.size() || !number(args[++i], soak.seed))
-                return usageError("--seed needs a whole number", soakUsage());
+                return usageError("--seed needs a whole number", "soak");
         } else if (!number(a, soak.frames) || soak.frames < frontend::kMinSoakFrames ||
                    soak.frames > frontend::kMaxSoakFrames) {
             return usageError("FRAMES must be a whole number from " +
                                   std::to_string(frontend::kMinSoakFrames) + " to " +
                                   std::to_string(frontend::kMaxSoakFrames) + ", not '" + a + "'",
-                              soakUsage());
+                              "soak");
         }
     }
     frontend::SoakReport report = frontend::runSoak(soak, std::cout);
@@ -311,7 +325,11 @@ int runSoak(const Args& args) {
     return 0;
 }
 
-int runVersion(const Args&) {
+int runVersion(const Args& args) {
+    if (!args.empty()) {
+        std::fprintf(stderr, "farmhop: version takes no arguments, not '%s'\n", args[0].c_str());
+        return 2;
+    }
     std::puts(kVersion);
     return 0;
 }

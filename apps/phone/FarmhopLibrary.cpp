@@ -1,9 +1,16 @@
 // libfarmhop.so: the game as a native library for a host activity. JNI_OnLoad registers the
 // native methods of farmhop.FarmhopNative; create makes a game (the simulator's game on real time,
 // its host reached through JNI) and returns its handle, which every later lifecycle call names.
-// All of them run on the game's thread, the one that called create; only sendMessage may come
-// from any thread. Nothing of a game outlives its destroy: the next create starts afresh.
+// They run on the game's thread, the one that called create (a phone's GL render thread); only
+// sendMessage may come from any thread, and destroy too. Nothing of a game outlives its destroy:
+// the next create starts afresh.
+//
+// The GL surface comes and goes under the game: surfaceCreated says a new context is current
+// (the renderers forget the objects the old one took with it and make them all again; the game
+// itself goes on untouched), surfaceChanged gives the size, surfaceDestroyed stops drawing until
+// the next size, and lowMemory drops what the screens can make again.
 #include "backends/aaudio/AAudioSink.h"
+#include "backends/gl/GlUtil.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "backends/jni/Jni.h"
@@ -17,11 +24,14 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #ifdef __ANDROID__
 #include <android/log.h>
@@ -37,25 +47,38 @@ JavaVM* loadedBy = nullptr;
 struct PhoneGame {
     std::unique_ptr<frontend::EmbeddedGame> game;
     std::thread::id thread;  // the game's thread
-    bool wrongThreadLogged = false;
-    // Drawing on the host's GL surface: the renderers are set up on the first frame, on the
-    // render thread whose context the host made current. Without a context (or when set-up
-    // fails) that is said once and the game plays on undrawn.
+    int calls = 0;  // entry points of this game running now on its thread (a host method may call in)
+    // Drawing on the host's GL surface: the renderers are set up on the first frame (or at
+    // surfaceCreated), on the render thread whose context the host made current. Without a
+    // context (or when set-up fails) that is said once per context and the game plays on undrawn.
     gl::WorldRenderer world;
     gl::UiRenderer ui;
-    bool drawSetUp = false;
+    bool drawSetUp = false;  // tried in the current context
     bool canDraw = false;
+    bool hasSurface = true;          // false from surfaceDestroyed to the next surfaceChanged
+    bool dropCachesPending = false;  // lowMemory came while no context was current
+    // Guarded by liveMutex:
+    bool threadEnded = false;  // the game's thread has ended: only destroy can reach the game now
+    bool wrongThreadLogged = false;
 };
 
+void setUpDrawing(PhoneGame& g) {
+    g.drawSetUp = true;
+    std::string error = g.world.init();
+    if (error.empty()) error = g.ui.init();
+    if (!error.empty()) platform::log("farmhop: frame: nothing is drawn: " + error);
+    g.canDraw = error.empty();
+    g.dropCachesPending = false;
+}
+
 void draw(PhoneGame& g) {
-    if (!g.drawSetUp) {
-        g.drawSetUp = true;
-        std::string error = g.world.init();
-        if (error.empty()) error = g.ui.init();
-        if (!error.empty()) platform::log("farmhop: frame: nothing is drawn: " + error);
-        g.canDraw = error.empty();
-    }
+    if (!g.hasSurface) return;
+    if (!g.drawSetUp) setUpDrawing(g);
     if (!g.canDraw) return;
+    if (g.dropCachesPending) {
+        g.ui.dropCaches();
+        g.dropCachesPending = false;
+    }
     const int w = g.game->width(), h = g.game->height();
     gl::drawWorld(g.world, g.ui, g.game->scene(), gl::Viewport{0, 0, w, h});
     g.ui.draw(g.game->scene(), w, h);
@@ -64,6 +87,61 @@ void draw(PhoneGame& g) {
 // The live game, if any. Games share process-wide engine state for now, so one lives at a time.
 std::mutex liveMutex;
 PhoneGame* live = nullptr;
+// A game destroyed from another thread while its own thread still runs: a game's engine state
+// belongs to the thread that made it, so it is freed there, at that thread's next call into the
+// library, or by whichever thread calls in once that thread has ended.
+PhoneGame* doomed = nullptr;
+
+// Frees a game that is no longer live. Its GL objects are deleted only on its own thread with a
+// context current; elsewhere (or once the context is gone) they are forgotten, as the context
+// that held them is gone or going with its thread.
+void freeGame(PhoneGame* g) {
+    if (std::this_thread::get_id() != g->thread || g->threadEnded || !gl::hasCurrentContext()) {
+        g->world.contextLost();
+        g->ui.contextLost();
+    }
+    delete g;
+}
+
+// Signalled when a thread that made a game ends.
+std::condition_variable threadEnded;
+
+// Frees the doomed game when this thread may: its own thread outside any of its calls, or any
+// thread once its own has ended. With `waitForItsThread`, waits a moment for that thread to end
+// first: a host that joined the render thread before destroying its game may call in while the
+// thread's last moments (after Java's join returns) are still running.
+void reapDoomed(bool waitForItsThread = false) {
+    PhoneGame* g = nullptr;
+    {
+        std::unique_lock lock(liveMutex);
+        auto reapable = [] {
+            return doomed && ((doomed->thread == std::this_thread::get_id() && doomed->calls == 0) ||
+                              doomed->threadEnded);
+        };
+        if (waitForItsThread && doomed && !reapable())
+            threadEnded.wait_for(lock, std::chrono::seconds(1), [&] { return !doomed || reapable(); });
+        if (reapable()) std::swap(g, doomed);
+    }
+    if (g) freeGame(g);
+}
+
+// Notes, when a thread that made a game ends, that the game has no thread any more.
+struct ThreadWatch {
+    bool armed = false;
+    ThreadWatch() = default;
+    ThreadWatch(const ThreadWatch&) = delete;
+    ThreadWatch& operator=(const ThreadWatch&) = delete;
+    ~ThreadWatch() {
+        if (!armed) return;
+        {
+            std::lock_guard lock(liveMutex);
+            for (PhoneGame* g : {live, doomed})
+                if (g && g->thread == std::this_thread::get_id()) g->threadEnded = true;
+        }
+        threadEnded.notify_all();
+    }
+};
+thread_local ThreadWatch threadWatch;
 
 platform::LogSink hostLog() {
 #ifdef __ANDROID__
@@ -77,15 +155,14 @@ platform::LogSink hostLog() {
 
 // The live game of `handle` when called on its thread; otherwise logs why not and gives nullptr.
 PhoneGame* gameOf(jlong handle, const char* entry) {
+    reapDoomed();
     PhoneGame* g = reinterpret_cast<PhoneGame*>(static_cast<intptr_t>(handle));
-    {
-        std::lock_guard lock(liveMutex);
-        if (g == nullptr || g != live) {
-            platform::log(fmt::format("farmhop: {}: {} is not a live game; ignored", entry, handle));
-            return nullptr;
-        }
+    std::lock_guard lock(liveMutex);
+    if (g == nullptr || g != live) {
+        platform::log(fmt::format("farmhop: {}: {} is not a live game; ignored", entry, handle));
+        return nullptr;
     }
-    if (std::this_thread::get_id() != g->thread) {
+    if (std::this_thread::get_id() != g->thread || g->threadEnded) {
         // Game state is touched only on the game's thread; a host posts to it (on a phone:
         // GLSurfaceView.queueEvent).
         if (!g->wrongThreadLogged)
@@ -111,13 +188,36 @@ void guarded(const char* entry, Fn&& body) {
     }
 }
 
+// Runs `body` with the live game of `handle` on its thread (see gameOf), counted as one of the
+// game's calls so that a destroy from inside it (a host method calling back) waits for its end.
+template <class Fn>
+void withGame(jlong handle, const char* entry, Fn&& body) {
+    guarded(entry, [&] {
+        PhoneGame* g = gameOf(handle, entry);
+        if (!g) return;
+        ++g->calls;
+        struct Done {
+            PhoneGame* g;
+            ~Done() { --g->calls; }
+        } done{g};
+        body(*g);
+    });
+}
+
 jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, jstring settingsDir) {
     jlong handle = 0;
     guarded("create", [&] {
+        reapDoomed(true);
         {
             std::lock_guard lock(liveMutex);
             if (live) {
                 platform::log("farmhop: create: a game is already running; destroy it first");
+                return;
+            }
+            if (doomed) {
+                platform::log(
+                    "farmhop: create: the last game, destroyed from another thread, is freed on its own "
+                    "thread, which has not called in since; call in from there or end that thread first");
                 return;
             }
         }
@@ -155,6 +255,7 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, js
             platform::log(fmt::format("farmhop: create: the game could not start: {}", error));
             return;
         }
+        threadWatch.armed = true;
         std::lock_guard lock(liveMutex);
         live = g.release();
         handle = static_cast<jlong>(reinterpret_cast<intptr_t>(live));
@@ -162,39 +263,51 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, js
     return handle;
 }
 
-void JNICALL nativeSurfaceChanged(JNIEnv*, jclass, jlong handle, jint width, jint height) {
-    guarded("surfaceChanged", [&] {
-        if (PhoneGame* g = gameOf(handle, "surfaceChanged")) g->game->resize(width, height);
+void JNICALL nativeSurfaceCreated(JNIEnv*, jclass, jlong handle) {
+    withGame(handle, "surfaceCreated", [](PhoneGame& g) {
+        // A new context: whatever the renderers had went with the old one.
+        g.world.contextLost();
+        g.ui.contextLost();
+        g.hasSurface = true;
+        setUpDrawing(g);
     });
 }
 
+void JNICALL nativeSurfaceChanged(JNIEnv*, jclass, jlong handle, jint width, jint height) {
+    withGame(handle, "surfaceChanged", [&](PhoneGame& g) {
+        g.game->resize(width, height);
+        g.hasSurface = true;
+    });
+}
+
+void JNICALL nativeSurfaceDestroyed(JNIEnv*, jclass, jlong handle) {
+    // The context may live on (a later surfaceCreated says when it did not): only drawing stops.
+    withGame(handle, "surfaceDestroyed", [](PhoneGame& g) { g.hasSurface = false; });
+}
+
 void JNICALL nativeFrame(JNIEnv*, jclass, jlong handle) {
-    guarded("frame", [&] {
-        if (PhoneGame* g = gameOf(handle, "frame")) {
-            g->game->frame();
-            draw(*g);
-        }
+    withGame(handle, "frame", [](PhoneGame& g) {
+        g.game->frame();
+        draw(g);
     });
 }
 
 void JNICALL nativeTouch(JNIEnv*, jclass, jlong handle, jint action, jint pointer, jfloat x, jfloat y) {
-    guarded("touch", [&] {
-        PhoneGame* g = gameOf(handle, "touch");
-        if (!g) return;
+    withGame(handle, "touch", [&](PhoneGame& g) {
         // The platform measures from the top-left; the game from the bottom-left.
-        const platform::Vec2 at{x, static_cast<float>(g->game->height()) - y};
+        const platform::Vec2 at{x, static_cast<float>(g.game->height()) - y};
         switch (action) {
             case 0:
-                g->game->pointerDown(pointer, at);
+                g.game->pointerDown(pointer, at);
                 break;
             case 1:
-                g->game->pointerUp(pointer, at);
+                g.game->pointerUp(pointer, at);
                 break;
             case 2:
-                g->game->pointerMove(pointer, at);
+                g.game->pointerMove(pointer, at);
                 break;
             case 3:
-                g->game->pointerCancel(pointer);
+                g.game->pointerCancel(pointer);
                 break;
             default:
                 platform::log(fmt::format("farmhop: touch: unknown action {}; ignored", action));
@@ -203,26 +316,51 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jlong handle, jint action, jint pointe
 }
 
 void JNICALL nativePause(JNIEnv*, jclass, jlong handle) {
-    guarded("pause", [&] {
-        if (PhoneGame* g = gameOf(handle, "pause")) g->game->pause();
-    });
+    withGame(handle, "pause", [](PhoneGame& g) { g.game->pause(); });
 }
 
 void JNICALL nativeResume(JNIEnv*, jclass, jlong handle) {
-    guarded("resume", [&] {
-        if (PhoneGame* g = gameOf(handle, "resume")) g->game->resume();
+    withGame(handle, "resume", [](PhoneGame& g) { g.game->resume(); });
+}
+
+void JNICALL nativeLowMemory(JNIEnv*, jclass, jlong handle) {
+    withGame(handle, "lowMemory", [](PhoneGame& g) {
+        if (!g.canDraw) return;  // nothing made yet, or made afresh at the next set-up
+        if (gl::hasCurrentContext()) {
+            g.ui.dropCaches();
+        } else {
+            g.dropCachesPending = true;  // at the next frame, unless a new context starts afresh
+        }
+        platform::log(
+            "farmhop: lowMemory: the painted pictures and glyphs were let go; they are made again as they "
+            "are shown");
     });
+}
+
+jstring JNICALL nativeState(JNIEnv* env, jclass, jlong handle) {
+    jstring state = nullptr;
+    withGame(handle, "state",
+             [&](PhoneGame& g) { state = jni::toJava(env, g.game->simulator().dumpState().dump()); });
+    return state;
 }
 
 void JNICALL nativeDestroy(JNIEnv*, jclass, jlong handle) {
     guarded("destroy", [&] {
-        PhoneGame* g = gameOf(handle, "destroy");
-        if (!g) return;
+        reapDoomed();
+        PhoneGame* g = reinterpret_cast<PhoneGame*>(static_cast<intptr_t>(handle));
+        bool now = false;
         {
             std::lock_guard lock(liveMutex);
+            if (g == nullptr || g != live) {
+                platform::log(fmt::format("farmhop: destroy: {} is not a live game; ignored", handle));
+                return;
+            }
+            // From now on no call reaches the game.
             live = nullptr;
+            now = g->threadEnded || (g->thread == std::this_thread::get_id() && g->calls == 0);
+            if (!now) doomed = g;
         }
-        delete g;
+        if (now) freeGame(g);
     });
 }
 
@@ -253,6 +391,14 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         {const_cast<char*>("pause"), const_cast<char*>("(J)V"), reinterpret_cast<void*>(&nativePause)},
         {const_cast<char*>("resume"), const_cast<char*>("(J)V"), reinterpret_cast<void*>(&nativeResume)},
         {const_cast<char*>("destroy"), const_cast<char*>("(J)V"), reinterpret_cast<void*>(&nativeDestroy)},
+        {const_cast<char*>("surfaceCreated"), const_cast<char*>("(J)V"),
+         reinterpret_cast<void*>(&nativeSurfaceCreated)},
+        {const_cast<char*>("surfaceDestroyed"), const_cast<char*>("(J)V"),
+         reinterpret_cast<void*>(&nativeSurfaceDestroyed)},
+        {const_cast<char*>("lowMemory"), const_cast<char*>("(J)V"),
+         reinterpret_cast<void*>(&nativeLowMemory)},
+        {const_cast<char*>("state"), const_cast<char*>("(J)Ljava/lang/String;"),
+         reinterpret_cast<void*>(&nativeState)},
     };
     if (env->RegisterNatives(native, methods, static_cast<jint>(std::size(methods))) != 0) {
         jni::failed(env, fmt::format("farmhop: cannot register the native methods of {}", jni::kNativeClass));

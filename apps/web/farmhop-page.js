@@ -1,5 +1,6 @@
-// The page's side of farmhop: starts the module with the options of the address (?host=page to
-// play the host from JavaScript, ?seed=N), unlocks sound on the first touch, click or key, pauses
+// The page's side of farmhop: loads and starts the module with the options of the address
+// (?host=page to play the host from JavaScript, ?seed=N; opened as a file, it says the folder must
+// be served over http instead), unlocks sound on the first touch, click or key, pauses
 // the game and its sound while the page is hidden, and offers window.farmhop to a web host.
 //
 // window.farmhop:
@@ -135,4 +136,17 @@
     if (Module._farmhop_flush) Module._farmhop_flush();
   });
   window.addEventListener('error', (e) => showProblem('The game could not load: ' + e.message));
+
+  // Opened as a file, the browser refuses the game's own downloads (the wasm and its data) and
+  // would only say "Script error.": the folder has to come from a web server.
+  if (window.location.protocol === 'file:') {
+    showProblem('This page must be served over http, not opened as a file: run ./farmhop web, ' +
+                'or serve this folder with any web server (for example: python3 -m http.server, ' +
+                'then open http://localhost:8000/).');
+    return;
+  }
+  const game = document.createElement('script');
+  game.src = 'farmhop.js';
+  game.async = true;
+  document.body.appendChild(game);
 })();

@@ -7,9 +7,8 @@
 #include "platform/math/Random.h"
 #include "platform/scene/SceneFileCache.h"
 
-#include <FuzzedDataProvider.h>
-
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +21,9 @@ namespace fuzz {
 
 namespace {
 
-// The messages the host sends, and a few it doesn't, so most inputs reach the receiver's code.
-constexpr std::array<const char*, 18> kMethods{"setEntries",
+// The messages the host sends, and names it must not reach: other operations of the receiver's
+// object, and names of nothing.
+constexpr std::array<const char*, 23> kMethods{"setEntries",
                                                "updateEntryUI",
                                                "setCountry",
                                                "setDoubleReward",
@@ -38,6 +38,11 @@ constexpr std::array<const char*, 18> kMethods{"setEntries",
                                                "gameResume",
                                                "lifeRecover",
                                                "onRewardedVideoCompleted",
+                                               "GiveBigCoin",
+                                               "refillOneHp",
+                                               "useOneLife",
+                                               "ClaimReward",
+                                               "ShowRewardCover",
                                                "",
                                                "Update",
                                                "destroy"};
@@ -45,6 +50,37 @@ constexpr std::array<const char*, 18> kMethods{"setEntries",
 // Presses that move the game along between messages.
 constexpr std::array<const char*, 7> kButtons{"CheckLifeButton", "TitleButton", "ClaimButton", "RetryButton",
                                               "DialogClose0",    "VideoButton", "DialogClose1"};
+
+constexpr std::array<const char*, 4> kDirections{"up", "down", "left", "right"};
+constexpr std::array<const char*, 8> kKeys{"up", "down", "left", "right", "space", "enter", "m", "w"};
+constexpr std::array<platform::TouchPhase, 5> kPhases{
+    platform::TouchPhase::Began, platform::TouchPhase::Moved, platform::TouchPhase::Stationary,
+    platform::TouchPhase::Ended, platform::TouchPhase::Cancelled};
+
+// An input read front to back: single bytes, and texts as a length byte followed by that many
+// bytes. Past the end every byte reads 0 and every text is empty. Plain enough that seeds can be
+// written by hand (fuzz/make-host-seeds.py).
+class Bytes {
+  public:
+    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool done() const { return at_ >= size_; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    template <class List>
+    auto pick(const List& list) {
+        return list[byte() % list.size()];
+    }
+    std::string text(size_t most) {
+        const size_t n = std::min({size_t{byte()}, most, size_ - std::min(at_, size_)});
+        std::string s(reinterpret_cast<const char*>(data_ + at_), n);
+        at_ += n;
+        return s;
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
 
 // The game every input starts from: one seed (an input may pick another once the game has
 // started), a fixed clock, no host but the input. Its scene files are read and parsed once per
@@ -78,59 +114,97 @@ struct GameTarget {
 
 // --- host messages --------------------------------------------------------------------------
 
-// The input's first two values: the seed of the run, and (one input in eight) whether it acts
+// The input's first two bytes: the seed of the run, and (one input in eight) whether it acts
 // before the first frame.
 struct HostMessagesHead {
     uint64_t seed;
     Start start;
 };
 
-HostMessagesHead hostMessagesHead(FuzzedDataProvider& in) {
-    uint64_t seed = in.ConsumeIntegralInRange<uint64_t>(1, 1000);
-    Start start = in.ConsumeIntegralInRange(0, 7) == 0 ? BeforeFirstFrame : AfterFirstFrame;
+HostMessagesHead hostMessagesHead(Bytes& in) {
+    const uint64_t seed = 1 + in.byte();
+    const Start start = in.byte() % 8 == 0 ? BeforeFirstFrame : AfterFirstFrame;
     return {seed, start};
 }
 
 Start hostMessagesStart(const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
+    Bytes in(data, size);
     return hostMessagesHead(in).start;
 }
 
+// Each step is one byte, its low four bits what happens and its high four bits the frames that
+// run after it: a host message (a name the host sends, one it must not reach, or any bytes), a
+// button press, a swipe, a tap, a raw touch of up to three fingers, a key, a longer pause, or the
+// wall clock moved on (lives refill). Twenty seconds of game time in all: enough to start a run,
+// hop, meet a chest or a runner, die and start again; frames are most of what an input costs.
 void hostMessagesRun(frontend::Simulator& sim, const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
+    Bytes in(data, size);
     const HostMessagesHead head = hostMessagesHead(in);
     {
         platform::Context::Use use(sim.scene());
         platform::random().reseed(head.seed);
     }
-    // A handful of frames between steps lets messages and presses interleave with the game's
-    // own work; the rarer longer pause lets a dialog's animation finish. Five seconds of game
-    // time in all: frames are most of what an input costs.
-    constexpr int kStepLimit = 64;
-    constexpr int kFrameLimit = 300;
-    int frames = 0;
-    for (int step = 0; step < kStepLimit && in.remaining_bytes() > 0 && frames < kFrameLimit; ++step) {
-        int pause = in.ConsumeIntegralInRange(0, 3);
-        switch (in.ConsumeIntegralInRange(0, 4)) {
-            case 0: {
-                std::string method = in.ConsumeRandomLengthString(40);
-                sim.hostMessage(method, in.ConsumeRandomLengthString(64));
-                break;
-            }
+    constexpr int kStepLimit = 256;
+    constexpr uint64_t kFrameLimit = 1200;
+    const uint64_t firstFrame = sim.scene().frameCount();
+    const platform::Vec2 screen(static_cast<float>(sim.options().screenWidth),
+                                static_cast<float>(sim.options().screenHeight));
+    auto point = [&] {
+        const float x = static_cast<float>(in.byte()) / 255.f, y = static_cast<float>(in.byte()) / 255.f;
+        return platform::Vec2(x * screen.x, y * screen.y);
+    };
+    for (int step = 0; step < kStepLimit && !in.done(); ++step) {
+        if (sim.scene().frameCount() - firstFrame >= kFrameLimit) break;
+        const uint8_t op = in.byte();
+        int pause = op >> 4;
+        switch (op & 15) {
+            case 0:
             case 1:
-                sim.press(kButtons[in.ConsumeIntegralInRange<size_t>(0, kButtons.size() - 1)]);
-                break;
             case 2:
-                pause = 20;
-                break;
-            default: {
-                const char* method = kMethods[in.ConsumeIntegralInRange<size_t>(0, kMethods.size() - 1)];
-                sim.hostMessage(method, in.ConsumeRandomLengthString(64));
+            case 3: {
+                const char* method = in.pick(kMethods);
+                sim.hostMessage(method, in.text(64));
                 break;
             }
+            case 4: {
+                std::string method = in.text(40);
+                sim.hostMessage(method, in.text(64));
+                break;
+            }
+            case 5:
+            case 6:
+                sim.press(in.pick(kButtons));
+                break;
+            case 7:
+            case 8:
+                sim.swipe(in.pick(kDirections));
+                break;
+            case 9:
+                sim.tap(point());
+                break;
+            case 10:
+            case 11: {
+                const platform::TouchPhase phase = in.pick(kPhases);
+                const platform::Vec2 at = point();
+                sim.touch(phase, at, in.byte() % 3);
+                break;
+            }
+            case 12:
+                sim.keys({in.pick(kKeys)});
+                break;
+            case 13:
+                pause += 1 + in.byte();
+                break;
+            case 14:
+                sim.advanceClock(4.0 * in.byte());
+                break;
+            default:
+                sim.hostMessage(in.pick(kMethods), std::to_string(static_cast<int>(in.byte()) - 8));
+                break;
         }
-        sim.runFrames(pause);
-        frames += pause;
+        const uint64_t used = sim.scene().frameCount() - firstFrame;
+        if (used < kFrameLimit)
+            sim.runFrames(std::min<int64_t>(pause, static_cast<int64_t>(kFrameLimit - used)));
     }
 }
 
@@ -154,10 +228,11 @@ Start simScriptStart(const uint8_t* data, size_t size) {
 }
 
 void simScriptRun(frontend::Simulator& sim, const uint8_t* data, size_t size) {
-    // Five seconds of game time: enough for a run to start, hop and end. A command asking for
-    // more is a script error, which ends the script as it would in farmhop sim.
-    constexpr int64_t kFrameBudget = 300;
-    constexpr int kMaxLines = 200;
+    // Twenty seconds of game time: enough for a run to start, hop, open a chest, end and start
+    // again. A command asking for more is a script error, which ends the script as it would in
+    // farmhop sim.
+    constexpr int64_t kFrameBudget = 1200;
+    constexpr int kMaxLines = 400;
     sim.setFrameBudget(kFrameBudget);
     std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
     std::string line;

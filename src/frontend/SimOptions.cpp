@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace frontend {
 
@@ -26,7 +27,8 @@ const char* simUsage() {
            "  --setting KEY=N                   the settings store holds KEY at N from the start "
            "(recordings)\n"
            "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
-           "  --country CODE                    desktop host: country to announce (the locale's)\n"
+           "  --country CODE                    desktop host: country to announce, either case (the "
+           "locale's)\n"
            "  --double-reward [SECONDS]         desktop host: a double-reward period from the start\n"
            "  --rewarded-video                  desktop host: announce a rewarded video as ready\n"
            "  --max-lives N                     desktop host: the lives maximum, 0 to 1000000 (5)\n"
@@ -99,6 +101,9 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             if (!value(o.scene) || o.scene.empty()) return "--scene needs a file path";
         } else if (a == "--country") {
             if (!value(o.country) || o.country.empty()) return "--country needs a country code";
+            // Codes are upper case as the host announces them; "jp" is meant as Japan.
+            for (char& c : o.country)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         } else if (a == "--double-reward") {
             o.doubleReward = true;
             if (i + 1 < args.size() && parseFloat(args[i + 1], o.doubleRewardSeconds)) {
@@ -138,6 +143,24 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
         }
     }
     return {};
+}
+
+std::string countryWarning(const SimOptions& o) {
+    if (o.country.empty()) return {};
+    // The two-letter codes of ISO 3166-1, in order.
+    static constexpr std::string_view kCodes =
+        "ADAEAFAGAIALAMAOAQARASATAUAWAXAZBABBBDBEBFBGBHBIBJBLBMBNBOBQBRBSBTBVBWBYBZCACCCDCFCGCHCICKCLCMCN"
+        "COCRCUCVCWCXCYCZDEDJDKDMDODZECEEEGEHERESETFIFJFKFMFOFRGAGBGDGEGFGGGHGIGLGMGNGPGQGRGSGTGUGWGYHKHM"
+        "HNHRHTHUIDIEILIMINIOIQIRISITJEJMJOJPKEKGKHKIKMKNKPKRKWKYKZLALBLCLILKLRLSLTLULVLYMAMCMDMEMFMGMHMK"
+        "MLMMMNMOMPMQMRMSMTMUMVMWMXMYMZNANCNENFNGNINLNONPNRNUNZOMPAPEPFPGPHPKPLPMPNPRPSPTPWPYQARERORSRURW"
+        "SASBSCSDSESGSHSISJSKSLSMSNSOSRSSSTSVSXSYSZTCTDTFTGTHTJTKTLTMTNTOTRTTTVTWTZUAUGUMUSUYUZVAVCVEVGVI"
+        "VNVUWFWSYEYTZAZMZW";
+    if (o.country.size() == 2)
+        for (size_t i = 0; i < kCodes.size(); i += 2)
+            if (kCodes.substr(i, 2) == o.country) return {};
+    return "--country '" + o.country +
+           "' is not a country code (two letters of ISO 3166, such as JP or US); the host announces it "
+           "as given and the game shows English";
 }
 
 std::string checkSimOptions(const SimOptions& o) {

@@ -75,6 +75,10 @@ const char* simUsage();
 // already set in `out` stay unless an argument changes them.
 std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& out);
 
+// What is odd about options that still make a run: a --country that is no country code (the
+// host announces it anyway, and the game shows English). Empty when nothing is.
+std::string countryWarning(const SimOptions& options);
+
 // Whether the options can make a run that finishes: the autopilot needs a host that answers,
 // lives to play with, and frames short enough to see the runners; it plays no script. Returns
 // an error text naming the limit, empty when fine.

@@ -28,7 +28,7 @@ bool parseSize(const std::string& v, int& w, int& h) {
 const char* windowUsage() {
     return "usage: farmhop play [OPTIONS]   (the game in a window, with the desktop host)\n"
            "  --standalone                      play without a host (the built-in emulator answers)\n"
-           "  --country CODE                    the country the host announces (JP: Japanese)\n"
+           "  --country CODE                    the country the host announces (jp or JP: Japanese)\n"
            "  --seed N                          seed of the run's random source\n"
            "  --size WxH                        window size (a portrait window that fits the display)\n"
            "  --fullscreen                      fill the primary display\n"

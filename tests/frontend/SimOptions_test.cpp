@@ -99,6 +99,29 @@ TEST(SimOptionsTest, RejectsBadValuesWithTheOptionNamed) {
     }
 }
 
+TEST(SimOptionsTest, TheCountryIsTakenInEitherCaseAndAnUnknownCodeIsWarnedOf) {
+    struct Case {
+        const char* given;
+        const char* kept;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"jp", "JP", false}, {"Jp", "JP", false},      {"US", "US", false}, {"zw", "ZW", false},
+        {"zz", "ZZ", true},  {"japan", "JAPAN", true}, {"J", "J", true},    {"日本", "日本", true},
+    };
+    for (const Case& c : cases) {
+        SimOptions o;
+        ASSERT_EQ(parseSimOptions({"--country", c.given}, o), "") << c.given;
+        EXPECT_EQ(o.country, c.kept) << c.given;
+        const std::string warning = frontend::countryWarning(o);
+        EXPECT_EQ(!warning.empty(), c.warned) << c.given << ": " << warning;
+        if (c.warned) {
+            EXPECT_NE(warning.find(std::string("'") + c.kept + "'"), std::string::npos) << warning;
+        }
+    }
+    EXPECT_EQ(frontend::countryWarning(SimOptions{}), "") << "no option, no warning";
+}
+
 TEST(SimOptionsTest, TheFrameTimeBoundsAreTakenAsTheFloatsTheSimulatorRunsWith) {
     // 0.0001 is a hair below 1e-4 as a float; the window's shortest frame is that float.
     for (const char* dt : {"0.0001", "9.99999974737875e-05", "3600"}) {

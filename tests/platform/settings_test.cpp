@@ -227,7 +227,10 @@ TEST(SettingsStore, BadFilesAreKeptAsideAndReportedWithWhatIsWrong) {
         {"empty file", "", "bad JSON at byte"},
         {"cut short", R"({"format": 1, "values": {"a": 1,)", "bad JSON at byte 33"},
         {"trailing text", R"({"format": 1, "values": {}} x)", "bad JSON"},
-        {"not UTF-8", "{\"format\": 1, \"values\": {\"\xff\": 1}}", "bad JSON"},
+        // The parser's excerpt of the bad byte is escaped: the log line stays valid text.
+        {"not UTF-8", "{\"format\": 1, \"values\": {\"\xff\": 1}}", "\\xff"},
+        {"a NUL with more after it", std::string(R"({"format": 1, "values": {}})") + '\0' + "{}",
+         "bad JSON at byte 28: a NUL"},
         {"top is an array", "[1, 2]", "expected an object at the top, found array"},
         {"no format", R"({"values": {}})", "/format: missing"},
         {"newer format", R"({"format": 2, "values": {}})", "/format: unsupported version"},

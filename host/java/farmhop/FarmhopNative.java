@@ -22,7 +22,8 @@ public final class FarmhopNative {
     public static native void sendMessage(String target, String method, String arg);
 
     // The lifecycle of one game. Every call below is made on the game's thread (the GL render
-    // thread on a phone) except create's caller may be any thread that then keeps making them.
+    // thread on a phone: the thread that called create), except destroy, which any thread may
+    // make, also once the render thread has ended.
 
     /**
      * Creates a game reading its assets from {@code assetDir} and keeping its settings in
@@ -31,8 +32,18 @@ public final class FarmhopNative {
      */
     public static native long create(String assetDir, String settingsDir);
 
-    /** The drawing surface has this size in pixels. */
+    /**
+     * A new GL context is current on the game's thread (GLSurfaceView.Renderer.onSurfaceCreated
+     * for a game made earlier): the game makes every GL object again in it, as the old context
+     * took its objects with it. The game itself (its scene, run, lives and coins) goes on.
+     */
+    public static native void surfaceCreated(long game);
+
+    /** The drawing surface has this size in pixels (again, after a surfaceDestroyed). */
     public static native void surfaceChanged(long game, int width, int height);
+
+    /** The drawing surface is gone: nothing is drawn until the next surfaceChanged. */
+    public static native void surfaceDestroyed(long game);
 
     /** Runs one frame, timed by the real clock. */
     public static native void frame(long game);
@@ -47,6 +58,22 @@ public final class FarmhopNative {
     public static native void pause(long game);
     public static native void resume(long game);
 
-    /** Ends the game and frees everything it held. The handle is invalid afterwards. */
+    /**
+     * Memory is short: the game lets go of what it can make again (the painted pictures and the
+     * glyphs of its screens), each made again when it is next shown.
+     */
+    public static native void lowMemory(long game);
+
+    /**
+     * The game's state as one line of JSON (what it shows, the run's rows, lives and coins), for
+     * diagnostics; null for a handle that is not the live game's.
+     */
+    public static native String state(long game);
+
+    /**
+     * Ends the game and frees everything it held. The handle is invalid afterwards. Any thread
+     * may call it, also after the render thread has ended; called from another thread while the
+     * game's thread still runs, the game is finished off there at that thread's next call.
+     */
     public static native void destroy(long game);
 }

@@ -212,18 +212,38 @@ UiRenderer::~UiRenderer() {
 }
 
 void UiRenderer::release() {
+    if (program_) glDeleteProgram(program_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (spriteTex_) glDeleteTextures(1, &spriteTex_);
+    contextLost();
+}
+
+// Every GL name the renderer holds is zeroed here (release() deletes them first): a name left
+// over would be deleted in the next context, where it may be another's.
+void UiRenderer::contextLost() {
     // The workers read the font and fill the jobs: they finish before either goes.
     for (auto& w : workers_) w.wait();
     workers_.clear();
     pictureJobs_.clear();
     glyphJobs_.clear();
     prepared_ = false;
-    if (program_) glDeleteProgram(program_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (spriteTex_) glDeleteTextures(1, &spriteTex_);
     program_ = vao_ = vbo_ = spriteTex_ = 0;
+    sprites_.clear();
+    glyphs_.clear();
+    spriteShelves_.clear();
     ready_ = false;
+}
+
+void UiRenderer::dropCaches() {
+    for (auto& w : workers_) w.wait();  // what they make now would go at once
+    workers_.clear();
+    pictureJobs_.clear();
+    glyphJobs_.clear();
+    prepared_ = false;
+    if (ready_) resetSprites(kSpriteStartW, kSpriteStartH);
+    vertices_ = {};
+    placed_ = {};
 }
 
 std::string UiRenderer::init(const UiRendererOptions& options) {

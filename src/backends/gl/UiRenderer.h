@@ -67,6 +67,15 @@ class UiRenderer {
 
     std::string init(const UiRendererOptions& options = {});
     bool ready() const { return ready_; }
+    // The context that held the GL objects is gone, and they with it (a phone's GL view drops its
+    // context on pause): forgets them, and the pictures and glyphs the atlas held, without
+    // deleting anything, since a new context may have given the same names to others. init() in
+    // the new context makes them all again.
+    void contextLost();
+    // Drops what can be made again (memory is short): the painted pictures and glyphs, the atlas
+    // starting over at its first size; each is made again when a frame next shows it. Call it
+    // with the renderer's context current.
+    void dropCaches();
     // A problem that does not stop drawing (a font file missing: the next face stands in).
     const std::string& warning() const { return warning_; }
     const UiFont& font() const { return font_; }

@@ -204,9 +204,16 @@ void WorldRenderer::release() {
     glDeleteVertexArrays(3, vaos);
     GLuint buffers[] = {cubeVbo_, cubeIbo_, boxInstances_, quadVbo_, shadowInstances_};
     glDeleteBuffers(5, buffers);
+    contextLost();
+}
+
+// Every GL name the renderer holds is zeroed here (release() deletes them first): a name left
+// over would be deleted in the next context, where it may be another's.
+void WorldRenderer::contextLost() {
     boxProgram_ = waterProgram_ = shadowProgram_ = skyProgram_ = 0;
     boxVao_ = shadowVao_ = skyVao_ = 0;
     cubeVbo_ = cubeIbo_ = boxInstances_ = quadVbo_ = shadowInstances_ = 0;
+    boxCapacity_ = shadowCapacity_ = 0;
     ready_ = false;
 }
 

@@ -60,6 +60,10 @@ class WorldRenderer {
     std::string init(const WorldRendererOptions& options = {});
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
+    // The context that held the GL objects is gone, and they with it (a phone's GL view drops its
+    // context on pause): forgets them without deleting anything, since a new context may have
+    // given the same names to others. init() in the new context makes them all again.
+    void contextLost();
 
     // Draws the world seen by the scene's main camera into the bound framebuffer, with the sky
     // behind it. With nothing to draw (no camera, or the frames before the first chunk is

@@ -1,6 +1,6 @@
 // Registration of the html5 event callbacks. A handled touch or mouse event is consumed (the
-// callbacks return true), so the page neither scrolls nor zooms under the game and the browser
-// makes no mouse events of its own out of a touch.
+// callbacks return true; a touchcancel, which cannot be, excepted), so the page neither scrolls
+// nor zooms under the game and the browser makes no mouse events of its own out of a touch.
 #include "backends/web/WebInput.h"
 
 #include <emscripten/html5.h>
@@ -40,7 +40,9 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
                 break;
         }
     }
-    return EM_TRUE;
+    // A touchcancel cannot be cancelled (the browser ended the touch itself): claiming it would
+    // only make the browser complain on its console.
+    return type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self) {

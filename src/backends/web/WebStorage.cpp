@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace web {
 namespace {
@@ -19,8 +20,12 @@ using JsText = std::unique_ptr<char, FreeText>;
 // operators. Each function hands its text back as malloc'ed UTF-8 (freed by JsText).
 // clang-format off
 
-// Returns the entry, null when it is missing; on a failure *failed is 1 and the text the reason.
-EM_JS(char*, farmhop_storage_get, (const char* key, int* failed), {
+// Returns the entry, null when it is missing, with its length in bytes in *length (an entry may
+// hold a NUL); on a failure *failed is 1 and the text the reason. The text is encoded code point
+// by code point: a lone surrogate, which storage keeps but no UTF-8 text holds, comes out as the
+// three bytes of its number, which the settings parser refuses as ill-formed UTF-8 instead of a
+// replacement character that would read as valid.
+EM_JS(char*, farmhop_storage_get, (const char* key, int* length, int* failed), {
     let text;
     try {
         text = window.localStorage.getItem(UTF8ToString(key));
@@ -29,16 +34,31 @@ EM_JS(char*, farmhop_storage_get, (const char* key, int* failed), {
         HEAP32[failed >> 2] = 1;
         text = String(e && e.name ? e.name + ": " + e.message : e);
     }
-    const size = lengthBytesUTF8(text) + 1;
-    const p = _malloc(size);
-    stringToUTF8(text, p, size);
+    const bytes = [];
+    for (const ch of text) {
+        const c = ch.codePointAt(0);
+        if (c < 0x80) {
+            bytes.push(c);
+        } else if (c < 0x800) {
+            bytes.push(0xc0 | (c >> 6), 0x80 | (c & 63));
+        } else if (c < 0x10000) {
+            bytes.push(0xe0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+        } else {
+            bytes.push(0xf0 | (c >> 18), 0x80 | ((c >> 12) & 63), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+        }
+    }
+    const p = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, p);
+    HEAPU8[p + bytes.length] = 0;
+    HEAP32[length >> 2] = bytes.length;
     return p;
 });
 
-// Null on success, else the reason.
-EM_JS(char*, farmhop_storage_set, (const char* key, const char* value), {
+// Null on success, else the reason. The value is `length` bytes of UTF-8, NULs included.
+EM_JS(char*, farmhop_storage_set, (const char* key, const char* value, int length), {
     try {
-        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+        const text = new TextDecoder().decode(HEAPU8.subarray(value, value + length));
+        window.localStorage.setItem(UTF8ToString(key), text);
         return 0;
     } catch (e) {
         const text = String(e && e.name ? e.name + ": " + e.message : e);
@@ -80,16 +100,16 @@ std::string LocalStorageMedium::name() const {
 }
 
 platform::SettingsMedium::Read LocalStorageMedium::read() {
-    int failed = 0;
-    JsText text(farmhop_storage_get(key_.c_str(), &failed));
-    if (failed) return {Read::Result::kFailed, "cannot read: " + std::string(text ? text.get() : "")};
+    int length = 0, failed = 0;
+    JsText text(farmhop_storage_get(key_.c_str(), &length, &failed));
     if (!text) return {};
-    return {Read::Result::kRead, text.get()};
+    std::string content(text.get(), static_cast<size_t>(length));
+    if (failed) return {Read::Result::kFailed, "cannot read: " + content};
+    return {Read::Result::kRead, std::move(content)};
 }
 
 std::optional<std::string> LocalStorageMedium::write(std::string_view content) {
-    const std::string value(content);
-    JsText error(farmhop_storage_set(key_.c_str(), value.c_str()));
+    JsText error(farmhop_storage_set(key_.c_str(), content.data(), static_cast<int>(content.size())));
     if (error) return std::string(error.get());
     return std::nullopt;
 }

@@ -84,7 +84,10 @@ bool isValidUtf8(std::string_view s) {
 }
 
 // Keeps a log line on one line: control bytes (and, when asked, every non-ASCII byte) as \xNN.
+// Text that is not valid UTF-8 (a parser's excerpt of a broken file) has every non-ASCII byte
+// escaped too, so the line stays valid text wherever it is shown.
 std::string printable(std::string_view s, bool escapeNonAscii) {
+    escapeNonAscii = escapeNonAscii || !isValidUtf8(s);
     std::string out;
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
@@ -174,6 +177,12 @@ struct Parsed {
 // Checks the document and fills `values` with every valid value.
 Parsed parseSettings(const std::string& text, std::map<std::string, int32_t, std::less<>>& values) {
     Parsed parsed;
+    // The parser takes a NUL for the end of the text and would accept whatever comes before it,
+    // losing the rest unseen; JSON text never holds one.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        parsed.whole = fmt::format("bad JSON at byte {}: a NUL character", nul + 1);
+        return parsed;
+    }
     Json doc;
     try {
         doc = Json::parse(text);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..', '..');
@@ -283,13 +283,32 @@ describe('the page', () => {
       assert.ok(check && inside(check.x, check.y) && inside(check.x + check.width, check.y + check.height),
                 `the check-life button: ${JSON.stringify(check)}`);
 
+      // A touch the browser cancels (a system gesture took it) is let go without a complaint on
+      // the console; the run still starts with the next taps.
+      const session = await browser.context.newCDPSession(page);
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 100, y: 400, id: 7 }] });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
       const started = await startRun(page);
       assert.equal(started.lives.num, started.lives.max - 1, 'the check-life button spent a life');
-      const session = await browser.context.newCDPSession(page);
       const { state: s, swipes } = await hopForward(page, session, 16);
       console.log(`${swipes} swipes took the far record to ${s.how_far}; chunks ${JSON.stringify(started.chunks)} -> ${JSON.stringify(s.chunks)}`);
       assert.ok(s.player.x >= 16, `the animal stands at x ${s.player.x}`);
       assert.ok(Math.max(...s.chunks) > Math.max(...started.chunks), 'chunks were added ahead');
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('opened as a file, it says to serve the folder over http', async () => {
+    const browser = await openBrowser(kDesktop);
+    try {
+      await browser.page.goto(pathToFileURL(join(pageDir, 'index.html')).href);
+      const problem = browser.page.locator('#problem');
+      await problem.waitFor({ state: 'visible', timeout: 5000 });
+      assert.match(await problem.textContent(), /must be served over http/);
+      await browser.page.waitForTimeout(300);
+      assert.equal(await browser.page.evaluate(() => window.farmhop.ready), false);
       assert.deepEqual(browser.problems, []);
     } finally {
       await browser.close();
@@ -362,6 +381,50 @@ describe('storage and the host', () => {
       assert.equal(await page.evaluate((k) => localStorage.getItem(k), kept[0]), corrupt);
       // Said on the console as an error too, once, and nothing else went wrong.
       assert.deepEqual(browser.problems, [`console error: farmhop: ${report}`]);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('an entry that cannot be read at all is kept aside as it was, reported, and the game starts', async () => {
+    // <D800> stands for a lone surrogate and <NUL> for a NUL character, put in by the page itself:
+    // neither would cross to the browser intact.
+    const cases = [
+      ['cut short', '{"format": 1, "values": {"HOST_ENTRIES": 12'],
+      ['not JSON', 'hello'],
+      ['empty', ''],
+      ['a lone surrogate', '{"format": 1, "values": {"HOST_ENTRIES<D800>": 12}}'],
+      ['an escaped lone surrogate', '{"format": 1, "values": {"HOST_ENTRIES\\ud800": 12}}'],
+      ['a NUL with more after it', '{"format": 1, "values": {"HOST_ENTRIES": 12}}<NUL>{}'],
+    ];
+    const browser = await openBrowser(kDesktop);
+    try {
+      // Each load after the first stores the case waiting in the session before the game runs.
+      await browser.page.addInitScript(() => {
+        const pending = sessionStorage.getItem('pending');
+        if (pending === null) return;
+        sessionStorage.removeItem('pending');
+        localStorage.clear();
+        window.__stored = pending.replaceAll('<D800>', '\ud800').replaceAll('<NUL>', '\0');
+        localStorage.setItem('farmhop.settings', window.__stored);
+      });
+      await load(browser);
+      for (const [what, text] of cases) {
+        await browser.page.evaluate((t) => sessionStorage.setItem('pending', t), text);
+        browser.problems.length = 0;
+        const page = await load(browser);
+        const s = await until(page, `the game to start (${what})`, (st) => st.game_state === 'ReadyStatus');
+        assert.equal(s.coins.num, 0, `${what}: nothing of the entry was trusted`);
+        const logs = await page.evaluate(() => window.farmhop.logs);
+        const report = logs.find((l) => l.startsWith("settings: browser storage 'farmhop.settings': "));
+        assert.ok(report, `${what}: no report among ${JSON.stringify(logs)}`);
+        const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('farmhop.settings.corrupt-')));
+        assert.equal(kept.length, 1, `${what}: kept aside as ${JSON.stringify(kept)}`);
+        assert.ok(report.includes(`kept aside as ${kept[0]}`), report);
+        assert.ok(await page.evaluate((k) => localStorage.getItem(k) === window.__stored, kept[0]),
+                  `${what}: the entry kept aside is not the one stored`);
+        assert.deepEqual(browser.problems, [`console error: farmhop: ${report}`], what);
+      }
     } finally {
       await browser.close();
     }

@@ -23,6 +23,8 @@ import java.util.Date;
 import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
 import java.util.concurrent.ScheduledExecutorService;
 import java.util.concurrent.ScheduledThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
@@ -83,6 +85,9 @@ public class MainPageV4Activity {
 
     private final Config config;
     private ScheduledExecutorService timers;  // the stand-ins and the refill clock; null until onCreate
+    // The stand-in for the platform's main thread: one event loop that shows adverts and videos.
+    // Null until onCreate.
+    private ExecutorService uiThread;
     // The player's account, guarded by this object: the game calls in on its own thread, the
     // timers on theirs.
     private int lives;
@@ -144,6 +149,11 @@ public class MainPageV4Activity {
                 });
                 t.setRemoveOnCancelPolicy(true);
                 timers = t;
+                uiThread = Executors.newSingleThreadExecutor(r -> {
+                    Thread thread = new Thread(r, "farmhop-ui");
+                    thread.setDaemon(true);
+                    return thread;
+                });
                 timers.scheduleAtFixedRate(this::tick, 1, 1, TimeUnit.SECONDS);
                 if (doubleReward && config.doubleRewardSeconds > 0)
                     timers.schedule(this::endDoubleReward, config.doubleRewardSeconds, TimeUnit.SECONDS);
@@ -159,15 +169,20 @@ public class MainPageV4Activity {
         synchronized (this) {
             if (timers != null) timers.shutdownNow();
             timers = null;
+            if (uiThread != null) uiThread.shutdown();
+            uiThread = null;
             save();
         }
     }
 
     // --- the host methods the game calls (on the game's thread) ------------------------------
+    // On a phone that is the GL render thread, not the UI thread: whatever shows a view (an
+    // advert, a video) goes to the UI thread with runOnUiThread, and the answers come back
+    // through sendMessage, which any thread may call.
 
     public void showInterstitialAd() {
         log("advert (stand-in)");
-        presentInterstitial(() -> sendToGame("gameResume", ""));
+        runOnUiThread(() -> presentInterstitial(() -> sendToGame("gameResume", "")));
     }
 
     public synchronized void earnEntryFromReward(String coins) {
@@ -191,14 +206,14 @@ public class MainPageV4Activity {
 
     public void showRewardedVideo() {
         log("rewarded video (stand-in)");
-        presentRewardedVideo(0, this::refillAll, null);
+        runOnUiThread(() -> presentRewardedVideo(0, this::refillAll, null));
     }
 
     public void showRewardedVideoWithType(String type) {
         final int t = parseInt(type);
         log("rewarded video of type " + t + " (stand-in)");
-        presentRewardedVideo(t, t % 10 == 0 ? this::refillAll : null,
-                () -> sendToGame("onRewardedVideoCompleted", Integer.toString(t)));
+        runOnUiThread(() -> presentRewardedVideo(t, t % 10 == 0 ? this::refillAll : null,
+                () -> sendToGame("onRewardedVideoCompleted", Integer.toString(t))));
     }
 
     /** Part of the host's interface; the game does not call it. Adds lives up to the maximum. */
@@ -212,14 +227,45 @@ public class MainPageV4Activity {
 
     // --- what a real app replaces ------------------------------------------------------------
 
-    /** Shows an interstitial advert and runs {@code done} once it is closed (any thread). */
+    /**
+     * Runs {@code action} on the UI thread: this stand-in's own event-loop thread, "farmhop-ui"
+     * (at once on the calling thread when the activity is not running). An Activity has this
+     * method itself (final): delete this one when the class extends Activity.
+     */
+    public void runOnUiThread(Runnable action) {
+        ExecutorService ui;
+        synchronized (this) {
+            ui = uiThread;
+        }
+        if (ui != null) {
+            try {
+                ui.execute(() -> {
+                    try {
+                        action.run();
+                    } catch (RuntimeException e) {
+                        log("a UI task failed: " + e);
+                    }
+                });
+                return;
+            } catch (java.util.concurrent.RejectedExecutionException e) {
+                // destroyed meanwhile: run it here
+            }
+        }
+        action.run();
+    }
+
+    /**
+     * Shows an interstitial advert and runs {@code done} once it is closed (any thread). Called
+     * on the UI thread.
+     */
     protected void presentInterstitial(Runnable done) {
         later(config.advertMillis, done);
     }
 
     /**
      * Plays a rewarded video of a type (0 for the untyped one). Once it has been watched, runs
-     * {@code reward} when not null, then {@code completed} when not null (any thread).
+     * {@code reward} when not null, then {@code completed} when not null (any thread). Called on
+     * the UI thread.
      */
     protected void presentRewardedVideo(int type, Runnable reward, Runnable completed) {
         later(config.videoMillis, () -> {
