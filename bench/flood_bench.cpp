@@ -3,11 +3,15 @@
 // scene with its settings kept in a real file, while frames run as fast as they can.
 //
 //   BM_FloodFrames   the longest and the median frame while the flood lasts, against the same
-//                    game's frames without messages measured just before in the same run
-//                    (longest_ratio, median_ratio); frames the flood took; the most messages one
-//                    frame delivered and the most that waited; how often a sender was held by
-//                    the full queue; the settings file's writes; the peak resident size
-//                    growth over the flood (MiB)
+//                    game's frames measured just before in the same run: frames without messages
+//                    (longest_ratio, median_ratio), and frames that each deliver a full share of
+//                    messages queued before them, with no sender running (full_share_ms,
+//                    longest_to_full_share); the longest frame in the game thread's own CPU time
+//                    (longest_cpu_ms: on a loaded machine the wall time also holds the time the
+//                    thread waited for a processor); frames the flood took; the most messages
+//                    one frame delivered and the most that waited; how often a sender was held
+//                    by the full queue; the settings file's writes; the peak resident size growth
+//                    over the flood (MiB)
 #include "frontend/Simulator.h"
 #include "platform/host/HostBridge.h"
 #include "platform/settings/SettingsStore.h"
@@ -20,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -38,6 +43,12 @@ double peakResidentMiB() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -45,6 +56,7 @@ double median(std::vector<double> v) {
 }
 
 void BM_FloodFrames(benchmark::State& state) {
+    const bool background = state.range(0) != 0;
     std::string folder = (std::filesystem::temp_directory_path() / "farmhop-flood-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
@@ -64,6 +76,11 @@ void BM_FloodFrames(benchmark::State& state) {
             state.SkipWithError(("the game scene did not load: " + error).c_str());
             break;
         }
+        // As the phone's game and a person's window write it: on a thread of its own.
+        {
+            platform::Context::Use use(sim.scene());
+            platform::settings().setBackgroundWrites(background);
+        }
         auto& bridge = sim.scene().service<platform::HostBridge>();
         std::vector<double> frames;
         sim.setFrameHooks({}, [&](double seconds) { frames.push_back(seconds); });
@@ -71,6 +88,15 @@ void BM_FloodFrames(benchmark::State& state) {
         frames.clear();
         sim.runFrames(kBaselineFrames);
         const std::vector<double> baseline = frames;
+        frames.clear();
+        // Frames that each deliver a full share, queued beforehand by this thread.
+        auto& share = bridge;
+        for (int round = 0; round < 20; ++round) {
+            for (size_t i = 0; i < platform::HostBridge::kMessagesPerFrame; ++i)
+                share.post("GameSystem", i % 2 ? "hpTimeSync" : "hpNumSync", std::to_string(1 + i % 5));
+            sim.runFrames(1);
+        }
+        const double fullShare = *std::max_element(frames.begin(), frames.end());
         frames.clear();
 
         // Writes of the file: each one replaces it, so its inode changes.
@@ -101,9 +127,12 @@ void BM_FloodFrames(benchmark::State& state) {
                 --running;
             });
         size_t mostDelivered = 0, mostWaiting = 0;
+        double longestCpu = 0;
         while (running > 0 || bridge.pendingMessages() > 0) {
             const size_t waiting = bridge.pendingMessages();
+            const double cpu = threadCpuSeconds();
             sim.runFrames(1);
+            longestCpu = std::max(longestCpu, threadCpuSeconds() - cpu);
             countWrite();
             mostWaiting = std::max(mostWaiting, waiting);
             mostDelivered = std::max(mostDelivered, waiting - std::min(waiting, bridge.pendingMessages()));
@@ -116,6 +145,9 @@ void BM_FloodFrames(benchmark::State& state) {
         state.counters["longest_ms"] = longest * 1e3;
         state.counters["baseline_longest_ms"] = longestBase * 1e3;
         state.counters["longest_ratio"] = longest / longestBase;
+        state.counters["full_share_ms"] = fullShare * 1e3;
+        state.counters["longest_to_full_share"] = longest / fullShare;
+        state.counters["longest_cpu_ms"] = longestCpu * 1e3;
         state.counters["median_ms"] = median(frames) * 1e3;
         state.counters["median_ratio"] = median(frames) / median(baseline);
         state.counters["frames"] = static_cast<double>(frames.size());
@@ -128,7 +160,8 @@ void BM_FloodFrames(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
-BENCHMARK(BM_FloodFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: the file written on the game's thread after each frame; 1: on a writer thread.
+BENCHMARK(BM_FloodFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -325,7 +325,7 @@ void applyPause() {
     page->sim->scene().service<platform::AudioSystem>().setPaused(paused);
     if (paused) {
         platform::settings().flush();
-        platform::settings().writePending();
+        platform::settings().waitForWrites();
         emscripten_pause_main_loop();
     } else {
         page->lastFrameMs = 0;
@@ -353,7 +353,7 @@ EMSCRIPTEN_KEEPALIVE void farmhop_hold(int held) {
 // Writes the settings now (the page is going away).
 EMSCRIPTEN_KEEPALIVE void farmhop_flush() {
     platform::settings().flush();
-    platform::settings().writePending();
+    platform::settings().waitForWrites();
 }
 
 }  // extern "C"

@@ -59,7 +59,12 @@ void EmbeddedGame::setHostBackend(std::unique_ptr<platform::HostBackend> backend
 }
 
 bool EmbeddedGame::start(std::string* error) {
-    return sim_->start(error);
+    if (!sim_->start(error)) return false;
+    // Frames on the device's clock never wait for the disk: the settings are written on a thread
+    // of their own.
+    platform::Context::Use use(sim_->scene());
+    platform::settings().setBackgroundWrites(true);
+    return true;
 }
 
 void EmbeddedGame::resize(int width, int height) {
@@ -95,7 +100,7 @@ void EmbeddedGame::pause() {
     sim_->scene().service<platform::AudioSystem>().setPaused(true);
     // The app may be ended in the background without another word: what the game saved is
     // written now.
-    platform::settings().writePending();
+    platform::settings().waitForWrites();
 }
 
 void EmbeddedGame::resume() {

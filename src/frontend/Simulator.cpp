@@ -203,7 +203,7 @@ Simulator::~Simulator() {
         // A store given with --settings keeps what the run wrote, as the game on a phone would.
         // (Nothing in the game writes settings while it is torn down.)
         if (!options_.settingsPath.empty()) platform::settings().flush();
-        platform::settings().writePending();
+        platform::settings().waitForWrites();
     }
     scene_.reset();  // its clock, settings and every other per-game value go with it
     desktopHost_.reset();

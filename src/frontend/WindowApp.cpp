@@ -314,7 +314,7 @@ int App::playInteractive() {
             if (!paused_) {
                 paused_ = true;
                 // A game left in the background may be ended from there: its saves are written.
-                platform::settings().writePending();
+                platform::settings().waitForWrites();
                 if (options_.dumpOnPause) printDumpNow();
             }
             if (!pausedShown_ && !iconified_) {
@@ -431,6 +431,9 @@ int App::run(std::string* whyNot) {
         return 1;
     }
     trace_.mark("scene loaded");
+    // A person's frames never wait for the disk: the settings are written on a thread of their
+    // own (a scripted window stays in step with its script).
+    if (interactive_) platform::settings().setBackgroundWrites(true);
     if (std::string err = recording_.begin(*sim_); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n", err.c_str());
         return 2;

@@ -401,7 +401,7 @@ TEST(SettingsStore, WhatItMustNotTouchIsNeitherMovedNorWritten) {
         for (int i = 0; i < 20; ++i) EXPECT_FALSE(store.flush());
         store.setCoalescing(true);
         EXPECT_FALSE(store.flush());
-        EXPECT_TRUE(store.writePending());  // nothing to write: the store does not write
+        EXPECT_FALSE(store.writePending());  // saving does not work here
         ASSERT_EQ(logs.lines().size(), 1u);
         EXPECT_EQ(logs.lines()[0].find("settings: " + file.string() + c.logged), 0u) << logs.lines()[0];
         EXPECT_EQ(store.savingProblem(), c.notice);
@@ -554,6 +554,54 @@ TEST(SettingsStore, CoalescedSavesWriteOnceWithTheLastValues) {
     store.flush();
     store.setCoalescing(false);
     EXPECT_EQ(stored(file), (Entries{{"coins", 1000}}));
+}
+
+// Written on a thread of its own, the store hands the latest document over and goes on: what a
+// write found is reported by the game's thread when it next asks, and nothing handed over is lost
+// when the store goes.
+TEST(SettingsStore, BackgroundWritesKeepEveryPromiseOfTheWritesTheyReplace) {
+    TempFolder dir;
+    const fs::path file = dir / "settings.json";
+    {
+        SettingsStore store = SettingsStore::open(file);
+        store.setCoalescing(true);
+        store.setBackgroundWrites(true);
+        for (int i = 0; i < 200; ++i) {
+            store.setInt("coins", i);
+            store.flush();
+            store.writePending();
+        }
+        EXPECT_TRUE(store.waitForWrites());
+        EXPECT_EQ(stored(file), (Entries{{"coins", 199}}));
+        store.setInt("coins", 500);
+        store.flush();
+        store.writePending();
+    }  // gone with a write handed over: it is made first
+    EXPECT_EQ(stored(file), (Entries{{"coins", 500}}));
+    EXPECT_TRUE(namesStartingWith(dir.path(), "settings.json.tmp-").empty());
+
+    // Failures and the recovery are said on the game's thread, once per cause.
+    const fs::path blocker = dir / "config";
+    writeBytes(blocker, "a plain file where a folder must go");
+    SettingsStore store = SettingsStore::open(blocker / "settings.json");
+    store.setCoalescing(true);
+    store.setBackgroundWrites(true);
+    LogCapture logs;
+    for (int i = 0; i < 30; ++i) {
+        store.setInt("coins", i);
+        store.flush();
+        store.writePending();
+    }
+    EXPECT_FALSE(store.waitForWrites());
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_TRUE(logs.contains("settings: cannot write " + (blocker / "settings.json").string()));
+    EXPECT_EQ(store.takeNotice(), "Progress can't be saved: writing failed (Not a directory)");
+    fs::remove(blocker);
+    store.flush();
+    EXPECT_TRUE(store.waitForWrites());
+    EXPECT_EQ(stored(blocker / "settings.json"), (Entries{{"coins", 29}}));
+    EXPECT_TRUE(logs.contains("settings: created the folder " + blocker.string()));
+    EXPECT_TRUE(logs.contains("is written again"));
 }
 
 // A medium holding its documents in a map by name, as a browser's storage does, with switches

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -382,12 +384,13 @@ void failWritesInsteadOfDyingAtASizeLimit() {
 // the bytes go (links followed), `shown` the path the log names; `mode` the permission bits to
 // keep (negative: a new file's).
 std::optional<WriteFailure> writeAtomically(const fs::path& file, const fs::path& shown,
-                                            std::string_view content, int mode) {
+                                            std::string_view content, int mode, std::string& note) {
     const fs::path folder = folderOf(file);
     std::error_code ec;
-    // Said once: the folder exists from then on. A path the user mistyped shows here.
+    // Said once: the folder exists from then on. A path the user mistyped shows here. (Handed
+    // back rather than logged: a write may run on a thread of its own.)
     if (fs::create_directories(folder, ec) && !ec)
-        log(fmt::format("settings: created the folder {} for {}", folder.string(), shown.string()));
+        note = fmt::format("settings: created the folder {} for {}", folder.string(), shown.string());
     if (ec) return failWrite(shown, "creating folder " + folder.string(), ec.message());
 
     static std::atomic<unsigned> counter{0};
@@ -446,6 +449,80 @@ int takeLock(const fs::path& file) {
 
 }  // namespace
 
+// The thread that writes a file-backed store's documents while the game goes on: a write's two
+// syncs can take tens of milliseconds, which a frame must not wait for. It keeps one document
+// waiting at most: a newer one replaces it (the file only ever needs the latest values). What
+// each write found is collected and reported by the game's thread.
+class SettingsStore::Writer {
+  public:
+    struct Done {
+        std::optional<WriteFailure> failure;
+        std::string note;
+    };
+
+    Writer(fs::path target, fs::path shown, int mode)
+        : target_(std::move(target)), shown_(std::move(shown)), mode_(mode), thread_([this] { run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();  // after the waiting document is written: nothing saved is lost
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void submit(std::string document) {
+        {
+            std::lock_guard lock(mutex_);
+            next_ = std::move(document);
+        }
+        wake_.notify_all();
+    }
+    void waitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !next_ && !busy_; });
+    }
+    std::vector<Done> takeDone() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(done_, {});
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return next_ || stop_; });
+            if (!next_) return;  // stopping, and nothing waits
+            std::string document = std::move(*next_);
+            next_.reset();
+            busy_ = true;
+            lock.unlock();
+            Done d;
+            d.failure = writeAtomically(target_, shown_, document, mode_, d.note);
+            lock.lock();
+            busy_ = false;
+            done_.push_back(std::move(d));
+            idle_.notify_all();
+        }
+    }
+
+    const fs::path target_;
+    const fs::path shown_;
+    const int mode_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<std::string> next_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::vector<Done> done_;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+SettingsStore::SettingsStore() = default;
+
 SettingsStore::SettingsStore(SettingsStore&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
@@ -460,10 +537,13 @@ SettingsStore::SettingsStore(SettingsStore&& other) noexcept
       lockFd_(std::exchange(other.lockFd_, -1)),
       mode_(other.mode_),
       coalesce_(other.coalesce_),
-      dirty_(std::exchange(other.dirty_, false)) {}
+      dirty_(std::exchange(other.dirty_, false)),
+      background_(other.background_),
+      writer_(std::move(other.writer_)) {}
 
 SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept {
     if (this == &other) return *this;
+    writer_.reset();  // what it was writing is written first
     releaseLock();
     file_ = std::move(other.file_);
     target_ = std::move(other.target_);
@@ -479,10 +559,13 @@ SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept {
     mode_ = other.mode_;
     coalesce_ = other.coalesce_;
     dirty_ = std::exchange(other.dirty_, false);
+    background_ = other.background_;
+    writer_ = std::move(other.writer_);
     return *this;
 }
 
 SettingsStore::~SettingsStore() {
+    writer_.reset();  // the last document is written before the lock goes
     releaseLock();
 }
 
@@ -705,13 +788,57 @@ bool SettingsStore::flush() {
 }
 
 void SettingsStore::setCoalescing(bool on) {
-    if (coalesce_ && !on) writePending();
+    if (coalesce_ && !on) waitForWrites();
     coalesce_ = on;
 }
 
+void SettingsStore::setBackgroundWrites(bool on) {
+    if (background_ && !on) waitForWrites();
+    background_ = on;
+}
+
 bool SettingsStore::writePending() {
-    if (!dirty_) return true;
+    collectWrites();
+    if (!dirty_) return problem_.empty();
     return writeNow();
+}
+
+bool SettingsStore::waitForWrites() {
+    writePending();
+    if (writer_) writer_->waitIdle();
+    collectWrites();
+    return problem_.empty();
+}
+
+void SettingsStore::collectWrites() {
+    if (!writer_) return;
+    for (Writer::Done& d : writer_->takeDone()) {
+        if (!d.note.empty()) log(d.note);
+        if (d.failure)
+            noteWrite(true, d.failure->cause, d.failure->line);
+        else
+            noteWrite(false, {}, {});
+    }
+}
+
+bool SettingsStore::noteWrite(bool failed, const std::string& cause, const std::string& line) {
+    if (failed) {
+        report(cause, line);
+        return false;
+    }
+    // A game that started before the folder existed takes the lock once it is there.
+    if (!medium_ && lockFd_ < 0) {
+        lockFd_ = takeLock(target_);
+        if (lockFd_ == -2) lockFd_ = -1;
+    }
+    if (!problem_.empty()) {
+        log(fmt::format("settings: {} is written again", medium_ ? medium_->name() : file_.string()));
+        problem_.clear();
+        lastLine_.clear();
+        // A cause that comes back after this is news again.
+        noticed_.clear();
+    }
+    return true;
 }
 
 bool SettingsStore::writeNow() {
@@ -725,7 +852,6 @@ bool SettingsStore::writeNow() {
         for (const auto& [key, value] : values_) values[key] = value;
         const Json doc = {{"format", kFormat}, {"values", std::move(values)}};
         if (!medium_) {
-            // A game that started before the folder existed takes the lock once it is there.
             if (lockFd_ < 0) {
                 lockFd_ = takeLock(target_);
                 if (lockFd_ == -2) {
@@ -736,29 +862,23 @@ bool SettingsStore::writeNow() {
                     return false;
                 }
             }
-            failure = writeAtomically(target_, file_, doc.dump(2) + "\n", mode_);
-            if (!failure && lockFd_ < 0) lockFd_ = takeLock(target_);  // the folder was just made
-            if (lockFd_ == -2) lockFd_ = -1;
+            if (background_) {
+                if (!writer_) writer_ = std::make_unique<Writer>(target_, file_, mode_);
+                writer_->submit(doc.dump(2) + "\n");
+                return problem_.empty();
+            }
+            std::string note;
+            failure = writeAtomically(target_, file_, doc.dump(2) + "\n", mode_, note);
+            if (!note.empty()) log(note);
         } else if (const auto error = medium_->write(doc.dump() + "\n")) {
             failure = WriteFailure{fmt::format("writing failed ({})", *error),
                                    fmt::format("settings: cannot write {}: {}", where, *error)};
         }
     } catch (const std::exception& e) {
-        // Only allocation can fail here (keys are checked on the way in); keep the values.
+        // Only allocation (or a thread that cannot start) can fail here; keep the values.
         failure = failWrite(where, "building the file", e.what());
     }
-    if (failure) {
-        report(failure->cause, failure->line);
-        return false;
-    }
-    if (!problem_.empty()) {
-        log(fmt::format("settings: {} is written again", where));
-        problem_.clear();
-        lastLine_.clear();
-        // A cause that comes back after this is news again.
-        noticed_.clear();
-    }
-    return true;
+    return failure ? noteWrite(true, failure->cause, failure->line) : noteWrite(false, {}, {});
 }
 
 std::vector<std::pair<std::string, int32_t>> SettingsStore::entries() const {

@@ -54,7 +54,7 @@ class SettingsStore {
     static constexpr int kFormat = 1;
 
     // An in-memory store: nothing is read, and flush() succeeds without writing.
-    SettingsStore() = default;
+    SettingsStore();
 
     // A store backed by `file`, loaded from it when it exists; a symbolic link is followed, and
     // writes go to the file it names. A missing file (or folder) is an empty store. What goes
@@ -107,10 +107,18 @@ class SettingsStore {
     // Coalesced writes: the front end calls writePending() after each frame and before the game
     // pauses, goes to the background or ends. Turning coalescing off writes what is pending.
     void setCoalescing(bool on);
-    // Writes when a flush() was asked for since the last write; true when nothing was pending
-    // or the write succeeded.
+    // Writes when a flush() was asked for since the last write; true while saving works (no
+    // write failed, none is refused).
     bool writePending();
     bool pending() const { return dirty_; }
+    // A file-backed store may write on a thread of its own, so that a frame never waits for the
+    // disk: writePending() then hands the document over and returns, and what the write found
+    // is reported by a later writePending() or waitForWrites(). Turning it off waits for the
+    // writes. The store's destruction also waits: nothing saved is lost.
+    void setBackgroundWrites(bool on);
+    // Writes what is pending and waits until every write handed over is done (before the game
+    // pauses, goes to the background or ends); true when saving works.
+    bool waitForWrites();
 
     // Why progress cannot be saved now (empty while it can): the file cannot be read, is not a
     // file, is read-only, is used by another game, or the last write failed.
@@ -130,6 +138,9 @@ class SettingsStore {
     void report(const std::string& cause, const std::string& line);
     void blockWrites(const std::string& cause, const std::string& line);
     bool writeNow();
+    void collectWrites();
+    // Reports a write's outcome: its failure, or a recovery from an earlier one.
+    bool noteWrite(bool failed, const std::string& cause, const std::string& line);
     void releaseLock();
 
     std::filesystem::path file_;
@@ -149,6 +160,9 @@ class SettingsStore {
     int mode_ = -1;                     // the file's permission bits when it existed, kept on rewrite
     bool coalesce_ = false;
     bool dirty_ = false;
+    bool background_ = false;
+    class Writer;
+    std::unique_ptr<Writer> writer_;  // the background writer, made at the first write it takes
 };
 
 // The running game's settings store (the current context's). It starts as an in-memory store; the

@@ -13,6 +13,7 @@
 #include "game/rewards/CoinManager.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Log.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -403,13 +404,18 @@ TEST_F(JvmTest, AHundredThousandMessagesFromFourJavaThreadsArriveInOrderOnTheGam
 // Every frame delivers a bounded share and the rest waits in order; the queue stays bounded (the
 // senders are held while it is full); the settings file is written as the game runs and holds
 // the last count once the flood is over.
-TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSavedOnceAFrame) {
+TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSavedAsTheGameRuns) {
     startReference("US", false, 5, 180);
     char folder[] = "/tmp/farmhop-jni-flood-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string file = std::string(folder) + "/settings.json";
     JvmGame game(file);
     ASSERT_TRUE(game.start());
+    {
+        // As the phone's game writes its settings: on a thread of its own.
+        platform::Context::Use use(game.sim().scene());
+        platform::settings().setBackgroundWrites(true);
+    }
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "clearDoubleReward") == 1; }));
     game.messages.clear();
     auto& bridge = game.sim().scene().service<HostBridge>();
@@ -457,6 +463,10 @@ TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSa
     EXPECT_GT(writes, 0);  // written while the game ran, not only as it ended
     const int last = std::stoi(game.messages.back().arg);
     EXPECT_EQ(game::LifeManager::Instance()->numHp, last);
+    {
+        platform::Context::Use use(game.sim().scene());
+        EXPECT_TRUE(platform::settings().waitForWrites());  // what the game does as it pauses
+    }
     std::ifstream in(file);
     const auto saved = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(saved.is_object());

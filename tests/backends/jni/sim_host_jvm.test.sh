@@ -64,6 +64,31 @@ expect_rc 0
 expect_stderr "host: cannot read $TMP/folder.json.host: "
 [[ -d "$TMP/folder.json.host" ]] || fail "the host replaced what was there"
 
+# Two games on one file: the second one's host reads the account and does not write it; a link
+# to the account is written through.
+mkdir "$TMP/real"
+printf 'entries=1000\nlives=5\n' >"$TMP/real/account"
+ln -s real/account "$TMP/two.json.host"
+mkfifo "$TMP/first.in"
+"$FARMHOP" sim --host jvm --quiet --settings "$TMP/two.json" <"$TMP/first.in" >"$TMP/first.out" 2>"$TMP/first.err" &
+first=$!
+exec 3>"$TMP/first.in"
+printf 'wait 0.3\npress CheckLifeButton\nwait 0.3\ndump\n' >&3
+for _ in $(seq 200); do grep -q dump "$TMP/first.out" && break; sleep 0.05; done
+run_sim --host jvm --settings "$TMP/two.json" --quiet <<'SCRIPT'
+wait 0.3
+press CheckLifeButton
+wait 0.3
+dump
+SCRIPT
+expect_rc 0
+expect_stderr "host: another game is using $TMP/two.json.host; the account is not saved"
+expect_stderr "settings: $TMP/two.json: another game is using it"
+exec 3>&-
+wait "$first" || fail "the first game failed: $(cat "$TMP/first.err")"
+[[ -L "$TMP/two.json.host" ]] || fail "the link to the account was replaced"
+grep -q '^lives=4$' "$TMP/real/account" || fail "the account: $(cat "$TMP/real/account")"
+
 # In the window (under a virtual screen): the same host, spending a life when the button is pressed.
 if command -v xvfb-run >/dev/null; then
     printf 'wait 0.5\npress CheckLifeButton\nwait 0.5\ndump\n' >"$TMP/window.sim"

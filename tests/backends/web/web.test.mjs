@@ -456,6 +456,55 @@ describe('storage and the host', () => {
     }
   });
 
+  test('storage that refuses writes is said once and shown at the bottom of the canvas', async () => {
+    const browser = await openBrowser(kDesktop);
+    try {
+      await browser.page.addInitScript(() => {
+        Storage.prototype.setItem = () => {
+          throw new DOMException('the storage is full', 'QuotaExceededError');
+        };
+      });
+      const page = await load(browser);
+      await until(page, 'the game to start', (st) => st.game_state === 'ReadyStatus');
+      // Spending a life saves, and so does each count of lives the host sends.
+      assert.equal(await page.evaluate(() => window.farmhop.press('CheckLifeButton')), '');
+      for (let i = 0; i < 5; ++i) {
+        await page.evaluate((n) => window.farmhop.sendMessage('', 'hpNumSync', String(n)), i);
+        await page.waitForTimeout(60);
+      }
+      const logs = await page.evaluate(() => window.farmhop.logs);
+      const said = logs.filter((l) => l.startsWith("settings: cannot write browser storage 'farmhop.settings'"));
+      assert.equal(said.length, 1, JSON.stringify(logs));
+      assert.ok(said[0].includes('QuotaExceededError'), said[0]);
+      // The bottom rows of the canvas: a dark band with light text; the rows above it are the game.
+      const png = await page.locator('#canvas').screenshot();
+      const [band, above, text] = await page.evaluate(async (b64) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${b64}`;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const ctx = canvas.getContext('2d');
+        ctx.drawImage(image, 0, 0);
+        const share = (y0, y1, ok) => {
+          const d = ctx.getImageData(0, y0, image.width, y1 - y0).data;
+          let n = 0;
+          for (let i = 0; i < d.length; i += 4) n += ok(d[i], d[i + 1], d[i + 2]) ? 1 : 0;
+          return n / (d.length / 4);
+        };
+        const dark = (r, g, b) => r + g + b < 210;
+        const h = image.height;
+        return [share(h - 36, h - 2, dark), share(h - 120, h - 80, dark),
+                share(h - 36, h - 2, (r, g) => r > 200 && g > 190)];
+      }, png.toString('base64'));
+      assert.ok(band > 0.5, `the band is ${(band * 100).toFixed(0)}% dark`);
+      assert.ok(above < 0.3, `above the band ${(above * 100).toFixed(0)}% is dark`);
+      assert.ok(text > 0.01, `the band shows ${(text * 100).toFixed(1)}% text`);
+      assert.deepEqual(browser.problems, [`console error: farmhop: ${said[0]}`]);
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('a hidden page stops the game, and it goes on when shown again (a run on its pause screen)', async () => {
     const browser = await openBrowser(kDesktop);
     try {

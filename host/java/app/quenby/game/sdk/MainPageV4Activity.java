@@ -12,11 +12,14 @@ import farmhop.FarmhopNative;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.nio.channels.FileChannel;
+import java.nio.channels.OverlappingFileLockException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.text.SimpleDateFormat;
 import java.util.ArrayList;
 import java.util.Date;
@@ -98,6 +101,9 @@ public class MainPageV4Activity {
     private int announcements;
     // Why the store file is not written (it could not be read), or null.
     private String storeBlocked;
+    // The lock beside the store file, held from onCreate to onDestroy: a second game on the same
+    // file reads it and does not write it.
+    private FileChannel lockChannel;
 
     /** What the game constructs before it asks for the running activity; it keeps nothing. */
     public MainPageV4Activity() {
@@ -172,6 +178,7 @@ public class MainPageV4Activity {
             if (uiThread != null) uiThread.shutdown();
             uiThread = null;
             save();
+            unlock();
         }
     }
 
@@ -434,6 +441,10 @@ public class MainPageV4Activity {
         storeBlocked = null;
         if (config.storeFile == null) return;
         Path file = Paths.get(config.storeFile);
+        if (!lock(file)) {
+            storeBlocked = "another game is using it";
+            log("another game is using " + file + "; the account is not saved");
+        }
         if (!Files.exists(file)) return;
         Properties p = new Properties();
         try (InputStream in = Files.newInputStream(file)) {
@@ -457,6 +468,44 @@ public class MainPageV4Activity {
         log("cannot read " + String.join(", ", bad) + " in " + file + "; kept every other value"
                 + (kept != null ? "; the file as it was is kept as " + kept : "; could not keep a copy of it"));
         if (kept == null) storeBlocked = "no copy of the damaged file could be kept";
+    }
+
+    // True unless another game holds the lock beside `file`. Where no lock file can be made the
+    // store goes without one: writing fails there anyway, and says so.
+    private boolean lock(Path file) {
+        unlock();
+        Path lockFile = file.toAbsolutePath().resolveSibling(file.getFileName() + ".lock");
+        FileChannel channel = null;
+        try {
+            Path dir = lockFile.getParent();
+            if (dir != null) Files.createDirectories(dir);
+            channel = FileChannel.open(lockFile, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+            if (channel.tryLock() == null) {
+                channel.close();
+                return false;
+            }
+            lockChannel = channel;
+            return true;
+        } catch (OverlappingFileLockException e) {  // held by another activity in this process
+            try {
+                channel.close();
+            } catch (IOException ignored) {
+                // closing only gives the descriptor back
+            }
+            return false;
+        } catch (IOException e) {
+            return true;
+        }
+    }
+
+    private void unlock() {
+        if (lockChannel == null) return;
+        try {
+            lockChannel.close();  // releases the lock
+        } catch (IOException ignored) {
+            // the descriptor is gone either way
+        }
+        lockChannel = null;
     }
 
     // The whole number stored under `key`, null when it is missing or cannot be read (then named
@@ -498,6 +547,9 @@ public class MainPageV4Activity {
         p.setProperty("lives", Integer.toString(lives));
         if (refillAtMillis != NONE) p.setProperty("refillAtMillis", Long.toString(refillAtMillis));
         try {
+            // A link is written through: the file it names is replaced, the link stays.
+            for (int hop = 0; hop < 40 && Files.isSymbolicLink(file); ++hop)
+                file = file.toAbsolutePath().resolveSibling(Files.readSymbolicLink(file));
             Path dir = file.toAbsolutePath().getParent();
             if (dir != null) Files.createDirectories(dir);
             Path tmp = Files.createTempFile(dir, "host", ".tmp");
