@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libglm-dev libfmt-dev nlohmann-json3-dev jq clang-format-14)
+# The asset reader's zip archives (an app package read in place): minizip, linked statically.
+packages+=(libminizip-dev)
 # The window: GLFW, OpenGL ES through Mesa, stb for fonts and PNGs, the fonts themselves, and a
 # virtual screen with input injection for the window tests.
 packages+=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core

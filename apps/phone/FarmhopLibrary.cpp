@@ -33,8 +33,9 @@
 #include <thread>
 #include <utility>
 
-#ifdef __ANDROID__
-#include <android/log.h>
+#if FARMHOP_ANDROID
+#include "backends/android/AndroidApi.h"
+#include "backends/android/AndroidAssets.h"
 #endif
 
 namespace {
@@ -64,9 +65,15 @@ struct PhoneGame {
 
 void setUpDrawing(PhoneGame& g) {
     g.drawSetUp = true;
-    std::string error = g.world.init();
-    if (error.empty()) error = g.ui.init();
+    // The palette and the fonts come from the game's own assets.
+    gl::WorldRendererOptions worldOptions;
+    worldOptions.assets = platform::Resources::of(g.game->scene()).sharedAssets();
+    gl::UiRendererOptions uiOptions;
+    uiOptions.assets = worldOptions.assets;
+    std::string error = g.world.init(worldOptions);
+    if (error.empty()) error = g.ui.init(uiOptions);
     if (!error.empty()) platform::log("farmhop: frame: nothing is drawn: " + error);
+    if (error.empty() && !g.ui.warning().empty()) platform::log("farmhop: frame: " + g.ui.warning());
     g.canDraw = error.empty();
     g.dropCachesPending = false;
 }
@@ -144,9 +151,9 @@ struct ThreadWatch {
 thread_local ThreadWatch threadWatch;
 
 platform::LogSink hostLog() {
-#ifdef __ANDROID__
+#if FARMHOP_ANDROID
     return [](std::string_view line) {
-        __android_log_print(ANDROID_LOG_INFO, "farmhop", "%.*s", static_cast<int>(line.size()), line.data());
+        __android_log_write(ANDROID_LOG_INFO, "farmhop", std::string(line).c_str());
     };
 #else
     return {};  // standard error
@@ -204,7 +211,28 @@ void withGame(jlong handle, const char* entry, Fn&& body) {
     });
 }
 
-jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, jstring settingsDir) {
+// The game's assets: the package's through the platform's asset manager when the host gives one,
+// else the folder or archive it names.
+std::shared_ptr<const platform::AssetReader> assetsOf(JNIEnv* env, jobject assetManager, jstring assetPath,
+                                                      std::string* error) {
+    if (assetManager) {
+#if FARMHOP_ANDROID
+        return android_host::openPackageAssets(loadedBy, env, assetManager, error);
+#else
+        *error = "an asset manager was given, and this build has none (name a folder or an archive)";
+        return nullptr;
+#endif
+    }
+    const std::string path = jni::fromJava(env, assetPath);
+    if (path.empty()) {
+        *error = "no asset manager, folder or archive given";
+        return nullptr;
+    }
+    return platform::openAssets(path, error);
+}
+
+jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager, jstring assetPath,
+                           jstring settingsDir) {
     jlong handle = 0;
     guarded("create", [&] {
         reapDoomed(true);
@@ -221,14 +249,15 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jstring assetDir, js
                 return;
             }
         }
-        const std::string assets = jni::fromJava(env, assetDir);
-        const std::string settings = jni::fromJava(env, settingsDir);
-        if (assets.empty()) {
-            platform::log("farmhop: create: no asset folder given");
+        std::string assetError;
+        auto assets = assetsOf(env, assetManager, assetPath, &assetError);
+        if (!assets) {
+            platform::log("farmhop: create: the game's assets cannot be read: " + assetError);
             return;
         }
+        const std::string settings = jni::fromJava(env, settingsDir);
         frontend::EmbeddedGame::Config config;
-        config.assetDir = assets;
+        config.assets = assets;
         if (!settings.empty()) config.settingsFile = std::filesystem::path(settings) / "settings.json";
         config.log = hostLog();
         auto g = std::make_unique<PhoneGame>();
@@ -382,7 +411,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         {const_cast<char*>("sendMessage"),
          const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
          reinterpret_cast<void*>(&jni::sendMessageNative)},
-        {const_cast<char*>("create"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)J"),
+        {const_cast<char*>("create"),
+         const_cast<char*>("(Ljava/lang/Object;Ljava/lang/String;Ljava/lang/String;)J"),
          reinterpret_cast<void*>(&nativeCreate)},
         {const_cast<char*>("surfaceChanged"), const_cast<char*>("(JII)V"),
          reinterpret_cast<void*>(&nativeSurfaceChanged)},

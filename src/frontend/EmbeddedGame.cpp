@@ -20,7 +20,9 @@ SimOptions EmbeddedGame::options(const Config& config) {
     o.host = HostMode::Jvm;  // the embedding host installs its own backend
     o.quiet = true;
     o.settingsPath = config.settingsFile.string();
-    o.scene = (config.assetDir / "scenes" / "game.json").string();
+    // With a reader of its own, the game reads the shipped scene through it (the simulator's
+    // default).
+    if (!config.assets) o.scene = (config.assetDir / "scenes" / "game.json").string();
     o.screenWidth = config.width > 0 ? config.width : platform::Screen::kDefaultWidth;
     o.screenHeight = config.height > 0 ? config.height : platform::Screen::kDefaultHeight;
     o.seed = config.seed != 0
@@ -37,8 +39,11 @@ EmbeddedGame::EmbeddedGame(Config config)
     sim_ = std::make_unique<Simulator>(o, discard_);
     platform::Scene& scene = sim_->scene();
     platform::Context::Use use(scene);
-    // The game's data asset and clips are read from the asset folder, as the scene is.
-    platform::Resources::current().setAssetDir(config.assetDir);
+    // The game's data asset, clips, palette and fonts are read from its assets, as the scene is.
+    if (config.assets)
+        platform::Resources::current().setAssets(config.assets);
+    else
+        platform::Resources::current().setAssetDir(config.assetDir);
     // The simulator keeps quiet; the host wants the game's log lines.
     platform::LogSink log = std::move(config.log);
     if (!log)

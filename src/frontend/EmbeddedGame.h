@@ -10,6 +10,7 @@
 #include "platform/host/HostBackend.h"
 #include "platform/input/EventInput.h"
 #include "platform/log/Log.h"
+#include "platform/resources/Assets.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,7 +28,9 @@ class EmbeddedGame {
     static constexpr double kMaxFrameSeconds = 0.1;
 
     struct Config {
-        std::filesystem::path assetDir;      // holds scenes/game.json and the game's data
+        std::filesystem::path assetDir;  // holds scenes/game.json and the game's data
+        // Where the assets are read from instead of assetDir when given (an archive, a package).
+        std::shared_ptr<const platform::AssetReader> assets;
         std::filesystem::path settingsFile;  // the player's settings; empty: kept in memory only
         int width = 1080;                    // the drawing surface, in pixels
         int height = 1920;

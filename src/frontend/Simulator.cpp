@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <unordered_map>
 
@@ -242,9 +243,16 @@ bool Simulator::start(std::string* error) {
     // However often the game saves within a frame, the file is written at most once, after it.
     platform::settings().setCoalescing(true);
     installHost();
-    std::string path = options_.scene.empty()
-                           ? (platform::Resources::current().assetDir() / "scenes" / "game.json").string()
-                           : options_.scene;
+    // The shipped scene is read through the game's assets (a folder, an archive, a package); a
+    // scene named on the command line is a file, relative to the working folder.
+    const std::filesystem::path folder = platform::Resources::current().assetDir();
+    std::string path;
+    if (!options_.scene.empty())
+        path = std::filesystem::path(options_.scene).is_absolute() || folder.empty()
+                   ? options_.scene
+                   : std::filesystem::absolute(options_.scene).string();
+    else
+        path = folder.empty() ? std::string("scenes/game.json") : (folder / "scenes" / "game.json").string();
     platform::SceneLoadResult result;
     scene_->loadScene([&](platform::Scene& s) {
         result = options_.sceneFiles ? platform::loadSceneFile(s, path, *options_.sceneFiles)

@@ -1,14 +1,18 @@
 // The embedded game (what the phone library and other host-driven front ends run): a game made
-// after another one in the same process plays exactly as the first did, and touches press the
-// game's buttons.
+// after another one in the same process plays exactly as the first did, touches press the game's
+// buttons, and a game read from an app package plays as one read from the folder.
 #include "frontend/EmbeddedGame.h"
 
 #include "frontend/DesktopHost.h"
 #include "platform/host/HostBridge.h"
+#include "support/Zip.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,10 +26,11 @@ struct Round {
 
 // A game with the desktop host, played for four seconds of fixed frames: a tap on the check-life
 // button (540, 760 from the bottom-left of a 1080x1920 surface), the title, then hops forward.
-Round playOnce() {
+Round playOnce(std::shared_ptr<const platform::AssetReader> assets = nullptr) {
     Round r;
     frontend::EmbeddedGame::Config config;
     config.assetDir = FARMHOP_ASSET_DIR;
+    config.assets = std::move(assets);
     config.seed = 7;
     config.fixedFrameSeconds = 1.0 / 60.0;
     config.log = [&r](std::string_view line) { r.log.emplace_back(line); };
@@ -74,6 +79,24 @@ TEST(EmbeddedGameTest, ASecondGameInOneProcessPlaysAsTheFirstDid) {
     EXPECT_EQ(first.dump.dump(), second.dump.dump());
     EXPECT_EQ(first.log, second.log);
     for (const auto& line : second.log) EXPECT_EQ(line.find("catalogue has no"), std::string::npos) << line;
+}
+
+TEST(EmbeddedGameTest, AGameReadFromAnAppPackagePlaysAsOneReadFromTheFolder) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("farmhop-package-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    testing_support::writePackage(dir / "game.apk", FARMHOP_ASSET_DIR);
+    std::string error;
+    auto package = platform::openAssets(dir / "game.apk", &error);
+    ASSERT_TRUE(package) << error;
+    ASSERT_TRUE(package->folder().empty());  // nothing of the folder is read
+
+    const Round fromFolder = playOnce();
+    const Round fromPackage = playOnce(package);
+    EXPECT_GT(fromPackage.dump["how_far"].get<int>(), 0) << fromPackage.dump.dump();
+    EXPECT_EQ(fromFolder.dump.dump(), fromPackage.dump.dump());
+    EXPECT_EQ(fromFolder.log, fromPackage.log);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -26,11 +26,14 @@ public final class FarmhopNative {
     // make, also once the render thread has ended.
 
     /**
-     * Creates a game reading its assets from {@code assetDir} and keeping its settings in
-     * {@code settingsDir}; returns its handle, or 0 when it could not start (the reason is
-     * logged). The thread that calls create is the game's thread.
+     * Creates a game keeping its settings in {@code settingsDir}; returns its handle, or 0 when it
+     * could not start (the reason is logged). The thread that calls create is the game's thread.
+     * The game reads its assets from {@code assetManager}, the activity's
+     * {@code getAssets()} (an {@code android.content.res.AssetManager}: the files packed under the
+     * package's assets/ folder, read in place). Without one (null: a desktop host, tests) it reads
+     * them from {@code assets}: a folder, or a zip archive laid out as an app package.
      */
-    public static native long create(String assetDir, String settingsDir);
+    public static native long create(Object assetManager, String assets, String settingsDir);
 
     /**
      * A new GL context is current on the game's thread (GLSurfaceView.Renderer.onSurfaceCreated

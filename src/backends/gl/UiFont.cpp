@@ -1,66 +1,12 @@
 #include "backends/gl/UiFont.h"
 
+#include "platform/resources/Resources.h"
+
 #include <stb_truetype.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace gl {
 
 namespace {
-
-// A font file's bytes, mapped rather than read: a face is several megabytes (the Japanese one
-// above four) of which a screen's few glyphs touch a small part, and only touched pages take
-// memory. Read whole where the system cannot map the file.
-class FontBytes {
-  public:
-    FontBytes() = default;
-    ~FontBytes() {
-        if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
-    }
-    FontBytes(const FontBytes&) = delete;
-    FontBytes& operator=(const FontBytes&) = delete;
-
-    // False when the file cannot be opened or read.
-    bool open(const std::string& file) {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct stat st {};
-        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (ok && st.st_size > 0) {
-            size_ = static_cast<size_t>(st.st_size);
-            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                data_ = static_cast<const unsigned char*>(p);
-                mapped_ = true;
-            } else {
-                copy_.resize(size_);
-                for (size_t got = 0; ok && got < size_;) {
-                    ssize_t n = ::read(fd, copy_.data() + got, size_ - got);
-                    if (n <= 0)
-                        ok = n < 0 && errno == EINTR;
-                    else
-                        got += static_cast<size_t>(n);
-                }
-                data_ = copy_.data();
-            }
-        }
-        ::close(fd);
-        return ok;
-    }
-    const unsigned char* data() const { return data_; }
-    size_t size() const { return size_; }
-
-  private:
-    const unsigned char* data_ = nullptr;
-    size_t size_ = 0;
-    bool mapped_ = false;
-    std::vector<unsigned char> copy_;
-};
 
 // Whether the table directory of the font at `offset` lies in the file and every table it
 // lists does too.
@@ -84,7 +30,7 @@ bool tablesInside(const unsigned char* d, size_t size, size_t offset) {
 
 struct FontFace {
     std::string file;
-    FontBytes bytes;
+    platform::AssetBytes bytes;  // stb_truetype reads the font in place
     stbtt_fontinfo info{};
     float scale = 1.f;  // font units to base pixels
 };
@@ -93,22 +39,26 @@ UiFont::UiFont() = default;
 UiFont::~UiFont() = default;
 
 std::vector<std::string> UiFont::defaultFiles() {
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-            "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    return {"fonts/DejaVuSans-Bold.ttf", "fonts/VL-Gothic-Regular.ttf", "fonts/DejaVuSans.ttf"};
 }
 
 std::string UiFont::load(const std::vector<std::string>& files) {
+    return load(*platform::Resources::currentAssets(), files);
+}
+
+std::string UiFont::load(const platform::AssetReader& assets, const std::vector<std::string>& files) {
     std::string problems;
     for (const std::string& file : files) {
         auto face = std::make_unique<FontFace>();
         face->file = file;
         std::string why;
-        if (!face->bytes.open(file))
+        auto bytes = assets.read(file, nullptr);
+        if (!bytes) {
             why = "cannot be read";
-        else if (face->bytes.size() < 12)
+        } else if (bytes->size() < 12) {
             why = "is not a font file";
-        else {
+        } else {
+            face->bytes = std::move(*bytes);
             // stb_truetype reads the tables without bounds checks: a file whose table directory
             // points past its end is refused here rather than read out of bounds later.
             const unsigned char* d = face->bytes.data();
@@ -118,7 +68,8 @@ std::string UiFont::load(const std::vector<std::string>& files) {
                 why = "is not a TrueType font";
         }
         if (!why.empty()) {
-            problems += (problems.empty() ? "" : "; ") + std::string("the font file ") + file + " " + why;
+            problems += (problems.empty() ? "" : "; ") + std::string("the font file ") + assets.where(file) +
+                        " " + why;
             continue;
         }
         face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, kBaseSize);

@@ -1,4 +1,4 @@
-// UiFont: the text faces of the screens, read from installed TrueType files with stb_truetype.
+// UiFont: the text faces of the screens, TrueType files of the game's assets read with stb_truetype.
 // A chain of faces answers each character: the first face that has a glyph for it draws it (the
 // Latin face first, the Japanese face for kana and kanji), so mixed text needs no markup. Glyphs
 // come out as signed-distance images at one base size; the renderer scales them to any size and
@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class AssetReader;
+}
 
 namespace gl {
 
@@ -33,8 +37,8 @@ class UiFont {
     static constexpr int kPadding = 8;        // room around each glyph for outlines, base pixels
     static constexpr float kDistanceScale = 16.f;
 
-    // The faces in order of preference; the standard files of Debian's DejaVu and VL Gothic
-    // packages.
+    // The faces in order of preference: the game's own (assets/fonts, cut to the glyphs its
+    // texts use).
     static std::vector<std::string> defaultFiles();
 
     UiFont();
@@ -42,8 +46,10 @@ class UiFont {
     UiFont(const UiFont&) = delete;
     UiFont& operator=(const UiFont&) = delete;
 
-    // Loads every file that can be read; returns one message naming each that could not (empty
-    // when all loaded). With none loaded, text is measured as empty and nothing is drawn.
+    // Loads every file of `assets` that can be read; returns one message naming each that could
+    // not (empty when all loaded). With none loaded, text is measured as empty and nothing is drawn.
+    std::string load(const platform::AssetReader& assets, const std::vector<std::string>& files);
+    // The same from the current game's assets (platform::Resources::currentAssets).
     std::string load(const std::vector<std::string>& files);
     bool empty() const { return faces_.empty(); }
     size_t faceCount() const { return faces_.size(); }

@@ -249,7 +249,8 @@ void UiRenderer::dropCaches() {
 std::string UiRenderer::init(const UiRendererOptions& options) {
     release();
     if (!glGetString(GL_VERSION)) return "the UI renderer needs a current GL context, and there is none";
-    warning_ = font_.load(options.fontFiles);
+    warning_ =
+        options.assets ? font_.load(*options.assets, options.fontFiles) : font_.load(options.fontFiles);
     if (font_.empty())
         warning_ = "no font could be loaded (" + warning_ + "); the screens are drawn without text";
     else if (!warning_.empty())

@@ -21,6 +21,7 @@
 #include <GLES3/gl3.h>
 
 #include <future>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,7 +35,9 @@ class Scene;
 namespace gl {
 
 struct UiRendererOptions {
+    // Files of `assets` (empty: the current game's, platform::Resources::currentAssets).
     std::vector<std::string> fontFiles = UiFont::defaultFiles();
+    std::shared_ptr<const platform::AssetReader> assets;
 };
 
 // One line of laid-out text: where each glyph goes, in screen pixels.

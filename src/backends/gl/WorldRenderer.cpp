@@ -4,6 +4,7 @@
 #include "backends/gl/UiRenderer.h"
 #include "platform/core/Scene.h"
 #include "platform/render/ViewOptions.h"
+#include "platform/resources/Resources.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -227,8 +228,9 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     };
     if (!hasCurrentContext()) return fail("no current GL context (create the window's context first)");
     std::string problem;
-    if (!palette_.load(options.paletteFile, &problem)) return fail(problem);
-    colourSafeReady_ = colourSafePalette_.load(options.colourSafePaletteFile, &problem);
+    const auto assets = options.assets ? options.assets : platform::Resources::currentAssets();
+    if (!palette_.load(*assets, options.paletteFile, &problem)) return fail(problem);
+    colourSafeReady_ = colourSafePalette_.load(*assets, options.colourSafePaletteFile, &problem);
     problem.clear();
     auto colour = [&](const char* name, glm::vec3& into) {
         if (auto c = palette_.find(name)) into = toVec3(*c);

@@ -14,11 +14,13 @@
 
 #include <GLES3/gl3.h>
 
+#include <memory>
 #include <string>
 
 namespace platform {
+class AssetReader;
 class Scene;
-}
+}  // namespace platform
 
 namespace gl {
 
@@ -32,11 +34,13 @@ struct Viewport {
 };
 
 struct WorldRendererOptions {
-    // The palette file that looks name their colours from.
-    std::string paletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette.json";
+    // The palette that looks name their colours from: a file of `assets` (empty: the current
+    // game's, platform::Resources::currentAssets).
+    std::string paletteFile = "palette.json";
     // The palette whose colours stay apart for the common kinds of colour blindness, drawn when
     // the player's view options ask for it; unreadable, the standard palette is drawn instead.
-    std::string colourSafePaletteFile = std::string(FARMHOP_ASSET_DIR) + "/palette-colour-safe.json";
+    std::string colourSafePaletteFile = "palette-colour-safe.json";
+    std::shared_ptr<const platform::AssetReader> assets;
 };
 
 // What the last draw did.

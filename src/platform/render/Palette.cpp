@@ -1,9 +1,8 @@
 #include "platform/render/Palette.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/resources/Assets.h"
 
-#include <fstream>
-#include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -25,14 +24,16 @@ std::optional<Rgba8> parseColorCode(std::string_view code) {
 }
 
 bool Palette::load(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot open the palette file";
+    return load(FolderAssets({}), path, error);
+}
+
+bool Palette::load(const AssetReader& assets, std::string_view name, std::string* error) {
+    auto bytes = assets.read(name, nullptr);
+    if (!bytes) {
+        if (error) *error = assets.where(name) + ": cannot open the palette file";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, error);
+    return parse(bytes->text(), assets.where(name), error);
 }
 
 bool Palette::parse(std::string_view text, const std::string& origin, std::string* error) {

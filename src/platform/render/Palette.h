@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class AssetReader;
+
 // RGBA, 8 bits a channel, red in the lowest byte (the byte order GL reads as GL_UNSIGNED_BYTE).
 using Rgba8 = uint32_t;
 
@@ -19,6 +21,8 @@ class Palette {
     // Reads a palette file. On failure returns false and says what was wrong and where in *error
     // (file and JSON pointer); the palette is left as it was.
     bool load(const std::string& path, std::string* error);
+    // The same, the file `name` of a game's assets.
+    bool load(const AssetReader& assets, std::string_view name, std::string* error);
     // The same from text already read; `origin` names it in errors.
     bool parse(std::string_view text, const std::string& origin, std::string* error);
 

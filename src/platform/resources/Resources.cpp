@@ -10,8 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 
@@ -21,11 +19,7 @@ constexpr std::string_view kClipList = "audio/clips";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("FARMHOP_ASSETS"); env && *env) return env;
-#ifdef FARMHOP_ASSET_DIR
-    return FARMHOP_ASSET_DIR;
-#else
-    return "assets";
-#endif
+    return builtInAssetDir();
 }
 
 // A plain relative name: segments of [A-Za-z0-9_.-] separated by '/', none empty, "." or "..".
@@ -73,42 +67,63 @@ Resources& Resources::current() {
     return gameResources.get();
 }
 
-Resources::Resources() : assetDir_(defaultAssetDir()) {}
+Resources& Resources::of(Context& game) {
+    return gameResources.in(game);
+}
+
+Resources::Resources() {
+    setAssetDir(defaultAssetDir());
+}
+
+std::shared_ptr<const AssetReader> Resources::currentAssets() {
+    if (Context::current()) return current().sharedAssets();
+    return std::make_shared<FolderAssets>(defaultAssetDir());
+}
 
 void Resources::setAssetDir(std::filesystem::path dir) {
+    assets_ = std::make_shared<FolderAssets>(dir);
     assetDir_ = std::move(dir);
+    clipListRead_ = false;
+}
+
+void Resources::setAssets(std::shared_ptr<const AssetReader> reader) {
+    if (!reader) return;
+    assetDir_ = reader->folder();
+    assets_ = std::move(reader);
     clipListRead_ = false;
 }
 
 std::filesystem::path Resources::dataPath(std::string_view name) const {
     if (!allowedName(name)) return {};
-    return assetDir_ / (std::string(name) + ".json");
+    return assets_->where(std::string(name) + ".json");
 }
 
 std::optional<nlohmann::json> Resources::loadData(std::string_view name, std::string* error) {
     if (error) error->clear();
-    std::filesystem::path path = dataPath(name);
-    if (path.empty()) {
+    if (!allowedName(name)) {
         report(fmt::format("data asset name \"{}\": not a plain relative asset name", name), error);
         return std::nullopt;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (std::filesystem::exists(path, ec))
-            report(fmt::format("{}: not a regular file", path.string()), error);
+    const std::string file = std::string(name) + ".json";
+    switch (assets_->kind(file)) {
+        case AssetReader::Kind::missing:
+            return std::nullopt;
+        case AssetReader::Kind::other:
+            report(fmt::format("{}: not a regular file", assets_->where(file)), error);
+            return std::nullopt;
+        case AssetReader::Kind::file:
+            break;
+    }
+    std::string readError;
+    auto bytes = assets_->read(file, &readError);
+    if (!bytes) {
+        report(readError, error);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report(fmt::format("{}: cannot be opened for reading", path.string()), error);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        return nlohmann::json::parse(text.str());
+        return nlohmann::json::parse(bytes->text());
     } catch (const nlohmann::json::exception& e) {
-        report(fmt::format("{}: {}", path.string(), withoutExceptionTag(e.what())), error);
+        report(fmt::format("{}: {}", assets_->where(file), withoutExceptionTag(e.what())), error);
         return std::nullopt;
     }
 }

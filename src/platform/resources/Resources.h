@@ -1,6 +1,7 @@
 // Resources: the running game's home of what content refers to by name (one per context).
-//   - data assets: JSON files under the asset folder, loaded by name ("GameAssets" is
-//     <assetDir>/GameAssets.json; "audio/clips" is <assetDir>/audio/clips.json);
+//   - the game's asset reader (Assets.h): every file the game reads comes through it;
+//   - data assets: JSON files among the assets, loaded by name ("GameAssets" is the file
+//     GameAssets.json; "audio/clips" is audio/clips.json);
 //   - templates: scene data registers each template object under its name (addTemplate), and
 //     catalogues and spawners look them up by that name (findTemplate);
 //   - audio clips: name and length; the list <assetDir>/audio/clips.json is read on the first
@@ -11,11 +12,13 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
+#include "platform/resources/Assets.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +26,7 @@
 
 namespace platform {
 
+class Context;
 class Object;
 
 class Resources {
@@ -31,22 +35,30 @@ class Resources {
     static Resources& current();
     // The same as current(); the older name.
     static Resources& global() { return current(); }
+    // The given game's.
+    static Resources& of(Context& game);
 
     Resources();
 
-    // The folder data assets are read from: the environment variable FARMHOP_ASSETS when set,
-    // else the build's asset folder. The clip list of the new folder is read on the next clip
-    // lookup (clips already known are kept).
+    // Reads the assets from a folder: at first the environment variable FARMHOP_ASSETS when set,
+    // else the build's asset folder (builtInAssetDir). The clip list of the new assets is read on
+    // the next clip lookup (clips already known are kept).
     void setAssetDir(std::filesystem::path dir);
+    // Reads the assets through `reader` (an archive, the phone's package); the same otherwise.
+    void setAssets(std::shared_ptr<const AssetReader> reader);
+    // The folder the assets are read from; empty when the reader is not a folder.
     const std::filesystem::path& assetDir() const { return assetDir_; }
+    const AssetReader& assets() const { return *assets_; }
+    const std::shared_ptr<const AssetReader>& sharedAssets() const { return assets_; }
 
-    // The data asset <assetDir>/<name>.json. nullopt when the file does not exist (nothing is
+    // The data asset <name>.json. nullopt when the file does not exist (nothing is
     // logged: callers write their own line, and *error stays empty). A file that cannot be read or
     // parsed, or a name that is not a plain relative asset name, also gives nullopt with an error
     // naming the file and the place (line and column); it is written to *error when given, else
     // to the log.
     std::optional<nlohmann::json> loadData(std::string_view name, std::string* error = nullptr);
-    // The file a data asset name stands for (empty for a name that is not allowed).
+    // How messages name the file a data asset name stands for (empty for a name that is not
+    // allowed).
     std::filesystem::path dataPath(std::string_view name) const;
 
     // Templates by name. A later add under the same name replaces the earlier one. A template
@@ -65,6 +77,9 @@ class Resources {
     // what was wrong and where; on failure no clip of the list is added.
     bool loadClips(std::string_view dataName, std::string* error = nullptr);
 
+    // The current game's assets; without a current game, the default folder's (as a new game's).
+    static std::shared_ptr<const AssetReader> currentAssets();
+
     // Forgets templates and clips (tests; a front end starting over).
     void clear();
 
@@ -72,6 +87,7 @@ class Resources {
     void ensureClipList() const;
 
     std::filesystem::path assetDir_;
+    std::shared_ptr<const AssetReader> assets_;
     std::map<std::string, Ref<Object>, std::less<>> templates_;
     mutable std::map<std::string, AudioClip, std::less<>> clips_;
     mutable bool clipListRead_ = false;

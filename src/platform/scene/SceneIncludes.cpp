@@ -9,21 +9,11 @@
 
 namespace platform::scene_loader {
 
-namespace {
-
-std::string normalise(const std::string& file) {
-    std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(file, ec);
-    return ec ? file : p.string();
-}
-
-}  // namespace
-
 void Loader::collect(DocPtr doc, const std::string& fileName,
                      std::shared_ptr<SceneFileCache::Values> values) {
     sources_.push_back(std::make_shared<const Source>(Source{fileName, std::move(doc), std::move(values)}));
     const SourcePtr source = sources_.back();  // a copy: includes read below add to sources_
-    includeStack_.push_back(normalise(fileName));
+    includeStack_.push_back(assets().key(fileName));
     const json& d = *source->doc;
     const Place top{source.get(), nullptr};
     if (!d.is_object()) {
@@ -69,9 +59,12 @@ void Loader::include(const json& entry, const std::string& fromFile, const Place
         return;
     }
     std::filesystem::path rel(entry.get_ref<const std::string&>());
-    std::string path =
-        rel.is_absolute() ? rel.string() : (std::filesystem::path(fromFile).parent_path() / rel).string();
-    std::string key = normalise(path);
+    const std::filesystem::path from(fromFile);
+    // An asset name stays a plain name ("scenes/../templates/a.json" is "templates/a.json").
+    std::string path = rel.is_absolute()    ? rel.string()
+                       : from.is_absolute() ? (from.parent_path() / rel).string()
+                                            : (from.parent_path() / rel).lexically_normal().string();
+    std::string key = assets().key(path);
     if (std::find(includeStack_.begin(), includeStack_.end(), key) != includeStack_.end()) {
         std::string chain;
         for (const auto& f : includeStack_) chain += std::filesystem::path(f).filename().string() + " -> ";
@@ -80,8 +73,7 @@ void Loader::include(const json& entry, const std::string& fromFile, const Place
     }
     if (!included_.insert(key).second) return;  // already part of this load
     // Only plain files: a device or a pipe named here would never end (or never start).
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    if (assets().kind(path) == AssetReader::Kind::other) {
         report(place, "included '" + path + "' is not a file");
         return;
     }

@@ -5,14 +5,12 @@
 #include "platform/scene/SceneLoader.h"
 
 #include "platform/core/Scene.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/SceneFileCache.h"
 #include "platform/scene/SceneJson.h"
 #include "platform/scene/SceneLoaderImpl.h"
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace platform {
 
@@ -77,47 +75,40 @@ DocPtr Loader::parse(std::string_view text, const std::string& fileName) {
 namespace {
 
 // The file's stamp, or nullopt when it cannot be had (the read then fails or goes uncached).
-std::optional<SceneFileCache::Stamp> stampOf(const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return std::nullopt;
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return SceneFileCache::Stamp{size, static_cast<int64_t>(modified.time_since_epoch().count())};
-}
-
-std::string normalise(const std::string& file) {
-    std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(file, ec);
-    return ec ? file : p.string();
+std::optional<SceneFileCache::Stamp> stampOf(const AssetReader& assets, const std::string& path) {
+    auto stamp = assets.stamp(path);
+    if (!stamp) return std::nullopt;
+    return SceneFileCache::Stamp{stamp->size, stamp->modified};
 }
 
 }  // namespace
+
+const AssetReader& Loader::assets() const {
+    return Resources::of(scene_).assets();
+}
 
 DocPtr Loader::readFile(const std::string& path, const std::string* canonical, const Place* place,
                         std::shared_ptr<SceneFileCache::Values>* values) {
     std::optional<SceneFileCache::Stamp> stamp;
     std::string key;
     if (cache_) {
-        key = canonical ? *canonical : normalise(path);
-        stamp = stampOf(path);
+        key = canonical ? *canonical : assets().key(path);
+        stamp = stampOf(assets(), path);
         if (stamp)
             if (DocPtr doc = cache_->find(key, *stamp)) {
                 if (values) *values = cache_->values(key);
                 return doc;
             }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto bytes = assets().read(path, nullptr);
+    if (!bytes) {
         if (place)
             report(*place, "cannot open included file '" + path + "'");
         else
             report(path, "", "cannot open the file");
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    DocPtr doc = parse(text.str(), path);
+    DocPtr doc = parse(bytes->text(), path);
     if (doc && cache_ && stamp) {
         cache_->add(key, *stamp, doc);
         if (values) *values = cache_->values(key);

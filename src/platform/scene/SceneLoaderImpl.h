@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Registry.h"
+#include "platform/resources/Assets.h"
 #include "platform/scene/SceneFileCache.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -86,6 +87,8 @@ class Loader final : public LoadContext {
     // The file read and parsed (or the cache's copy), or nullptr after reporting why not, at
     // `place` when given (an include), else for the whole file. `canonical`: the path's
     // canonical form when the caller has it.
+    // The game's assets, which every file of the load is read through.
+    const AssetReader& assets() const;
     DocPtr readFile(const std::string& path, const std::string* canonical, const Place* place,
                     std::shared_ptr<SceneFileCache::Values>* values = nullptr);
     // The errors of a text that did not parse.

@@ -46,7 +46,7 @@ TEST(UiText, AMissingFontFileIsNamedAndTheNextFaceStandsIn) {
 
 TEST(UiText, AFontFileCutShortIsRefusedByNameAndTheNextFaceStandsIn) {
     // The Latin face's first few kilobytes: a table directory that points past the end.
-    const std::string latin = gl::UiFont::defaultFiles()[0];
+    const std::string latin = std::string(FARMHOP_ASSET_DIR) + "/" + gl::UiFont::defaultFiles()[0];
     std::ifstream in(latin, std::ios::binary);
     ASSERT_TRUE(in) << latin;
     std::string head(4096, '\0');

@@ -47,11 +47,11 @@ public final class LifecycleTest {
     }
 
     private static void play(String assets, String settings, int round) throws InterruptedException {
-        long game = FarmhopNative.create(assets, settings);
+        long game = FarmhopNative.create(null, assets, settings);
         check(game != 0, "round " + round + ": create gave no game");
         if (game == 0) return;
         // A second game while one runs is refused.
-        check(FarmhopNative.create(assets, settings) == 0, "round " + round + ": a second live game was made");
+        check(FarmhopNative.create(null, assets, settings) == 0, "round " + round + ": a second live game was made");
         FarmhopNative.surfaceChanged(game, 1080, 1920);
         frames(game, 20);
         MainPageV4Activity host = MainPageV4Activity.current();
@@ -86,7 +86,7 @@ public final class LifecycleTest {
         Path settings = Paths.get(args[2], "settings.json");
         Files.deleteIfExists(settings);
         TestHosts.startReference("US", false, 5, 180);
-        check(FarmhopNative.create("/nonexistent/assets", args[2]) == 0, "a game was made without its assets");
+        check(FarmhopNative.create(null, "/nonexistent/assets", args[2]) == 0, "a game was made without its assets");
         FarmhopNative.frame(0);
         FarmhopNative.frame(12345);
         play(args[1], args[2], 1);

@@ -37,7 +37,7 @@ final class PhoneActivity implements GlView.Renderer {
     public void onSurfaceCreated() {
         long g = game.get();
         if (g == 0) {
-            game.set(FarmhopNative.create(assets, settings));
+            game.set(FarmhopNative.create(null, assets, settings));
             ++creates;
         } else {
             FarmhopNative.surfaceCreated(g);

@@ -321,7 +321,7 @@ public final class SurfaceLossTest {
         for (int cycle = 1; cycle < rss.length; ++cycle) {
             final int c = cycle;
             String problem = view.onRenderThread(() -> {
-                long g = FarmhopNative.create(assets, settings);
+                long g = FarmhopNative.create(null, assets, settings);
                 if (g == 0) return "create gave no game";
                 FarmhopNative.surfaceChanged(g, W, H);
                 for (int i = 0; i < 3; ++i) FarmhopNative.frame(g);

@@ -91,6 +91,7 @@ public class MainPageV4Activity {
     // The stand-in for the platform's main thread: one event loop that shows adverts and videos.
     // Null until onCreate.
     private ExecutorService uiThread;
+    private volatile Thread uiThreadItself;
     // The player's account, guarded by this object: the game calls in on its own thread, the
     // timers on theirs.
     private int lives;
@@ -158,6 +159,7 @@ public class MainPageV4Activity {
                 uiThread = Executors.newSingleThreadExecutor(r -> {
                     Thread thread = new Thread(r, "farmhop-ui");
                     thread.setDaemon(true);
+                    uiThreadItself = thread;
                     return thread;
                 });
                 timers.scheduleAtFixedRate(this::tick, 1, 1, TimeUnit.SECONDS);
@@ -236,7 +238,7 @@ public class MainPageV4Activity {
 
     /**
      * Runs {@code action} on the UI thread: this stand-in's own event-loop thread, "farmhop-ui"
-     * (at once on the calling thread when the activity is not running). An Activity has this
+     * (at once when called there, or when the activity is not running). An Activity has this
      * method itself (final): delete this one when the class extends Activity.
      */
     public void runOnUiThread(Runnable action) {
@@ -244,7 +246,7 @@ public class MainPageV4Activity {
         synchronized (this) {
             ui = uiThread;
         }
-        if (ui != null) {
+        if (ui != null && Thread.currentThread() != uiThreadItself) {
             try {
                 ui.execute(() -> {
                     try {
