@@ -5,9 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace frontend {
+class Simulator;
+}
 
 namespace fuzz {
 
@@ -28,5 +34,11 @@ void prepareProcess();
 // later input of that target runs on, in a child process (fuzz/ForkServer.h). False, with why,
 // for another target or when the server cannot start; inputs then start a game of their own.
 bool startGameForkServer(std::string_view target, std::string* error);
+
+// For a whole-game target: the game an input ran on, in this process, from the state the input
+// starts from, so that a test can see where the input took the game (nullptr for another target
+// or when the game does not start). The game prints to `out`.
+std::unique_ptr<frontend::Simulator> playGameInput(std::string_view target, const uint8_t* data, size_t size,
+                                                   std::ostream& out);
 
 }  // namespace fuzz

@@ -58,6 +58,7 @@ struct PhoneGame {
     bool canDraw = false;
     bool hasSurface = true;          // false from surfaceDestroyed to the next surfaceChanged
     bool dropCachesPending = false;  // lowMemory came while no context was current
+    bool untoldContextLogged = false;
     // Guarded by liveMutex:
     bool threadEnded = false;  // the game's thread has ended: only destroy can reach the game now
     bool wrongThreadLogged = false;
@@ -80,6 +81,17 @@ void setUpDrawing(PhoneGame& g) {
 
 void draw(PhoneGame& g) {
     if (!g.hasSurface) return;
+    if (g.canDraw && !g.ui.objectsInCurrentContext()) {
+        // A new context that surfaceCreated did not announce: its objects are not there.
+        if (!g.untoldContextLogged)
+            platform::log(
+                "farmhop: frame: the GL context was replaced without surfaceCreated; the GL objects are made "
+                "again (call surfaceCreated from onSurfaceCreated)");
+        g.untoldContextLogged = true;
+        g.world.contextLost();
+        g.ui.contextLost();
+        g.drawSetUp = false;
+    }
     if (!g.drawSetUp) setUpDrawing(g);
     if (!g.canDraw) return;
     if (g.dropCachesPending) {
@@ -239,7 +251,9 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager
         {
             std::lock_guard lock(liveMutex);
             if (live) {
-                platform::log("farmhop: create: a game is already running; destroy it first");
+                platform::log(
+                    "farmhop: create: a game is already running; destroy it first (for a new GL "
+                    "context, call surfaceCreated with its handle instead)");
                 return;
             }
             if (doomed) {

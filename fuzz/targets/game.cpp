@@ -296,10 +296,24 @@ int simScript(const uint8_t* data, size_t size) {
     return 0;
 }
 
+namespace {
+const GameTarget* gameTarget(std::string_view target) {
+    return target == "host_messages" ? &kHostMessages : target == "sim_script" ? &kSimScript : nullptr;
+}
+}  // namespace
+
+std::unique_ptr<frontend::Simulator> playGameInput(std::string_view target, const uint8_t* data, size_t size,
+                                                   std::ostream& out) {
+    const GameTarget* game = gameTarget(target);
+    if (!game) return nullptr;
+    prepareProcess();
+    std::unique_ptr<frontend::Simulator> sim(startGame(game->start(data, size), out));
+    if (sim) game->run(*sim, data, size);
+    return sim;
+}
+
 bool startGameForkServer(std::string_view target, std::string* error) {
-    const GameTarget* game = target == "host_messages" ? &kHostMessages
-                             : target == "sim_script"  ? &kSimScript
-                                                       : nullptr;
+    const GameTarget* game = gameTarget(target);
     if (!game) {
         if (error) *error = "not a whole-game target";
         return false;

@@ -1,13 +1,16 @@
 // Every kept fuzz input, replayed through its target: the seed corpora made from the real assets
 // and scripts, and the inputs that once found a fault (fuzz/regressions/<target>/). Under the
 // sanitizer build a fault comes back as a report; in any build as a crash.
+#include "frontend/Simulator.h"
 #include "fuzz/FuzzTargets.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,24 @@ TEST_P(FuzzReplay, EveryKeptInputRunsCleanly) {
         std::ifstream in(f, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(target->run(bytes.data(), bytes.size()), 0);
+    }
+}
+
+// The seeds of the whole-game targets that play must still reach play: they are bytes and
+// scripts laid out for the targets' readers, and a change there would leave them short of it.
+TEST(FuzzSeeds, ThePlaySeedsStartRunsThatEndAndStartAgain) {
+    for (const auto& [target, seed] :
+         {std::pair{"host_messages", "play-hops"}, std::pair{"sim_script", "play.sim"}}) {
+        SCOPED_TRACE(seed);
+        std::ifstream in(fs::path(FARMHOP_FUZZ_DIR) / "corpus" / target / seed, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        std::ostringstream out;
+        auto sim = fuzz::playGameInput(target, bytes.data(), bytes.size(), out);
+        ASSERT_NE(sim, nullptr);
+        const nlohmann::json state = sim->dumpState();
+        EXPECT_EQ(state["is_restart"], true) << state.dump();       // a run ended and the retry was taken
+        EXPECT_GT(state["how_far"].get<int>(), 0) << state.dump();  // and the next run hopped
     }
 }
 

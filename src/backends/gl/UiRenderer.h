@@ -75,6 +75,9 @@ class UiRenderer {
     // deleting anything, since a new context may have given the same names to others. init() in
     // the new context makes them all again.
     void contextLost();
+    // Whether the renderer's objects exist in the current context: false after init() in a
+    // context that has since been replaced by a new one (which holds none of them).
+    bool objectsInCurrentContext() const { return ready_ && glIsProgram(program_) == GL_TRUE; }
     // Drops what can be made again (memory is short): the painted pictures and glyphs, the atlas
     // starting over at its first size; each is made again when a frame next shows it. Call it
     // with the renderer's context current.

@@ -18,6 +18,8 @@ final class PhoneActivity implements GlView.Renderer {
     private final String assets, settings;
     private volatile int width, height;
     private volatile int creates;
+    /** False: a host that keeps its game across a new context without calling surfaceCreated. */
+    volatile boolean announcesNewContexts = true;
     /** Where onDestroy's destroy happened: the queued event on the render thread, or the UI thread. */
     static final java.util.concurrent.atomic.AtomicInteger destroyedOnRenderThread = new java.util.concurrent.atomic.AtomicInteger(),
             destroyedOnUiThread = new java.util.concurrent.atomic.AtomicInteger();
@@ -39,7 +41,7 @@ final class PhoneActivity implements GlView.Renderer {
         if (g == 0) {
             game.set(FarmhopNative.create(null, assets, settings));
             ++creates;
-        } else {
+        } else if (announcesNewContexts) {
             FarmhopNative.surfaceCreated(g);
         }
     }

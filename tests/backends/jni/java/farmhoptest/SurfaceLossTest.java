@@ -3,7 +3,7 @@
 // reference host's UI thread. One scenario per run; exits 0 when every check holds, else prints
 // what failed and exits 1.
 //   java farmhoptest.SurfaceLossTest SCENARIO LIBRARY ASSET_DIR SETTINGS_DIR
-// Scenarios: pause-resume, rotation, destroy-as-render-thread-exits, create-destroy-cycles,
+// Scenarios: pause-resume, untold-new-context, rotation, destroy-as-render-thread-exits, create-destroy-cycles,
 // advert-on-ui-thread.
 package farmhoptest;
 
@@ -230,6 +230,25 @@ public final class SurfaceLossTest {
         a.onDestroy(false);
     }
 
+    // A host that keeps its game across new contexts without calling surfaceCreated: the game
+    // sees that its objects are not in the context and makes them again.
+    static void untoldNewContext() throws Exception {
+        PhoneActivity a = new PhoneActivity(referenceHost(), assets, settings, W, H);
+        a.announcesNewContexts = false;
+        Run before = startRun(a, 1);
+        Look reference = new Look(a.view.drawAndRead());
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            a.onPause();
+            a.onResume();
+            String problem = farmProblem(a.view.drawAndRead(), reference);
+            Run now = new Run(a.state());
+            check(problem.isEmpty(), "pause " + cycle + ": the frame after resuming: " + problem);
+            check(now.sameAs(before), "pause " + cycle + ": the run was " + before + ", now " + now);
+        }
+        check(a.view.contextsMade() == 6, "5 fresh contexts were expected");
+        a.onDestroy(false);
+    }
+
     // The device turns to landscape in the middle of a run and back: each frame shows the farm at
     // the new size, the run goes on as it was.
     static void rotation() throws Exception {
@@ -429,6 +448,9 @@ public final class SurfaceLossTest {
         switch (args[0]) {
             case "pause-resume":
                 pauseResume();
+                break;
+            case "untold-new-context":
+                untoldNewContext();
                 break;
             case "rotation":
                 rotation();
