@@ -48,7 +48,7 @@ StereoGain spatialGain(const SourceSettings& s, Vec3 listener, const Quat& rotat
     } else if (d > 0.f) {
         attenuation = minD / d;
     }
-    // Constant power: left² + right² = 2 wherever the sound is, and 1 in each ear straight ahead.
+    // Constant power: left^2 + right^2 = 2 wherever the sound is, and 1 in each ear straight ahead.
     float pan = 0.f;
     if (distance > 1e-6f) pan = std::clamp((glm::inverse(rotation) * offset).x / distance, -1.f, 1.f);
     const float angle = (pan + 1.f) * 0.25f * 3.14159265f;
