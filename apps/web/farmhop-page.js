@@ -14,6 +14,8 @@
 //   look()                          the animal, what a hop forward/left/right meets, the runners
 //   press(name), call(path, kind, operation[, arg])   the simulator's press and call; '' or the problem
 //   logs                            the game's log lines so far (the last 500)
+//   bestRuns()                      the best runs the game reported ("runEnded"), best first:
+//                                   [{rows, coins}], kept in localStorage under farmhop.best
 //   firstFrameMs                    when the first frame was drawn (ms since the page opened)
 'use strict';
 (function () {
@@ -23,6 +25,8 @@
   if (host) args.push('--host', host === 'page' ? 'script' : host);
   const seed = params.get('seed');
   if (seed) args.push('--seed', seed);
+  // ?events: every log line of the game in the console too, not only a line per run and problems.
+  const events = params.has('events');
 
   // Every audio context the game opens, to resume on the first gesture (browsers start them
   // suspended) and to suspend while the page is hidden.
@@ -50,6 +54,33 @@
     const box = document.getElementById('problem');
     box.textContent = text;
     box.style.display = 'block';
+  }
+
+  const kBestKey = 'farmhop.best';
+  const kBestRuns = 5;
+
+  // The page's part of two optional host methods, whoever plays the host: a buzz of the device
+  // (where the browser can), and the run's end kept in a best-of list ("ROWS,COINS").
+  function hostCall(method, args) {
+    if (method === 'vibrate') {
+      const ms = parseInt(args[0], 10);
+      if (ms > 0 && navigator.vibrate) navigator.vibrate(ms);
+    } else if (method === 'runEnded') {
+      const m = /^\s*(\d+)\s*,\s*(\d+)\s*$/.exec(args[0] || '');
+      if (!m) return;
+      const run = { rows: Number(m[1]), coins: Number(m[2]) };
+      console.info(`farmhop: run over: ${run.rows} rows, ${run.coins} coins`);
+      const list = farmhop.bestRuns();
+      let at = 0;
+      while (at < list.length && (list[at].rows > run.rows || (list[at].rows === run.rows && list[at].coins >= run.coins))) ++at;
+      if (at >= kBestRuns) return;
+      list.splice(at, 0, run);
+      try {
+        localStorage.setItem(kBestKey, JSON.stringify(list.slice(0, kBestRuns)));
+      } catch (e) {
+        console.warn('farmhop: the best runs cannot be kept:', e.message);
+      }
+    }
   }
 
   const farmhop = {
@@ -80,6 +111,14 @@
     press(name) {
       return Module.ccall('farmhop_press', 'string', ['string'], [String(name)]);
     },
+    bestRuns() {
+      try {
+        const list = JSON.parse(localStorage.getItem(kBestKey) || '[]');
+        return Array.isArray(list) ? list.filter((r) => Number.isInteger(r.rows) && Number.isInteger(r.coins)) : [];
+      } catch (e) {
+        return [];
+      }
+    },
     call(path, kind, operation, arg) {
       return Module.ccall('farmhop_call', 'string', ['string', 'string', 'string', 'string', 'number'],
                           [path, kind, operation, arg === undefined ? '' : String(arg),
@@ -99,8 +138,11 @@
     if ('log' in entry) {
       farmhop.logs.push(entry.log);
       if (farmhop.logs.length > 500) farmhop.logs.shift();
-      console.info('farmhop:', entry.log);
+      if (events) console.info('farmhop:', entry.log);
+    } else if ('error' in entry) {
+      console.error('farmhop:', entry.error.text || JSON.stringify(entry.error));
     } else if ('host_call' in entry) {
+      hostCall(entry.host_call.method, entry.host_call.args || []);
       if (farmhop.onHostCall) farmhop.onHostCall(entry.host_call.method, entry.host_call.args);
     } else if ('message' in entry) {
       if (farmhop.onMessage) farmhop.onMessage(entry.message.method, entry.message.arg);

@@ -2,6 +2,7 @@
 
 #include "game/core/Parameters.h"
 #include "platform/host/HostBridge.h"
+#include "platform/host/HostText.h"
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -37,6 +38,25 @@ int lenientInt(std::string_view text) {
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || p != text.data() + text.size()) return 0;
     return v;
+}
+
+// A count from the game: a whole number from 0 up, blanks around it allowed.
+bool parseCount(std::string_view text, int& out) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && p == text.data() + text.size() && !text.empty() && out >= 0;
+}
+
+// The best-of list's keys, made once: a run's end then saves without allocating.
+const std::string& bestKey(const char* prefix, size_t i) {
+    static const auto keys = [] {
+        std::vector<std::string> k;
+        for (const char* p : {DesktopHost::kBestRowsKey, DesktopHost::kBestCoinsKey})
+            for (size_t n = 0; n < DesktopHost::kBestRuns; ++n) k.push_back(p + std::to_string(n));
+        return k;
+    }();
+    return keys[(prefix == DesktopHost::kBestRowsKey ? 0 : DesktopHost::kBestRuns) + i];
 }
 
 }  // namespace
@@ -97,6 +117,15 @@ void DesktopHost::load() {
     entries_ = std::max(0, s.getInt(kEntriesKey, 0));
     lives_ = std::clamp(s.getInt(kLivesKey, config_.maxLives), 0, config_.maxLives);
     refillAt_ = platform::TimePoint::max();
+    best_.clear();
+    best_.reserve(kBestRuns + 1);
+    for (size_t i = 0; i < kBestRuns; ++i) {
+        s.reserveKey(bestKey(kBestRowsKey, i));
+        s.reserveKey(bestKey(kBestCoinsKey, i));
+    }
+    for (size_t i = 0; i < kBestRuns && s.hasKey(bestKey(kBestRowsKey, i)); ++i)
+        best_.push_back({std::max(0, s.getInt(bestKey(kBestRowsKey, i))),
+                         std::max(0, s.getInt(bestKey(kBestCoinsKey, i)))});
     if (lives_ < config_.maxLives) {
         if (s.hasKey(kRefillAtKey))
             refillAt_ = refillTimeFromStore(s.getInt(kRefillAtKey), platform::clock().now());
@@ -107,6 +136,10 @@ void DesktopHost::load() {
 
 void DesktopHost::save() {
     auto& s = platform::settings();
+    for (size_t i = 0; i < best_.size(); ++i) {
+        s.setInt(bestKey(kBestRowsKey, i), best_[i].rows);
+        s.setInt(bestKey(kBestCoinsKey, i), best_[i].coins);
+    }
     s.setInt(kEntriesKey, entries_);
     s.setInt(kLivesKey, lives_);
     if (refillAt_ == platform::TimePoint::max())
@@ -250,6 +283,11 @@ bool DesktopHost::call(std::string_view method, const std::vector<std::string>& 
         later(kVideoLength, "onRewardedVideoCompleted", std::to_string(type));
         return true;
     }
+    if (method == "runEnded") {
+        runEnded(arg);
+        return true;
+    }
+    if (method == "vibrate") return true;  // a desktop has nothing to buzz; the page's script does
     if (method == "earnHP") {
         int n = std::max(0, lenientInt(arg));
         lives_ = std::min(config_.maxLives, lives_ + n);
@@ -259,6 +297,27 @@ bool DesktopHost::call(std::string_view method, const std::vector<std::string>& 
         return true;
     }
     return false;
+}
+
+// "ROWS,COINS": the run joins the best-of list where it ranks (by rows, then coins). Anything
+// else is said once in the log and kept out of the list.
+void DesktopHost::runEnded(const std::string& arg) {
+    const auto comma = arg.find(',');
+    int rows = 0, coins = 0;
+    if (comma == std::string::npos || !parseCount(arg.substr(0, comma), rows) ||
+        !parseCount(arg.substr(comma + 1), coins)) {
+        platform::log("desktop host: runEnded needs ROWS,COINS, not " + platform::hostdetail::shown(arg) +
+                      "; not kept");
+        return;
+    }
+    const Run run{rows, coins};
+    auto at = std::find_if(best_.begin(), best_.end(), [&](const Run& r) {
+        return run.rows > r.rows || (run.rows == r.rows && run.coins > r.coins);
+    });
+    if (static_cast<size_t>(at - best_.begin()) >= kBestRuns) return;
+    best_.insert(at, run);
+    if (best_.size() > kBestRuns) best_.pop_back();
+    save();
 }
 
 }  // namespace frontend

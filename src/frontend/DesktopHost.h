@@ -25,6 +25,10 @@ class DesktopHost final : public platform::HostActivity {
     // Seconds since 2020-01-01 00:00 (local time) of the next refill, kept to 32 bits (see
     // storedRefillTime); absent while the lives are full.
     static constexpr const char* kRefillAtKey = "HOST_REFILL_AT";
+    // The best runs so far, best first: "HOST_BEST_ROWS0".."4" and "HOST_BEST_COINS0".."4".
+    static constexpr const char* kBestRowsKey = "HOST_BEST_ROWS";
+    static constexpr const char* kBestCoinsKey = "HOST_BEST_COINS";
+    static constexpr size_t kBestRuns = 5;
 
     // Delays of the answers, in seconds of game time.
     static constexpr float kEntryDelay = 0.5f;  // the contract allows up to about 1.3 s
@@ -61,6 +65,13 @@ class DesktopHost final : public platform::HostActivity {
     void endDoubleReward();
 
     int lives() const { return lives_; }
+    struct Run {
+        int rows = 0;
+        int coins = 0;
+        friend bool operator==(const Run&, const Run&) = default;
+    };
+    // The best runs the game reported ("runEnded"), by rows and then coins, best first.
+    const std::vector<Run>& bestRuns() const { return best_; }
     int entries() const { return entries_; }
     // Seconds to the next refill, or -1 when the lives are full.
     int secondsToRefill() const;
@@ -83,6 +94,7 @@ class DesktopHost final : public platform::HostActivity {
     void refill();
     void sendLives();
     void later(float seconds, std::string method, std::string arg);
+    void runEnded(const std::string& arg);
 
     Config config_;
     int entries_ = 0;
@@ -91,6 +103,7 @@ class DesktopHost final : public platform::HostActivity {
     std::vector<Pending> pending_;
     std::vector<Pending> dueNow_;  // answers going out in this update (a kept buffer)
     float doubleRewardLeft_ = 0.f;
+    std::vector<Run> best_;
 };
 
 }  // namespace frontend

@@ -13,12 +13,16 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/Scene.h"
+#include "platform/host/HostBridge.h"
 #include "platform/input/EventInput.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Screen.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <GLES3/gl3.h>
 #define GLFW_INCLUDE_NONE
@@ -34,6 +38,8 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <streambuf>
+#include <thread>
 
 namespace frontend {
 
@@ -50,6 +56,54 @@ constexpr float kMaxFrameTime = 1.f / 15.f;
 // The game's wall clock follows game time and is moved on to the system's whenever it has fallen
 // this far behind (a pause, stalled frames), so that a recording can replay every value it read.
 constexpr double kClockCatchUp = 0.05;
+
+// What the game draws while nothing of it moves (its run paused): enough to show a pressed
+// button, and input wakes it at once.
+constexpr double kRestingFps = 10.0;
+
+// A player's terminal: a short line for each run the autopilot ends and for each problem, the
+// state lines asked for (--dump-on-exit, --dump-on-pause) as they are; every other line of the
+// simulator's stream only with --events.
+class TerminalLines final : public std::streambuf {
+  public:
+    explicit TerminalLines(std::ostream& out) : out_(out) {}
+
+  protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) return 0;
+        if (c != '\n') {
+            line_.push_back(static_cast<char>(c));
+            return c;
+        }
+        emit();
+        line_.clear();
+        return c;
+    }
+    int sync() override {
+        out_.flush();
+        return 0;
+    }
+
+  private:
+    void emit() {
+        auto j = nlohmann::json::parse(line_, nullptr, false);
+        if (j.is_discarded() || !j.is_object() || j.contains("dump")) {
+            out_ << line_ << '\n';
+        } else if (const auto r = j.find("result"); r != j.end() && r->is_object()) {
+            const std::string death = r->value("death", "none");
+            out_ << "farmhop: run " << r->value("run", 0) << ": " << r->value("rows", 0) << " rows, "
+                 << r->value("coins", 0) << " coins, "
+                 << (death == "runner"  ? "hit by a runner"
+                     : death == "water" ? "into the water"
+                                        : "still going")
+                 << " after " << fmt::format("{:.1f}", r->value("seconds", 0.0)) << " s\n";
+        } else if (const auto e = j.find("error"); e != j.end()) {
+            std::cerr << "farmhop: " << (e->is_object() ? e->value("text", e->dump()) : e->dump()) << '\n';
+        }
+    }
+    std::ostream& out_;
+    std::string line_;
+};
 
 // Thrown from the frame hook when the window closes while a script or the autopilot drives the
 // frames: it unwinds out of their loops, which know nothing of windows.
@@ -225,6 +279,9 @@ class App final : public glfwbackend::WindowEvents {
     }
     void draw();
     void present();
+    // Holds the frame loop to `fps` frames a second at most (the display's rate when 0).
+    void pace(Clock::time_point frameStart, double fps);
+    void reportRunEnd(const std::string& result);
     int playInteractive();
     bool writeScreenshot();
 
@@ -245,6 +302,9 @@ class App final : public glfwbackend::WindowEvents {
     bool firstFrameReported_ = false;
     StartupTrace trace_;
     bool pausedShown_ = false;  // the "Paused" notice is on the screen
+    Clock::time_point nextBotFrame_{};
+    std::unique_ptr<TerminalLines> terminalBuf_;
+    std::unique_ptr<std::ostream> terminal_;
     bool paused_ = false;
 };
 
@@ -302,12 +362,54 @@ void App::present() {
         closed_ = true;
         throw WindowClosed{};
     }
+    // The attract mode plays in real time: each frame of 1/60 s of game time takes that long.
+    if (options_.sim.bot) {
+        const auto now = Clock::now();
+        const auto frame =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.sim.dt));
+        if (nextBotFrame_ == Clock::time_point{} || now - nextBotFrame_ > std::chrono::milliseconds(250))
+            nextBotFrame_ = now;
+        nextBotFrame_ += frame;
+        std::this_thread::sleep_until(nextBotFrame_);
+    }
+}
+
+void App::pace(Clock::time_point frameStart, double fps) {
+    if (fps <= 0.0) return;
+    const auto until =
+        frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    // Input wakes a resting game at once; a drawing one waits out its frame.
+    while (Clock::now() < until && !window_->shouldClose()) {
+        const double left = std::chrono::duration<double>(until - Clock::now()).count();
+        if (sim_->scene().worldPaused())
+            window_->waitEvents(left);
+        else
+            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        if (sim_->scene().worldPaused()) break;
+    }
+}
+
+// The end of a run a person played, as the host hears it ("ROWS,COINS"), in words.
+void App::reportRunEnd(const std::string& result) {
+    const auto comma = result.find(',');
+    if (comma == std::string::npos) return;
+    const nlohmann::ordered_json state = sim_->dumpState();
+    const bool died = state["game_state"] == "LoseStatus";
+    const bool water = died && state["player"].is_object() && state["player"].value("in_water", false);
+    std::cout << "farmhop: run over: " << result.substr(0, comma) << " rows, " << result.substr(comma + 1)
+              << " coins, "
+              << (!died   ? "quit"
+                  : water ? "into the water"
+                          : "hit by a runner")
+              << std::endl;
 }
 
 int App::playInteractive() {
     const platform::SystemClock wallClock;
     auto last = Clock::now();
+    const double fps = options_.maxFps > 0 ? options_.maxFps : window_->refreshRate();
     while (!window_->shouldClose()) {
+        const auto frameStart = Clock::now();
         if (iconified_ || !focused_) {
             // Nothing advances while the game is hidden or in the background; it resumes where
             // it was, without a jump, when the person comes back.
@@ -344,6 +446,7 @@ int App::playInteractive() {
         } catch (const WindowClosed&) {
             break;
         }
+        pace(frameStart, sim_->scene().worldPaused() ? std::min(fps, kRestingFps) : fps);
     }
     return 0;
 }
@@ -403,9 +506,20 @@ int App::run(std::string* whyNot) {
     sim.screenWidth = window_->framebufferWidth();
     sim.screenHeight = window_->framebufferHeight();
     if (interactive_) {
-        sim.quiet = true;
+        sim.quiet = !options_.events;
         sim.dt = 1.f / 60.f;
         sim.clock.reset();  // a person plays on the real clock
+    }
+    if (!options_.scripted) {
+        if (options_.sim.bot) sim.quiet = !options_.events;
+        std::fprintf(stderr, "farmhop: seed %llu (--seed %llu plays this farm again)\n",
+                     static_cast<unsigned long long>(sim.seed), static_cast<unsigned long long>(sim.seed));
+    }
+    std::ostream* out = &std::cout;
+    if (!options_.scripted && !options_.events) {
+        terminalBuf_ = std::make_unique<TerminalLines>(std::cout);
+        terminal_ = std::make_unique<std::ostream>(terminalBuf_.get());
+        out = terminal_.get();
     }
     std::ifstream scriptFile;
     if (options_.scripted && options_.sim.script != "-") {
@@ -415,7 +529,11 @@ int App::run(std::string* whyNot) {
             return 2;
         }
     }
-    sim_ = std::make_unique<Simulator>(sim, std::cout);
+    sim_ = std::make_unique<Simulator>(sim, *out);
+    if (interactive_ && !options_.events)
+        sim_->scene().service<platform::HostBridge>().observeCalls([this](const platform::HostCallRecord& r) {
+            if (r.method == "runEnded" && r.args.size() == 1) reportRunEnd(r.args.front());
+        });
     trace_.mark("game made");
     if (sound.valid()) {
         sim_->setAudioBackend(sound.get());

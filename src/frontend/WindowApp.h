@@ -30,6 +30,9 @@ struct WindowOptions {
     bool help = false;
     bool defaultSettings = false;  // settings path filled in by the parser (not given)
     bool runsGiven = false;        // --runs was given
+    bool seedGiven = false;        // --seed was given (else a person plays a fresh farm each launch)
+    int maxFps = 0;                // --max-fps N: frames a second at most; 0: the display's rate
+    bool events = false;           // --events: every line of the simulator's stream on the terminal
     // Called once the game's simulator is made, before it starts (a host backend of the caller's,
     // such as the Java host); false stops play, the reason said by the hook.
     std::function<bool(Simulator&, const SimOptions&)> beforeStart;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 #include <string_view>
 
 namespace frontend {
@@ -23,13 +24,19 @@ bool parseSize(const std::string& v, int& w, int& h) {
     return num(std::string_view(v).substr(0, x), w) && num(std::string_view(v).substr(x + 1), h);
 }
 
+bool parseFps(const std::string& v, int& out) {
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return ec == std::errc() && p == v.data() + v.size() && out >= 1 && out <= 1000;
+}
+
 }  // namespace
 
 const char* windowUsage() {
     return "usage: farmhop play [OPTIONS]   (the game in a window, with the desktop host)\n"
            "  --standalone                      play without a host (the built-in emulator answers)\n"
            "  --country CODE                    the country the host announces (jp or JP: Japanese)\n"
-           "  --seed N                          seed of the run's random source\n"
+           "  --seed N                          seed of the run's random source (a fresh one each launch,\n"
+           "                                    printed at start)\n"
            "  --size WxH                        window size (a portrait window that fits the display)\n"
            "  --fullscreen                      fill the primary display\n"
            "  --bot                             the autopilot plays in the window (attract mode)\n"
@@ -44,6 +51,9 @@ const char* windowUsage() {
            "                                    replays to the same state: the settings it started from,\n"
            "                                    the window size, frame times, clicks, drags, keys, clock\n"
            "  --volume V                        sound volume from 0 to 1 (kept in the settings)\n"
+           "  --max-fps N                       draw at most N frames a second (the display's rate)\n"
+           "  --events                          print the game's whole event stream (JSON lines), not\n"
+           "                                    only a line per run and any problem\n"
            "  --help                            this text\n"
            "Keys: arrows or WASD hop, Space or Enter taps, P pauses the run, N mutes the sound, F shows\n"
            "the frame rate, M clears the stored chain (with F on), Esc quits. Mouse: click the buttons,\n"
@@ -80,6 +90,10 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
             out.dumpOnExit = true;
         } else if (a == "--dump-on-pause") {
             out.dumpOnPause = true;
+        } else if (a == "--max-fps") {
+            if (!value(v) || !parseFps(v, out.maxFps)) return "--max-fps needs a whole number from 1 to 1000";
+        } else if (a == "--events") {
+            out.events = true;
         } else if (a == "--volume") {
             float volume = 0.f;
             if (!value(v)) return "--volume needs a number from 0 (silent) to 1 (full)";
@@ -90,6 +104,7 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
         }
     }
     out.runsGiven = std::find(rest.begin(), rest.end(), "--runs") != rest.end();
+    out.seedGiven = std::find(rest.begin(), rest.end(), "--seed") != rest.end();
     std::string script = out.sim.script;
     if (std::string err = parseSimOptions(rest, out.sim); !err.empty()) return err;
     if (out.scripted)
@@ -102,6 +117,9 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
         return "--script and --bot do not go together: one of them drives the game";
     // The autopilot in a window is an attract mode: it plays on until the window closes.
     if (out.sim.bot && !out.runsGiven) out.sim.runs = 1000000;
+    // Each launch a new farm (the seed is printed, so a run can be played again); a script keeps
+    // its repeatable default.
+    if (!out.scripted && !out.seedGiven) out.sim.seed = std::random_device{}() % 2000000000u + 1u;
     if (!out.scripted && !out.sim.bot && out.sim.settingsPath.empty()) {
         out.sim.settingsPath = platform::SettingsStore::defaultPath().string();
         out.defaultSettings = true;

@@ -283,3 +283,25 @@ TEST_F(DesktopHostTest, ADoubleRewardPeriodStartsAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopHostTest, KeepsTheFiveBestRunsItHearsOfAcrossARestartAndNeverWhatItCannotRead) {
+    launch();
+    using Run = DesktopHost::Run;
+    for (const char* r : {"12,30", "40,0", "12,31", "3,99", "7,7", "12,31", "1,1", " 25 , 4 "})
+        EXPECT_TRUE(call("runEnded", {r})) << r;
+    for (const char* bad : {"", "12", "12,", "-1,5", "4,x", "1,2,3"})
+        EXPECT_TRUE(call("runEnded", {bad})) << bad;
+    const std::vector<Run> best = {{40, 0}, {25, 4}, {12, 31}, {12, 31}, {12, 30}};
+    EXPECT_EQ(host->bestRuns(), best);
+    EXPECT_TRUE(call("vibrate", {"40"}));  // a desktop has nothing to buzz, but takes the call
+
+    SettingsStore kept = std::move(settings());
+    host.reset();
+    scene.reset();
+    launch({}, std::move(kept));
+    EXPECT_EQ(host->bestRuns(), best);
+}
+
+}  // namespace

@@ -118,6 +118,13 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowE
     return out;
 }
 
+double GlfwWindow::refreshRate() const {
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+    if (!monitor) monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 60.0;
+}
+
 GlfwWindow::~GlfwWindow() {
     if (window_) glfwDestroyWindow(window_);
     glfwTerminate();

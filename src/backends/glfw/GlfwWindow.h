@@ -60,6 +60,8 @@ class GlfwWindow {
     void waitEvents(double seconds);
     void swapBuffers();
 
+    // The refresh rate of the display the window is on (of the primary one), 60 when unknown.
+    double refreshRate() const;
     int framebufferWidth() const;
     int framebufferHeight() const;
     // "OpenGL ES 3.2 Mesa ..." and the like, and whether the context is ES or the desktop fallback.

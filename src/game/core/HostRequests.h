@@ -21,6 +21,8 @@ class HostRequests : public platform::Component {
     virtual void useOneHp() = 0;
     virtual void showRewardedVideo() = 0;
     virtual void showRewardedVideoWithType(int32_t type) = 0;
+    // A short vibration of the device (the player may have switched haptics off).
+    virtual void vibrate(int32_t /*milliseconds*/) {}
 
   protected:
     // Set by the bridge's creation step when it adopts itself.

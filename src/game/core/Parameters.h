@@ -23,6 +23,9 @@ class Parameters {
     static constexpr int32_t RECOVER_TIME = 180;  // seconds; the emulator's refill time
     static constexpr const char* FUNC_SPEND_HP = "spendHP";
     static constexpr const char* FUNC_EARN_HP = "earnHP";  // part of the host's interface; unused
+    // Host methods a host may lack: asked until the host turns out not to have them.
+    static constexpr const char* FUNC_RUN_ENDED = "runEnded";  // "ROWS,COINS" of the run just over
+    static constexpr const char* FUNC_VIBRATE = "vibrate";     // a short buzz, its length in ms
 
     // The configuration in use.
     static bool embeddedInJava() { return override_.get().value_or(EMBEDDED_IN_JAVA); }

@@ -1,11 +1,16 @@
 #include "game/economy/JavaActivity.h"
 
 #include "game/core/Parameters.h"
+#include "game/core/SharedData.h"
 #include "game/core/Signals.h"
 #include "game/core/Singletons.h"
 #include "game/economy/JavaActivityEmulator.h"
+#include "game/economy/PlayerSettings.h"
 #include "platform/host/HostBridge.h"
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <string>
 
 namespace game {
@@ -18,9 +23,14 @@ void JavaActivity::bind(platform::KindBuilder<JavaActivity>& k) {
     k.op<&JavaActivity::useOneHp>("useOneHp");
     k.op<&JavaActivity::showRewardedVideo>("showRewardedVideo");
     k.op<&JavaActivity::showRewardedVideoWithType>("showRewardedVideoWithType");
+    k.op<&JavaActivity::ReportRunEnd>("ReportRunEnd");
+    k.op<&JavaActivity::BeginRun>("BeginRun");
+    k.op<&JavaActivity::Vibrate>("Vibrate");
 }
 
 void JavaActivity::onCreate() {
+    optionalArgs_.resize(1);
+    optionalArgs_.front().reserve(32);
     if (adoptStaticInstance(instance, *this)) bridge_.in(scene()) = platform::Ref<HostRequests>(this);
 }
 
@@ -51,6 +61,7 @@ void JavaActivity::showAdIfNecessary() {
 }
 
 void JavaActivity::askForCoin(int32_t num) {
+    if (num > 0) runCoins_ = runCoins_ > INT32_MAX - num ? INT32_MAX : runCoins_ + num;
     if (Signals::Instance()->isOrvoStandAlone()) {
         JavaActivityEmulator::Instance()->askForCoins(num);
         return;
@@ -80,6 +91,31 @@ void JavaActivity::showRewardedVideoWithType(int32_t type) {
         return;
     }
     callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO_WITH_TYPE, {std::to_string(type)});
+}
+
+void JavaActivity::callOptional(const char* method, std::string_view arg, bool& absent) {
+    if (absent || Signals::Instance()->isOrvoStandAlone()) return;
+    optionalArgs_.resize(1);
+    optionalArgs_.front().assign(arg);
+    if (!scene().service<platform::HostBridge>().call(mActivityInstance, method, optionalArgs_))
+        absent = true;
+}
+
+void JavaActivity::vibrate(int32_t milliseconds) {
+    if (!PlayerSettings::hapticsOn() || milliseconds <= 0) return;
+    char text[16];
+    const auto made = fmt::format_to_n(text, sizeof text, "{}", milliseconds);
+    callOptional(Parameters::FUNC_VIBRATE, std::string_view(text, made.size), noVibrate_);
+}
+
+void JavaActivity::ReportRunEnd() {
+    const auto data = VarDataBase::instance();
+    const int32_t rows = data ? data->HowFar : 0;
+    const int32_t coins = runCoins_;
+    runCoins_ = 0;
+    char text[32];
+    const auto made = fmt::format_to_n(text, sizeof text, "{},{}", rows, coins);
+    callOptional(Parameters::FUNC_RUN_ENDED, std::string_view(text, made.size), noRunEnded_);
 }
 
 }  // namespace game

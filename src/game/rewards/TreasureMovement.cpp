@@ -1,6 +1,7 @@
 #include "game/rewards/TreasureMovement.h"
 
 #include "game/core/GameSystem.h"
+#include "game/core/HostRequests.h"
 #include "game/rewards/TreasureCollision.h"
 
 namespace game {
@@ -21,6 +22,7 @@ void TreasureMovement::onFirstActive() {
 void TreasureMovement::OpenTreasure() {
     if (Opened) return;
     Opened = true;
+    if (auto host = HostRequests::Instance()) host->vibrate(kOpenBuzzMs);
     OpenTreasureHandler.raise();
 }
 

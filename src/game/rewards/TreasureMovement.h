@@ -9,6 +9,8 @@
 
 #include "platform/core/Component.h"
 
+#include <cstdint>
+
 namespace game {
 
 class TreasureCollision;
@@ -16,6 +18,8 @@ class TreasureCollision;
 class TreasureMovement : public platform::Component {
   public:
     static void bind(platform::KindBuilder<TreasureMovement>& k);
+
+    static constexpr int32_t kOpenBuzzMs = 40;  // the device's buzz as a chest opens
 
     bool IsBig = false;
     bool Opened = false;

@@ -5,6 +5,7 @@
 #include "backends/jni/JniHost.h"
 #include "backends/jni/Jvm.h"
 #include "frontend/Simulator.h"
+#include "game/core/SharedData.h"
 #include "game/core/Signals.h"
 #include "game/economy/GameSystemExample.h"
 #include "game/economy/JavaActivity.h"
@@ -91,6 +92,20 @@ jint hostsInt(const char* method) {
     jint v = e->CallStaticIntMethod(cls, e->GetStaticMethodID(cls, method, "()I"));
     EXPECT_FALSE(jni::failed(e, method));
     return v;
+}
+
+std::string hostsString(const char* method) {
+    JNIEnv* e = env();
+    jni::LocalFrame frame(e, 4);
+    jclass cls = e->FindClass("farmhoptest/TestHosts");
+    auto s = static_cast<jstring>(
+        e->CallStaticObjectMethod(cls, e->GetStaticMethodID(cls, method, "()Ljava/lang/String;")));
+    EXPECT_FALSE(jni::failed(e, method));
+    if (!s) return {};
+    const char* chars = e->GetStringUTFChars(s, nullptr);
+    std::string out = chars ? chars : "";
+    if (chars) e->ReleaseStringUTFChars(s, chars);
+    return out;
 }
 
 void startReference(const char* country, bool doubleReward, int maxLives, int refillSeconds) {
@@ -242,6 +257,18 @@ TEST_F(JvmTest, TheReferenceHostKeepsTheWholeContractWithTheGame) {
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "onRewardedVideoCompleted") == 1; }));
     EXPECT_EQ(game.last(game.messages, "onRewardedVideoCompleted")->arg, "30");
     EXPECT_EQ(game::LifeManager::Instance()->numHp, 5);
+
+    // The optional methods: the run's end joins the host's best-of list, a buzz is taken, and
+    // neither is refused (no log line, so the game keeps asking).
+    game::VarDataBase::instance()->HowFar = 9;
+    game::JavaActivity::Instance()->ReportRunEnd();
+    game::JavaActivity::Instance()->vibrate(40);
+    game::VarDataBase::instance()->HowFar = 3;
+    game::JavaActivity::Instance()->ReportRunEnd();
+    EXPECT_EQ(hostsString("runningBest"), "9," + std::to_string(12 + reward) + ";3,0");
+    EXPECT_EQ(game.count(game.calls, "runEnded"), 2);
+    EXPECT_EQ(game.count(game.calls, "vibrate"), 1);
+    EXPECT_FALSE(game.logged("no method"));
 }
 
 TEST_F(JvmTest, AClockMovedBackNeverLeavesARefillMoreThanOnePeriodAway) {

@@ -592,4 +592,28 @@ TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
     EXPECT_NE(d[4]["dump"]["runners"], d[3]["dump"]["runners"]);
 }
 
+TEST(WindowInput, ThePlayersTerminalGetsTheSeedAndAShortLineForARunQuitFromThePause) {
+    Person person("runline", "--size 540x960");
+    ASSERT_TRUE(person.hasWindow()) << person.output();
+    ASSERT_TRUE(person.drawing());
+    Person::pause(2.5);
+    person.click(px(540), py(760));  // the check-life button
+    Person::pause(1.5);
+    person.click(px(540), py(960));  // the title: the run starts
+    Person::pause(1.5);
+    person.xdo("key --window " + std::to_string(person.windowId()) + " p");
+    Person::pause(1.0);
+    person.click(px(540), py(480));  // the pause screen's Quit
+    Person::pause(1.5);
+    nlohmann::json d = person.quit();
+    ASSERT_FALSE(d.is_null()) << person.output();
+    EXPECT_EQ(d["check_life_view"], true) << d.dump();  // back at the title's life check
+    const std::string& out = person.output();
+    EXPECT_NE(out.find("farmhop: seed "), std::string::npos) << out;
+    EXPECT_NE(out.find("farmhop: run over: 0 rows, 0 coins, quit\n"), std::string::npos) << out;
+    // Not the simulator's stream: its lines come only with --events.
+    EXPECT_EQ(out.find("\"log\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"host_call\""), std::string::npos) << out;
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "EconomyScene.h"
+#include "game/economy/PlayerSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -93,3 +94,66 @@ TEST(JavaActivity, StandAloneSendsEveryRequestToTheEmulatorAndNoneToTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host of the five required methods only: the optional ones are missing.
+class OldHost : public platform::HostActivity {
+  public:
+    bool call(std::string_view method, const std::vector<std::string>&) override {
+        return method != Parameters::FUNC_RUN_ENDED && method != Parameters::FUNC_VIBRATE;
+    }
+};
+
+}  // namespace
+
+TEST(JavaActivity, TheRunsEndGoesToTheHostWithItsRowsAndTheCoinsOfTheRun) {
+    EconomyScene t;
+    t.data.HowFar = 17;
+    t.activity.askForCoin(12);
+    t.activity.askForCoin(-3);  // not an award
+    t.activity.askForCoin(40);
+    t.activity.ReportRunEnd();
+    t.data.HowFar = 2;
+    t.activity.ReportRunEnd();  // the next run's coins start from none
+    t.activity.Vibrate(120);
+    t.activity.Vibrate(0);  // no buzz at all
+    EXPECT_EQ(t.calls, (std::vector<std::string>{"earnEntryFromReward(12)", "earnEntryFromReward(-3)",
+                                                 "earnEntryFromReward(40)", "runEnded(17,52)",
+                                                 "runEnded(2,0)", "vibrate(120)"}));
+}
+
+TEST(JavaActivity, AHostWithoutAnOptionalMethodIsAskedOnceAndThenNeverAgain) {
+    EconomyScene t;
+    t.bridge.inProcess().defineClass<OldHost>(Parameters::ACTIVITY_PATH, Parameters::FUNC_GET_ACTIVITY);
+    t.activity.setup();
+    platform::LogCapture logs;
+    for (int i = 0; i < 3; ++i) {
+        t.activity.ReportRunEnd();
+        t.activity.vibrate(40);
+        t.activity.useOneHp();  // the required methods go on
+    }
+    EXPECT_EQ(t.calls, (std::vector<std::string>{"runEnded(0,0)", "vibrate(40)", "spendHP(1)", "spendHP(1)",
+                                                 "spendHP(1)"}));
+    // What the bridge says of the first call of each; nothing after.
+    EXPECT_EQ(logs.lines().size(), 2u);
+}
+
+TEST(JavaActivity, NoBuzzWhenThePlayerSwitchedHapticsOffAndNoOptionalCallStandAlone) {
+    {
+        EconomyScene t;
+        auto& settings = t.economy.addComponent<game::PlayerSettings>();
+        t.frames(1);
+        settings.ToggleHaptics();
+        t.activity.vibrate(40);
+        settings.ToggleHaptics();
+        t.activity.vibrate(50);
+        EXPECT_EQ(t.calls, (std::vector<std::string>{"vibrate(50)"}));
+    }
+    ReceiverScene t(/*standAlone=*/true);
+    t.economy.addComponent<game::JavaActivityEmulator>();
+    t.frames(1);
+    t.activity.vibrate(40);
+    t.activity.ReportRunEnd();
+    EXPECT_EQ(t.calls, (std::vector<std::string>{}));
+}

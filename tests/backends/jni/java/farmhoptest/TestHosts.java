@@ -67,6 +67,10 @@ public final class TestHosts {
         Clocked.nowMillis = nowMillis;
     }
 
+    public static String runningBest() {
+        return String.join(";", MainPageV4Activity.current().bestRuns());
+    }
+
     public static int runningLives() {
         return MainPageV4Activity.current().lives();
     }

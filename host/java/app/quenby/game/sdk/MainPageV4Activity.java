@@ -102,6 +102,9 @@ public class MainPageV4Activity {
     private int announcements;
     // Why the store file is not written (it could not be read), or null.
     private String storeBlocked;
+    /** The best runs the game reported, best first: each {rows, coins}. */
+    private final List<int[]> best = new ArrayList<>();
+    public static final int BEST_RUNS = 5;
     // The lock beside the store file, held from onCreate to onDestroy: a second game on the same
     // file reads it and does not write it.
     private FileChannel lockChannel;
@@ -225,6 +228,39 @@ public class MainPageV4Activity {
                 () -> sendToGame("onRewardedVideoCompleted", Integer.toString(t))));
     }
 
+    /**
+     * Optional: the run just ended, {@code "ROWS,COINS"}. Kept in a best-of list (by rows, then
+     * coins) that a real app could show as a leaderboard or reward. A game whose host lacks this
+     * method asks once and never again.
+     */
+    public synchronized void runEnded(String result) {
+        String[] parts = result == null ? new String[0] : result.split(",", -1);
+        int rows = parts.length == 2 ? parseCount(parts[0]) : -1;
+        int coins = parts.length == 2 ? parseCount(parts[1]) : -1;
+        if (rows < 0 || coins < 0) {
+            log("runEnded needs ROWS,COINS, not \"" + result + "\"; not kept");
+            return;
+        }
+        int at = 0;
+        while (at < best.size() && (best.get(at)[0] > rows || (best.get(at)[0] == rows && best.get(at)[1] >= coins))) ++at;
+        if (at >= BEST_RUNS) return;
+        best.add(at, new int[] {rows, coins});
+        if (best.size() > BEST_RUNS) best.remove(best.size() - 1);
+        save();
+    }
+
+    /** Optional: a short vibration of {@code milliseconds}, on death and as a chest opens. */
+    public void vibrate(String milliseconds) {
+        presentVibration(Math.max(0, parseInt(milliseconds)));
+    }
+
+    /** The best runs so far, best first: "ROWS,COINS" each. */
+    public synchronized List<String> bestRuns() {
+        List<String> out = new ArrayList<>();
+        for (int[] r : best) out.add(r[0] + "," + r[1]);
+        return out;
+    }
+
     /** Part of the host's interface; the game does not call it. Adds lives up to the maximum. */
     public synchronized void earnHP(String count) {
         int n = Math.max(0, parseInt(count));
@@ -281,6 +317,10 @@ public class MainPageV4Activity {
             if (reward != null) reward.run();
             if (completed != null) completed.run();
         });
+    }
+
+    /** Buzzes the device; a phone app calls its Vibrator here. The reference host only notes it. */
+    protected void presentVibration(int milliseconds) {
     }
 
     /** The wall clock of the refill clock, in milliseconds. */
@@ -432,11 +472,22 @@ public class MainPageV4Activity {
         }
     }
 
+    /** A whole number from 0 up (blanks around it allowed), or -1. */
+    static int parseCount(String text) {
+        try {
+            int n = Integer.parseInt(text.trim());
+            return n >= 0 ? n : -1;
+        } catch (NumberFormatException e) {
+            return -1;
+        }
+    }
+
     // Reads the account. A value that cannot be read is reported and takes its default, every
     // other value is kept, and the file as it was is kept aside (copied: the next save replaces
     // the file itself). A file that cannot be read at all is never written over: the account
     // then lives in memory only.
     private void load() {
+        best.clear();
         lives = config.maxLives;
         entries = 0;
         refillAtMillis = NONE;
@@ -465,6 +516,11 @@ public class MainPageV4Activity {
         Long at = readLong(p, "refillAtMillis", bad);
         if (lives < config.maxLives)
             refillAtMillis = at != null ? at : nowMillis() + config.refillPeriodSeconds * 1000L;
+        for (String run : p.getProperty("best", "").split(";")) {
+            String[] parts = run.split(",", -1);
+            if (parts.length == 2 && parseCount(parts[0]) >= 0 && parseCount(parts[1]) >= 0 && best.size() < BEST_RUNS)
+                best.add(new int[] {parseCount(parts[0]), parseCount(parts[1])});
+        }
         if (bad.isEmpty()) return;
         String kept = keepAside(file);
         log("cannot read " + String.join(", ", bad) + " in " + file + "; kept every other value"
@@ -548,6 +604,7 @@ public class MainPageV4Activity {
         p.setProperty("entries", Integer.toString(entries));
         p.setProperty("lives", Integer.toString(lives));
         if (refillAtMillis != NONE) p.setProperty("refillAtMillis", Long.toString(refillAtMillis));
+        p.setProperty("best", String.join(";", bestRuns()));
         try {
             // A link is written through: the file it names is replaced, the link stays.
             for (int hop = 0; hop < 40 && Files.isSymbolicLink(file); ++hop)
