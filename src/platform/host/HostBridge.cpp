@@ -226,7 +226,6 @@ void HostBridge::deliverPending() {
             {
                 std::lock_guard lock(mutex_);
                 queued_.store(false, std::memory_order_relaxed);
-                gameThread_ = std::this_thread::get_id();
                 if (queue_.empty()) break;
                 delivering_.swap(queue_);
                 deliveringTarget_ = messageTarget_;
@@ -260,6 +259,7 @@ void HostBridge::removeObserver(uint64_t id) {
 
 void HostBridge::runStage(FrameStage stage) {
     if (stage != FrameStage::HostMessages) return;
+    gameThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     backend_->update(scene_.deltaTime());
     deliverPending();
 }

@@ -128,13 +128,16 @@ class HostBridge final : public SceneService, private HostMessageSink {
     void releasePosters();
     Object* findTarget(std::string_view name);
 
-    mutable std::mutex mutex_;      // guards queue_, messageTarget_, gameThread_, closing_, held_
+    mutable std::mutex mutex_;      // guards queue_, messageTarget_, closing_, held_
     std::condition_variable room_;  // the queue has room again, or the bridge lets go
     std::vector<Queued> queue_;
     std::atomic<bool> queued_{false};  // queue_ may hold messages (set under the lock)
     std::string messageTarget_;
-    std::thread::id gameThread_;  // the thread that delivers (never held by a full queue)
-    bool closing_ = false;        // the backend is being let go: posters are not held
+    // The thread that runs the frames (never held by a full queue): the one that made the
+    // bridge until a frame runs, then the frames' own (a phone's game is made on one thread and
+    // runs on another).
+    std::atomic<std::thread::id> gameThread_;
+    bool closing_ = false;  // the backend is being let go: posters are not held
     uint64_t held_ = 0;
     // The batch being delivered and its default target, main thread only. Kept between frames
     // and swapped with queue_, so that a frame with few or no messages allocates nothing.

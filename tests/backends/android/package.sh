@@ -16,6 +16,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$library" "$work/libfarmhop.so"
 cp "$package" "$work/farmhop.apk"
+# Stand-ins of the platform's own libraries that this build links (a test libaaudio.so, found
+# through the build tree's run path) are the system's on a phone: they go in a folder of their own
+# on the library path, not beside the library.
+mkdir -p "$work/system"
+ldd "$library" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | while read -r dep; do
+  case "$dep" in
+    /lib/* | /lib64/* | /usr/*) ;;
+    *) cp "$dep" "$work/system/" ;;
+  esac
+done
+export LD_LIBRARY_PATH="$work/system${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 mkdir -p "$work/settings" "$shots"
 
 # shellcheck disable=SC2016

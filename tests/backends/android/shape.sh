@@ -173,9 +173,15 @@ check() {
   strip -o "$stripped" "$so"
   local srcdir
   srcdir="$(cd "$src" && pwd)"
+  # The build tree's run path (where a test build finds stand-in libraries) is the linker's, not
+  # the code's: an installed or packaged library has none.
+  local runpath texts
+  runpath=$(readelf -dW "$so" | sed -nE 's/.*\((RUNPATH|RPATH)\).*\[(.*)\]/\2/p')
+  texts=$(strings -n 8 "$stripped")
+  [ -n "$runpath" ] && texts=$(grep -vxF -- "$runpath" <<<"$texts" || true)
   for p in "$srcdir" "${srcdir:0:8}" /usr/share/fonts /usr/lib/jvm farmhop-host.jar; do
     [ ${#p} -ge 8 ] || continue
-    if grep -qaF -- "$p" "$stripped"; then
+    if grep -qF -- "$p" <<<"$texts"; then
       echo "android shape: $so has the path '$p' compiled in" >&2
       bad=1
     fi
