@@ -6,19 +6,20 @@
 // Every iteration is one request followed by one frame long enough for the clip to end, so the
 // holder's destruction is inside the measured loop too. Each runs on three backends in the same
 // run: /null does nothing (the game and engine side alone), /silent is the silent backend front
-// ends fall back to, /openal is OpenAL Soft (on its "null" driver unless ALSOFT_DRIVERS says
-// otherwise: real mixing, no output). On OpenAL the clip goes on sounding in wall time, so the
-// voice pool fills and each further one-shot takes the oldest voice: the steady worst case.
+// ends fall back to, /openal is the engine's mixer streaming into OpenAL Soft (on its "null" driver
+// unless ALSOFT_DRIVERS says otherwise: real mixing, no output). There the clip goes on sounding in
+// wall time, so the voice pool fills and each further one-shot takes the oldest voice: the steady
+// worst case.
 // Heap allocations per request are reported as allocs.
 //   SynthesizeAllClips  making every shipped clip from its description, as the OpenAL backend
 //                       does at start.
 //   SoundMemory  what sound keeps resident, each kind in a process of its own (this binary again,
 //                with --sound-memory KIND) and on a thread of its own as the window opens it:
-//                "device" is the OpenAL device, its context and the voice pool without any clip
-//                (OpenAL Soft's own voices and mixing buffers: what any sound at all costs, the
-//                baseline), "audio" is openAudio with every shipped clip. Counters: the MB each
-//                keeps resident (RSS growth), the peak growth while opening, and the clips' share.
-#include "backends/openal/OpenAlBackend.h"
+//                "device" is the OpenAL device and context with the mixer streaming into it, without
+//                any clip (what any sound at all costs, the baseline), "audio" is openAudio with every
+//                shipped clip. Counters: the MB each keeps resident (RSS growth), the peak growth while
+//                opening, and the clips' share.
+#include "backends/openal/OpenAlSink.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameAssets.h"
 #include "platform/audio/AudioSystem.h"
@@ -70,7 +71,7 @@ std::unique_ptr<platform::AudioBackend> makeBackend(Backend kind, std::string* w
             return std::make_unique<platform::SilentAudioBackend>(false);
         case Backend::OpenAl: {
             setenv("ALSOFT_DRIVERS", "null", 0);
-            auto al = backends::OpenAlBackend::open(why);
+            auto al = backends::openOpenAl(why);
             if (!al) return nullptr;
             const platform::AudioClip clip{"bench-clip", 0.5f};
             auto made = platform::synthesizeClips(nlohmann::json::parse(R"({"clips": {"bench-clip": {"layers":
@@ -175,11 +176,11 @@ int soundMemoryChild(const std::string& kind) {
     std::thread([&] {
         std::string why;
         if (kind == "device") {
-            kept = backends::OpenAlBackend::open(&why);
+            kept = backends::openOpenAl(&why);
         } else {
             platform::Resources resources;
             kept = backends::openAudio(resources);
-            if (!dynamic_cast<backends::OpenAlBackend*>(kept.get())) kept.reset();
+            if (!dynamic_cast<platform::MixerBackend*>(kept.get())) kept.reset();
         }
     }).join();
     if (!kept) return 1;

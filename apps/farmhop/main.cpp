@@ -142,9 +142,13 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
             },
             [](double) {});
     }
+    std::string error;
+    if (!options.wav.empty() && !sim.renderSoundTo(options.wav, &error)) {
+        std::fprintf(stderr, "farmhop: --wav: %s\n", error.c_str());
+        return 2;
+    }
     frontend::RecordingFile rec;
     rec.prepare(sim, options);
-    std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
@@ -164,6 +168,10 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
         bool ok = !firstLine || sim.runLine(*firstLine, 1);
         status = ok ? sim.runScript(*script, firstLineNo) : 2;
     }
+    if (!sim.finishSound(&error)) {
+        std::fprintf(stderr, "farmhop: --wav: %s\n", error.c_str());
+        if (status == 0) status = 1;
+    }
     return rec.finish(sim, status);
 }
 
@@ -172,6 +180,17 @@ int runGame(const frontend::SimOptions& options, std::istream* script,
 int usageError(const std::string& err, const char* command) {
     std::fprintf(stderr, "farmhop: %s\n(farmhop %s --help lists the options)\n", err.c_str(), command);
     return 2;
+}
+
+// A --wav file that is one of the run's other files would overwrite it.
+std::string wavRefusal(const frontend::SimOptions& o) {
+    if (o.wav.empty()) return {};
+    for (const std::string* other : {&o.script, &o.settingsPath, &o.record, &o.scene}) {
+        std::error_code ec;
+        if (!other->empty() && *other != "-" && std::filesystem::equivalent(o.wav, *other, ec))
+            return "--wav '" + o.wav + "' is another file of the run: the sound would overwrite it";
+    }
+    return {};
 }
 
 // A warning about the options that still lets the game run.
@@ -209,7 +228,7 @@ int runSim(const Args& args) {
         linesRead = 1;
     }
     for (const std::string& err :
-         {frontend::checkSimOptions(options), frontend::RecordingFile::refusal(options)})
+         {frontend::checkSimOptions(options), frontend::RecordingFile::refusal(options), wavRefusal(options)})
         if (!err.empty()) {
             std::fprintf(stderr, "farmhop: %s\n", err.c_str());
             return 2;

@@ -9,12 +9,14 @@
 // (the renderers forget the objects the old one took with it and make them all again; the game
 // itself goes on untouched), surfaceChanged gives the size, surfaceDestroyed stops drawing until
 // the next size, and lowMemory drops what the screens can make again.
+#include "backends/aaudio/AAudioSink.h"
 #include "backends/gl/GlUtil.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "backends/jni/Jni.h"
 #include "backends/jni/JniHost.h"
 #include "frontend/EmbeddedGame.h"
+#include "platform/core/Context.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -285,6 +287,12 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager
         jobject loader = getLoader ? env->CallObjectMethod(nativeClass, getLoader) : nullptr;
         if (jni::failed(env, "farmhop: create: the app's class loader")) loader = nullptr;
         g->game->setHostBackend(std::make_unique<jni::JniHost>(loadedBy, loader));
+        {
+            // Sound through the engine's mixer on an AAudio stream; without one the game plays on
+            // silently, which is said once in the game's log.
+            platform::Context::Use use(g->game->scene());
+            g->game->simulator().setAudioBackend(backends::openPhoneAudio(platform::Resources::current()));
+        }
         std::string error;
         if (!g->game->start(&error)) {
             platform::log(fmt::format("farmhop: create: the game could not start: {}", error));

@@ -5,7 +5,7 @@
 #include "backends/gl/UiFont.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
-#include "backends/openal/OpenAlBackend.h"
+#include "backends/openal/OpenAlSink.h"
 #include "backends/web/WebInput.h"
 #include "backends/web/WebStorage.h"
 #include "frontend/SaveNotice.h"
@@ -103,8 +103,9 @@ struct Page {
     gl::UiRenderer ui;
     frontend::SoundSettings soundSettings;
     frontend::SaveNotice saveNotice;
-    backends::OpenAlBackend* sound = nullptr;  // owned by the simulator's audio; null when silent
-    std::optional<nlohmann::json> synthData;   // the clip descriptions, until every clip is made
+    platform::MixerBackend* sound = nullptr;    // owned by the simulator's audio; null when silent
+    backends::OpenAlSink* soundSink = nullptr;  // the sound's, pumped once a frame
+    std::optional<nlohmann::json> synthData;    // the clip descriptions, until every clip is made
     size_t nextClip = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     double lastFrameMs = 0;
@@ -183,6 +184,7 @@ void step() {
     page->sim->setFrameTime(static_cast<float>(dt));
     page->sim->runFrames(1);
     draw();
+    if (page->soundSink) page->soundSink->pump();
     if (page->drawn) makeNextClip();
     if (!page->drawn) {
         page->drawn = true;
@@ -371,11 +373,13 @@ int main(int argc, char** argv) {
     // cannot be trusted is reported through the page.
     platform::settings() = platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>());
 
-    // Emscripten's OpenAL plays through Web Audio; its context starts suspended and the page
+    // The engine's mixer, streamed through Emscripten's OpenAL into Web Audio (no threads here:
+    // the page refills the stream every frame); the audio context starts suspended and the page
     // resumes it on the first touch, click or key. The clips are made after the first frame.
     std::string noSound;
-    if (auto sound = backends::OpenAlBackend::open(&noSound)) {
+    if (auto sound = backends::openOpenAl(&noSound, backends::OpenAlSink::Pull::Pump)) {
         page->sound = sound.get();
+        page->soundSink = static_cast<backends::OpenAlSink*>(sound->sink());
         std::string error;
         page->synthData = platform::Resources::global().loadData("audio/synth", &error);
         if (!page->synthData)

@@ -1,6 +1,7 @@
 // The embedded game: the simulator's game on real time, raw pointer events and a passed-on log.
 #include "frontend/EmbeddedGame.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/Input.h"
 #include "platform/resources/Resources.h"
@@ -99,14 +100,17 @@ void EmbeddedGame::frame() {
 
 void EmbeddedGame::pause() {
     paused_ = true;
+    platform::Context::Use use(sim_->scene());
+    // In the background the game is silent: its sound fades out and holds until it comes back.
+    sim_->scene().service<platform::AudioSystem>().setPaused(true);
     // The app may be ended in the background without another word: what the game saved is
     // written now.
-    platform::Context::Use use(sim_->scene());
     platform::settings().waitForWrites();
 }
 
 void EmbeddedGame::resume() {
     paused_ = false;
+    sim_->scene().service<platform::AudioSystem>().setPaused(false);
     // The time away is no frame time.
     lastFrame_ = {};
 }

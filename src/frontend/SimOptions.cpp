@@ -22,6 +22,8 @@ const char* simUsage() {
            "  --runs N                          with --bot: runs to play, at most 10000 (1)\n"
            "  --quiet                           print only dump, result and error lines\n"
            "  --record FILE                     write the run as a script that replays it\n"
+           "  --wav FILE                        render the run's sound offline into a wave file\n"
+           "                                    (48 kHz stereo float; same script and seed, same file)\n"
            "  --setting KEY=N                   the settings store holds KEY at N from the start "
            "(recordings)\n"
            "  --scene PATH                      scene data file (assets/scenes/game.json)\n"
@@ -120,6 +122,8 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             o.rewardedVideo = true;
         } else if (a == "--record") {
             if (!value(o.record) || o.record.empty()) return "--record needs a file path";
+        } else if (a == "--wav") {
+            if (!value(o.wav) || o.wav.empty()) return "--wav needs a file path";
         } else if (a == "--setting") {
             std::string key;
             int32_t n = 0;

@@ -51,6 +51,7 @@ struct SimOptions {
     int maxLives = 5;                 // desktop host: the lives maximum it announces
     int refillPeriod = 180;           // desktop host: seconds per refilled life
     std::string record;               // write the run as a replayable script to this file
+    std::string wav;                  // render the run's sound offline into this wave file
     bool help = false;                // --help: print the usage and do nothing else
     bool realClock = false;           // the system's local clock, not one that follows game time (the window)
     // --setting KEY=N: values the settings store holds before the game starts (on top of the

@@ -7,6 +7,8 @@
 #include "game/core/Parameters.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/MixerBackend.h"
+#include "platform/audio/OfflineSink.h"
 #include "platform/core/Registry.h"
 #include "platform/host/HostBridge.h"
 #include "platform/input/EventInput.h"
@@ -82,6 +84,7 @@ class SimAudioBackend final : public platform::AudioBackend {
     bool wantsUpdates() const override { return inner_->wantsUpdates(); }
     void setMasterVolume(float volume) override { inner_->setMasterVolume(volume); }
     void setPaused(bool paused) override { inner_->setPaused(paused); }
+    void setBusVolume(platform::AudioBus bus, float volume) override { inner_->setBusVolume(bus, volume); }
 
   private:
     struct Music {
@@ -268,7 +271,35 @@ Vec2 Simulator::screenCentre() const {
 }
 
 void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
+    offline_ = nullptr;
     static_cast<SimAudioBackend*>(audio_)->setInner(std::move(backend));
+}
+
+bool Simulator::renderSoundTo(const std::string& path, std::string* error) {
+    platform::Context::Use use(*scene_);
+    auto file = platform::WaveWriter::open(path, kOfflineRate, error);
+    if (!file) return false;
+    auto mixer = std::make_unique<platform::MixerBackend>(kOfflineRate);
+    mixer->synthesize(platform::Resources::current(), "audio/synth",
+                      [](const std::string& line) { platform::log("sound: " + line); });
+    auto sink = std::make_unique<platform::OfflineSink>(mixer->mixer(), std::move(file));
+    platform::OfflineSink* offline = sink.get();
+    mixer->setSink(std::move(sink));
+    setAudioBackend(std::move(mixer));
+    // The settings the scene's audio holds (volume, mute, buses) go to the new backend.
+    auto& audio = scene_->service<platform::AudioSystem>();
+    audio.setMasterVolume(audio.masterVolume());
+    audio.setMuted(audio.muted());
+    for (platform::AudioBus bus : {platform::AudioBus::Effects, platform::AudioBus::Music})
+        audio.setBusVolume(bus, audio.busVolume(bus));
+    offline_ = offline;
+    return true;
+}
+
+bool Simulator::finishSound(std::string* error) {
+    if (!offline_) return true;
+    platform::WaveWriter* file = offline_->file();
+    return !file || file->finish(error);
 }
 
 void Simulator::syncClock() {
@@ -278,6 +309,9 @@ void Simulator::syncClock() {
 void Simulator::frame() {
     platform::Context::Use use(*scene_);
     syncClock();
+    // Offline sound is rendered up to the time the frame stands for before the frame runs, so
+    // that what the frame plays starts at the frame's own time.
+    if (offline_) offline_->renderUntilSeconds(scene_->time() + static_cast<double>(dt_));
     if (!frameObserver_) {
         scene_->frame(dt_);
         platform::settings().writePending();

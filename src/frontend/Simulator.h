@@ -32,7 +32,8 @@ class SimInput;
 }  // namespace frontend
 namespace platform {
 class EventInput;
-}
+class OfflineSink;
+}  // namespace platform
 namespace frontend {
 
 class Simulator {
@@ -130,6 +131,15 @@ class Simulator {
     // The backend that makes the sound (the simulator's own silent one by default); sound lines
     // are printed either way. Call before start().
     void setAudioBackend(std::unique_ptr<platform::AudioBackend> backend);
+    // The run's sound rendered offline through the engine's mixer into a wave file at `path`
+    // (kOfflineRate, stereo float), frame by frame at the simulator's own speed: the same run gives
+    // the same file, byte for byte. False, with the reason, when the file cannot be made. Call
+    // before start(); finishSound() completes the file (or the simulator's end does).
+    static constexpr int kOfflineRate = 48000;
+    bool renderSoundTo(const std::string& path, std::string* error);
+    bool finishSound(std::string* error);
+    // The offline sound's sink while there is one.
+    platform::OfflineSink* offlineSound() const { return offline_; }
 
     platform::Scene& scene() { return *scene_; }
     const SimOptions& options() const { return options_; }
@@ -159,7 +169,8 @@ class Simulator {
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
     std::shared_ptr<DesktopHost> desktopHost_;
-    platform::AudioBackend* audio_ = nullptr;  // the reporting backend the scene owns
+    platform::AudioBackend* audio_ = nullptr;   // the reporting backend the scene owns
+    platform::OfflineSink* offline_ = nullptr;  // the sink of its backend when sound is rendered offline
     std::function<void()> beforeFrame_;
     std::function<void(double)> frameObserver_;
     RunRecorder* recorder_ = nullptr;

@@ -4,7 +4,7 @@
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
 #include "backends/glfw/GlfwWindow.h"
-#include "backends/openal/OpenAlBackend.h"
+#include "backends/openal/OpenAlSink.h"
 #include "frontend/Autopilot.h"
 #include "frontend/Recorder.h"
 #include "frontend/SaveNotice.h"

@@ -16,6 +16,10 @@ namespace platform {
 
 enum class RolloffMode : int32_t { Logarithmic = 0, Linear = 1 };
 
+// The two groups of sounds whose volumes are set apart: a source's own clip heard everywhere (not
+// positional) is music; one-shots and positional sounds are effects.
+enum class AudioBus : uint8_t { Effects = 0, Music = 1 };
+
 // What a source sounds like. Volume and spatial blend arrive clamped to [0, 1].
 struct SourceSettings {
     float volume = 1.f;
@@ -54,6 +58,8 @@ class AudioBackend {
     virtual void setMasterVolume(float /*volume*/) {}
     // Holds every sound where it is (the game paused, the window lost focus), or goes on.
     virtual void setPaused(bool /*paused*/) {}
+    // The gain of one bus, 0..1, on top of the master volume.
+    virtual void setBusVolume(AudioBus /*bus*/, float /*volume*/) {}
 };
 
 // One recorded request of a SilentAudioBackend.

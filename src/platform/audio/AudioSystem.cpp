@@ -34,6 +34,8 @@ void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
     backend_->setMasterVolume(muted_ ? 0.f : volume_);
     if (paused_) backend_->setPaused(true);
+    for (AudioBus bus : {AudioBus::Effects, AudioBus::Music})
+        if (busVolume(bus) != 1.f) backend_->setBusVolume(bus, busVolume(bus));
     for (AudioSource* s : sources_) {
         s->source_ = 0;
         s->playing_ = false;
@@ -44,6 +46,12 @@ void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
 void AudioSystem::setMasterVolume(float volume) {
     volume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
     backend_->setMasterVolume(muted_ ? 0.f : volume_);
+}
+
+void AudioSystem::setBusVolume(AudioBus bus, float volume) {
+    float& v = bus_[static_cast<size_t>(bus)];
+    v = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+    backend_->setBusVolume(bus, v);
 }
 
 void AudioSystem::setMuted(bool muted) {

@@ -8,6 +8,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/Scene.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,6 +41,9 @@ class AudioSystem : public SceneService {
     float masterVolume() const { return volume_; }
     void setMuted(bool muted);
     bool muted() const { return muted_; }
+    // The volume of music or of effects (0..1, kept across backends), under the master volume.
+    void setBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const { return bus_[static_cast<size_t>(bus)]; }
     // Sound holds while the game is paused (focus lost) and goes on with it.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
@@ -64,6 +68,7 @@ class AudioSystem : public SceneService {
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;
     float volume_ = 1.f;
+    std::array<float, 2> bus_{1.f, 1.f};
     bool muted_ = false;
     bool paused_ = false;
 };

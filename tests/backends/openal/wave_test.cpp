@@ -1,14 +1,16 @@
-// Real sound: the game runs through the simulator with the OpenAL Soft backend writing everything
-// it mixes to a wave file (OpenAL Soft's "wave" driver), and the tests read the samples back.
+// Real sound: the game runs through the simulator with the engine's mixer streaming into OpenAL
+// Soft, which writes everything it plays to a wave file (its "wave" driver), and the tests read the
+// samples back.
 // The wave driver mixes in real time, so the game's frames are paced to the wall clock, and sound
 // is placed in the file by the device's own clock (seconds mixed), read at each play request.
 // Each test process writes its own configuration and wave file under the build folder.
-#include "backends/openal/OpenAlBackend.h"
+#include "backends/openal/OpenAlSink.h"
 #include "frontend/Simulator.h"
 #include "game/audio/SoundManager.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/MixerBackend.h"
 #include "platform/audio/Synth.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
@@ -25,6 +27,10 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::AudioBackend;
@@ -105,7 +111,17 @@ struct WaveFile {
     }
 };
 
-// Forwards to the OpenAL backend and notes, for each play request, the device's clock: where in
+// The device's clock of a mixer streaming into OpenAL.
+double deviceSeconds(platform::MixerBackend& b) {
+    return static_cast<backends::OpenAlSink*>(b.sink())->deviceSeconds();
+}
+
+// Commands reach the mixer at its next block: long enough for the sink to have pulled a few.
+void settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Forwards to the mixer on OpenAL and notes, for each play request, the device's clock: where in
 // the written file the sound must begin.
 class Recording final : public AudioBackend {
   public:
@@ -113,9 +129,9 @@ class Recording final : public AudioBackend {
         std::string clip;
         double device;  // seconds
     };
-    explicit Recording(std::unique_ptr<backends::OpenAlBackend> al) : al_(std::move(al)) {}
+    explicit Recording(std::unique_ptr<platform::MixerBackend> al) : al_(std::move(al)) {}
 
-    backends::OpenAlBackend& al() { return *al_; }
+    platform::MixerBackend& al() { return *al_; }
     const std::vector<Play>& plays() const { return plays_; }
     // The device time of the first play of that clip, or -1.
     double firstPlay(const std::string& clip) const {
@@ -127,12 +143,12 @@ class Recording final : public AudioBackend {
     SourceId createSource() override { return al_->createSource(); }
     void destroySource(SourceId s) override { al_->destroySource(s); }
     void play(SourceId s, const platform::AudioClip& c, const platform::SourceSettings& st) override {
-        plays_.push_back({c.name, al_->deviceSeconds()});
+        plays_.push_back({c.name, deviceSeconds(*al_)});
         al_->play(s, c, st);
     }
     void playOneShot(SourceId s, const platform::AudioClip& c, float v,
                      const platform::SourceSettings& st) override {
-        plays_.push_back({c.name, al_->deviceSeconds()});
+        plays_.push_back({c.name, deviceSeconds(*al_)});
         al_->playOneShot(s, c, v, st);
     }
     void stop(SourceId s) override { al_->stop(s); }
@@ -140,7 +156,7 @@ class Recording final : public AudioBackend {
     void setListener(platform::Vec3 p, const platform::Quat& r) override { al_->setListener(p, r); }
 
   private:
-    std::unique_ptr<backends::OpenAlBackend> al_;
+    std::unique_ptr<platform::MixerBackend> al_;
     std::vector<Play> plays_;
 };
 
@@ -165,9 +181,30 @@ fs::path configure(const std::string& wave, const char* driver = "wave") {
     return configured;
 }
 
+// The wave file goes to memory where the machine has a memory file system: a device that writes to
+// a disk busy with other work stalls at a write and then catches up in a burst, which a sound card
+// never does.
+// Opens the device with the calling thread at the lowest real-time priority (where the system
+// grants it), which the device's mixing thread inherits: on a busy machine the wave device then
+// keeps time like a sound card, instead of falling behind and catching up in a burst that drains
+// any stream fed in real time.
+template <class Open>
+auto openedAsADevice(Open open) {
+    sched_param param{};
+    param.sched_priority = 1;
+    const bool raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    auto opened = open();
+    param.sched_priority = 0;
+    if (raised) pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    return opened;
+}
+
 fs::path waveFor(const char* file) {
-    const fs::path dir =
-        fs::path(FARMHOP_WAVE_DIR) / testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::path dir = fs::path(FARMHOP_WAVE_DIR) / test;
+    if (fs::is_directory("/dev/shm"))
+        dir = fs::path("/dev/shm") / ("farmhop-wave-" + std::to_string(getuid())) / test;
+    fs::create_directories(dir);
     return configure((dir / file).string());
 }
 
@@ -211,14 +248,14 @@ struct Game {
 
     Game() : sim(options(), out) {
         // The backend exactly as the front ends make it.
-        auto real = backends::openAudio(platform::Resources::current());
-        auto* made = dynamic_cast<backends::OpenAlBackend*>(real.get());
+        auto real = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
+        auto* made = dynamic_cast<platform::MixerBackend*>(real.get());
         if (!made) {
             ADD_FAILURE() << "the wave device did not open";
             return;
         }
         real.release();
-        auto rec = std::make_unique<Recording>(std::unique_ptr<backends::OpenAlBackend>(made));
+        auto rec = std::make_unique<Recording>(std::unique_ptr<platform::MixerBackend>(made));
         audio = rec.get();
         sim.setAudioBackend(std::move(rec));
         std::string error;
@@ -344,7 +381,7 @@ TEST(WaveTest, TheMusicPlaysFromTheLifeGateAndADeathByARunnerStopsIt) {
 TEST(WaveTest, AClipMadeOfALoopPlaysItsWholeLengthSeamlesslyAndALoopingSourceGoesOnUntilStopped) {
     const fs::path wave = waveFor("loop.wav");
     std::string why;
-    auto al = backends::OpenAlBackend::open(&why);
+    auto al = openedAsADevice([&why] { return backends::openOpenAl(&why); });
     ASSERT_NE(al, nullptr) << why;
     // A steady hum, so a gap or a click at a seam shows as a dip or a jump.
     nlohmann::json data = nlohmann::json::parse(R"({"clips": {"tune": {"tune": {"bpm": 120, "beats": 1,
@@ -357,15 +394,15 @@ TEST(WaveTest, AClipMadeOfALoopPlaysItsWholeLengthSeamlesslyAndALoopingSourceGoe
     al->addClips(made.clips);
     platform::SourceSettings once;
     auto source = al->createSource();
-    const double start = al->deviceSeconds();
+    const double start = deviceSeconds(*al);
     al->play(source, tune, once);
     std::this_thread::sleep_for(std::chrono::milliseconds(2600));
     platform::SourceSettings looping;
     looping.loop = true;
-    const double loopStart = al->deviceSeconds();
+    const double loopStart = deviceSeconds(*al);
     al->play(source, tune, looping);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    const double stopAt = al->deviceSeconds();
+    const double stopAt = deviceSeconds(*al);
     al->stop(source);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(al->busyVoices(), 0);
@@ -395,7 +432,7 @@ TEST(WaveTest, AClipMadeOfALoopPlaysItsWholeLengthSeamlesslyAndALoopingSourceGoe
 TEST(WaveTest, OneShotsOnOneSourceOverlapAndAFullVoicePoolGivesWayToTheNewest) {
     const fs::path wave = waveFor("overlap.wav");
     std::string why;
-    auto al = backends::OpenAlBackend::open(&why);
+    auto al = openedAsADevice([&why] { return backends::openOpenAl(&why); });
     ASSERT_NE(al, nullptr) << why;
     nlohmann::json data =
         nlohmann::json::parse(R"({"clips": {"beep": {"layers": [{"wave": "sine", "freq": 440,
@@ -404,17 +441,18 @@ TEST(WaveTest, OneShotsOnOneSourceOverlapAndAFullVoicePoolGivesWayToTheNewest) {
     al->addClips(platform::synthesizeClips(data, {beep}, "test").clips);
     platform::SourceSettings flat;
     auto source = al->createSource();
-    const double single = al->deviceSeconds();
+    const double single = deviceSeconds(*al);
     al->playOneShot(source, beep, 1.f, flat);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double pair = al->deviceSeconds();
+    const double pair = deviceSeconds(*al);
     al->playOneShot(source, beep, 1.f, flat);
     al->playOneShot(source, beep, 1.f, flat);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // More one-shots than voices: the pool never grows, and the last one asked for sounds.
-    for (int i = 0; i < backends::OpenAlBackend::kVoices + 8; ++i) al->playOneShot(source, beep, 0.f, flat);
-    EXPECT_EQ(al->busyVoices(), backends::OpenAlBackend::kVoices);
-    const double newest = al->deviceSeconds();
+    for (int i = 0; i < platform::Mixer::kVoices + 8; ++i) al->playOneShot(source, beep, 0.f, flat);
+    settle();
+    EXPECT_EQ(al->busyVoices(), platform::Mixer::kVoices);
+    const double newest = deviceSeconds(*al);
     al->playOneShot(source, beep, 1.f, flat);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     al.reset();
@@ -433,7 +471,7 @@ TEST(WaveTest, AGameWithoutAnyAudioDevicePlaysOnSilentlyAndSaysSoOnce) {
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
     platform::LogCapture log;
-    auto backend = backends::openAudio(platform::Resources::current());
+    auto backend = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
     EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     sim.setAudioBackend(std::move(backend));
     ASSERT_TRUE(sim.start());
@@ -456,8 +494,8 @@ TEST(WaveTest, ADeviceLostWhilePlayingTurnsSilentWithOneLineAndTheGamePlaysOn) {
         GTEST_SKIP() << "another test of this process configured the device; run this test on its own";
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
-    auto backend = backends::openAudio(platform::Resources::current());
-    auto* al = dynamic_cast<backends::OpenAlBackend*>(backend.get());
+    auto backend = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
+    auto* al = dynamic_cast<platform::MixerBackend*>(backend.get());
     ASSERT_NE(al, nullptr) << "the device opens";
     sim.setAudioBackend(std::move(backend));
     ASSERT_TRUE(sim.start());
