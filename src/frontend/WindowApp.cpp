@@ -312,13 +312,20 @@ void App::bindKeys() {
     // The window's keys. Each one also reaches the game by its engine name.
     const float d = 200.f;
     keys_ = {
-        {GLFW_KEY_UP, [this, d] { keyStroke(0, d); }},    {GLFW_KEY_W, [this, d] { keyStroke(0, d); }},
-        {GLFW_KEY_DOWN, [this, d] { keyStroke(0, -d); }}, {GLFW_KEY_S, [this, d] { keyStroke(0, -d); }},
-        {GLFW_KEY_LEFT, [this, d] { keyStroke(-d, 0); }}, {GLFW_KEY_A, [this, d] { keyStroke(-d, 0); }},
-        {GLFW_KEY_RIGHT, [this, d] { keyStroke(d, 0); }}, {GLFW_KEY_D, [this, d] { keyStroke(d, 0); }},
-        {GLFW_KEY_SPACE, [this] { keyStroke(0, 0); }},    {GLFW_KEY_ENTER, [this] { keyStroke(0, 0); }},
-        {GLFW_KEY_KP_ENTER, [this] { keyStroke(0, 0); }}, {GLFW_KEY_F, [this] { toggleDiagnostics(); }},
+        {GLFW_KEY_UP, [this, d] { keyStroke(0, d); }},
+        {GLFW_KEY_W, [this, d] { keyStroke(0, d); }},
+        {GLFW_KEY_DOWN, [this, d] { keyStroke(0, -d); }},
+        {GLFW_KEY_S, [this, d] { keyStroke(0, -d); }},
+        {GLFW_KEY_LEFT, [this, d] { keyStroke(-d, 0); }},
+        {GLFW_KEY_A, [this, d] { keyStroke(-d, 0); }},
+        {GLFW_KEY_RIGHT, [this, d] { keyStroke(d, 0); }},
+        {GLFW_KEY_D, [this, d] { keyStroke(d, 0); }},
+        {GLFW_KEY_SPACE, [this] { keyStroke(0, 0); }},
+        {GLFW_KEY_ENTER, [this] { keyStroke(0, 0); }},
+        {GLFW_KEY_KP_ENTER, [this] { keyStroke(0, 0); }},
+        {GLFW_KEY_F, [this] { toggleDiagnostics(); }},
         {GLFW_KEY_N, [this] { toggleMute(); }},
+        {GLFW_KEY_F11, [this] { window_->toggleFullscreen(); }},
     };
 }
 

@@ -56,8 +56,8 @@ const char* windowUsage() {
            "                                    only a line per run and any problem\n"
            "  --help                            this text\n"
            "Keys: arrows or WASD hop, Space or Enter taps, P pauses the run, N mutes the sound, F shows\n"
-           "the frame rate, M clears the stored chain (with F on), Esc quits. Mouse: click the buttons,\n"
-           "drag to hop, click to tap.\n"
+           "the frame rate, F11 toggles full screen, M clears the stored chain (with F on), Esc quits.\n"
+           "Mouse: click the buttons, drag to hop, click to tap.\n"
            "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
 }
 

@@ -118,6 +118,20 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowE
     return out;
 }
 
+void GlfwWindow::toggleFullscreen() {
+    if (glfwGetWindowMonitor(window_)) {
+        glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedWidth_, windowedHeight_,
+                             GLFW_DONT_CARE);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return;
+    glfwGetWindowPos(window_, &windowedX_, &windowedY_);
+    glfwGetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
 double GlfwWindow::refreshRate() const {
     GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
     if (!monitor) monitor = glfwGetPrimaryMonitor();

@@ -70,6 +70,8 @@ class GlfwWindow {
 
     // Sets the window size in screen coordinates (tests and --size).
     void setSize(int width, int height);
+    // Full screen on the primary display, or back to the window it was (its size and place).
+    void toggleFullscreen();
 
     // Reads the current back buffer (before the swap) as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
@@ -90,6 +92,7 @@ class GlfwWindow {
     bool buttonDown_ = false;
     bool es_ = true;
     std::string version_;
+    int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;  // before full screen
 };
 
 }  // namespace glfwbackend

@@ -616,4 +616,25 @@ TEST(WindowInput, ThePlayersTerminalGetsTheSeedAndAShortLineForARunQuitFromThePa
     EXPECT_EQ(out.find("\"host_call\""), std::string::npos) << out;
 }
 
+TEST(WindowInput, F11FillsTheScreenAndBringsTheWindowBack) {
+    Person person("fullscreen", "--size 540x960 --dump-on-exit");
+    ASSERT_TRUE(person.hasWindow()) << person.output();
+    ASSERT_TRUE(person.drawing());
+    const std::string id = std::to_string(person.windowId());
+    auto size = [&] {
+        std::string g = windowtest::capture("xdotool getwindowgeometry " + id + " 2>/dev/null");
+        auto at = g.find("Geometry: ");
+        return at == std::string::npos ? std::string() : g.substr(at + 10, g.find('\n', at) - at - 10);
+    };
+    Person::pause(1.0);
+    EXPECT_EQ(size(), "540x960");
+    person.xdo("key --window " + id + " F11");
+    Person::pause(1.5);
+    EXPECT_EQ(size(), "1280x720");  // the virtual screen
+    person.xdo("key --window " + id + " F11");
+    Person::pause(1.5);
+    EXPECT_EQ(size(), "540x960");
+    ASSERT_FALSE(person.quit().is_null()) << person.output();
+}
+
 }  // namespace
