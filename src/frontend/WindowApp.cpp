@@ -282,6 +282,19 @@ class App final : public glfwbackend::WindowEvents {
     // Holds the frame loop to `fps` frames a second at most (the display's rate when 0).
     void pace(Clock::time_point frameStart, double fps);
     void reportRunEnd(const std::string& result);
+    // A gamepad as the keys: the d-pad or the left stick hops, A taps, Start pauses.
+    void pollGamepads() {
+        const glfwbackend::PadButtons now = glfwbackend::GlfwWindow::gamepads();
+        const glfwbackend::PadButtons pressed = glfwbackend::pressedSince(pad_, now);
+        pad_ = now;
+        const float d = 200.f;
+        if (pressed.up) keyStroke(0, d);
+        if (pressed.down) keyStroke(0, -d);
+        if (pressed.left) keyStroke(-d, 0);
+        if (pressed.right) keyStroke(d, 0);
+        if (pressed.a) keyStroke(0, 0);
+        if (pressed.start) events_->keyPressed("p");
+    }
     int playInteractive();
     bool writeScreenshot();
 
@@ -303,6 +316,7 @@ class App final : public glfwbackend::WindowEvents {
     StartupTrace trace_;
     bool pausedShown_ = false;  // the "Paused" notice is on the screen
     Clock::time_point nextBotFrame_{};
+    glfwbackend::PadButtons pad_;
     std::unique_ptr<TerminalLines> terminalBuf_;
     std::unique_ptr<std::ostream> terminal_;
     bool paused_ = false;
@@ -436,6 +450,7 @@ int App::playInteractive() {
             last = Clock::now();
             continue;
         }
+        pollGamepads();
         pausedShown_ = false;
         if (paused_) {
             paused_ = false;

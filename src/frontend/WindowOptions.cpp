@@ -57,7 +57,8 @@ const char* windowUsage() {
            "  --help                            this text\n"
            "Keys: arrows or WASD hop, Space or Enter taps, P pauses the run, N mutes the sound, F shows\n"
            "the frame rate, F11 toggles full screen, M clears the stored chain (with F on), Esc quits.\n"
-           "Mouse: click the buttons, drag to hop, click to tap.\n"
+           "Mouse: click the buttons, drag to hop, click to tap. A gamepad: the d-pad or the left stick\n"
+           "hops, A taps, Start pauses.\n"
            "Any option of `farmhop sim` is taken too. Without a display, play runs the autopilot headless.\n";
 }
 

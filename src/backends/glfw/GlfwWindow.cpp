@@ -118,6 +118,23 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowE
     return out;
 }
 
+PadButtons GlfwWindow::gamepads() {
+    PadButtons held;
+    for (int jid = GLFW_JOYSTICK_1; jid <= GLFW_JOYSTICK_LAST; ++jid) {
+        GLFWgamepadstate s;
+        if (!glfwJoystickIsGamepad(jid) || !glfwGetGamepadState(jid, &s)) continue;
+        const float x = s.axes[GLFW_GAMEPAD_AXIS_LEFT_X], y = s.axes[GLFW_GAMEPAD_AXIS_LEFT_Y];
+        held.up |= s.buttons[GLFW_GAMEPAD_BUTTON_DPAD_UP] == GLFW_PRESS ||
+                   y < -0.5f;  // the stick's y grows downward
+        held.down |= s.buttons[GLFW_GAMEPAD_BUTTON_DPAD_DOWN] == GLFW_PRESS || y > 0.5f;
+        held.left |= s.buttons[GLFW_GAMEPAD_BUTTON_DPAD_LEFT] == GLFW_PRESS || x < -0.5f;
+        held.right |= s.buttons[GLFW_GAMEPAD_BUTTON_DPAD_RIGHT] == GLFW_PRESS || x > 0.5f;
+        held.a |= s.buttons[GLFW_GAMEPAD_BUTTON_A] == GLFW_PRESS;
+        held.start |= s.buttons[GLFW_GAMEPAD_BUTTON_START] == GLFW_PRESS;
+    }
+    return held;
+}
+
 void GlfwWindow::toggleFullscreen() {
     if (glfwGetWindowMonitor(window_)) {
         glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedWidth_, windowedHeight_,

@@ -39,6 +39,18 @@ struct WindowConfig {
     bool visible = true;
 };
 
+// What the connected gamepads hold now (all of them together, through GLFW's gamepad mappings):
+// the d-pad or the left stick pushed past halfway, the south face button (A) and Start.
+struct PadButtons {
+    bool up = false, down = false, left = false, right = false, a = false, start = false;
+    bool operator==(const PadButtons&) const = default;
+};
+// The buttons that went down between two looks: each press acts once, however long it is held.
+inline PadButtons pressedSince(const PadButtons& before, const PadButtons& now) {
+    return {now.up && !before.up,       now.down && !before.down, now.left && !before.left,
+            now.right && !before.right, now.a && !before.a,       now.start && !before.start};
+}
+
 class GlfwWindow {
   public:
     // Whether a display to open windows on is there at all ($DISPLAY or $WAYLAND_DISPLAY).
@@ -70,6 +82,8 @@ class GlfwWindow {
 
     // Sets the window size in screen coordinates (tests and --size).
     void setSize(int width, int height);
+    // The gamepads as they are now; a pad plugged in or out is simply there or not at the next look.
+    static PadButtons gamepads();
     // Full screen on the primary display, or back to the window it was (its size and place).
     void toggleFullscreen();
 

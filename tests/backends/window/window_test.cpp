@@ -2,6 +2,7 @@
 // switch, the lose screen, and a person's clicks and drags (xdotool) reaching the game through the
 // window's own input path. Screens are checked by sampling pixels where the layout puts things.
 #include "Capture.h"
+#include "backends/glfw/GlfwWindow.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -635,6 +636,23 @@ TEST(WindowInput, F11FillsTheScreenAndBringsTheWindowBack) {
     Person::pause(1.5);
     EXPECT_EQ(size(), "540x960");
     ASSERT_FALSE(person.quit().is_null()) << person.output();
+}
+
+TEST(Gamepad, EachButtonActsOnceWhenItGoesDownHoweverLongItIsHeld) {
+    using glfwbackend::PadButtons;
+    struct Case {
+        PadButtons before, now, pressed;
+    };
+    const PadButtons none, up{true}, upAndA{true, false, false, false, true},
+        a{false, false, false, false, true};
+    const PadButtons start{false, false, false, false, false, true};
+    for (const Case& c : std::vector<Case>{{none, up, up},
+                                           {up, up, none},
+                                           {up, upAndA, a},
+                                           {upAndA, none, none},
+                                           {none, start, start},
+                                           {start, start, none}})
+        EXPECT_EQ(glfwbackend::pressedSince(c.before, c.now), c.pressed);
 }
 
 }  // namespace
