@@ -10,6 +10,7 @@
 #include "game/flow/GameStatusManager.h"
 #include "game/player/MiniGestureRecognizer.h"
 #include "game/player/PlayerMovement.h"
+#include "game/presentation/BestRecord.h"
 #include "game/presentation/DialogManager.h"
 #include "game/presentation/Localization.h"
 #include "game/presentation/MarqueeManager.h"
@@ -122,6 +123,14 @@ ordered_json Simulator::dumpState() const {
         d["reward_cover"] = {{"text", t ? t->text : std::string()}};
     } else {
         d["reward_cover"] = nullptr;
+    }
+    // The lose screen's words: what ended the run and how far it went (null while not shown).
+    auto* record = firstInScene<game::BestRecord>(scene);
+    if (record && record->causeLabel && record->causeLabel->object().activeInHierarchy()) {
+        d["lose_screen"] = {{"cause", record->causeLabel->text},
+                            {"result", record->resultLabel ? record->resultLabel->text : std::string()}};
+    } else {
+        d["lose_screen"] = nullptr;
     }
     auto* dialogs = firstInScene<game::DialogManager>(scene);
     d["dialog"] = dialogs ? ordered_json(dialogs->currentDialog) : ordered_json(nullptr);

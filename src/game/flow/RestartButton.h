@@ -20,6 +20,10 @@ class RestartButton : public platform::Component {
     // Schedules Load after the delay (a named call of this component); each call schedules one.
     void ReScene();
     void Load();
+    // The press shows at once, and a second one counts for nothing: the button turns grey, says
+    // the run is on its way and stops taking presses, until ShowReady (the next lose screen).
+    void ShowPressed();
+    void ShowReady();
 };
 
 }  // namespace game

@@ -19,6 +19,8 @@ void BestRecord::bind(platform::KindBuilder<BestRecord>& k) {
     k.field<&BestRecord::bestLabel>("bestLabel");
     k.op<&BestRecord::ShowBest>("ShowBest");
     k.op<&BestRecord::RecordRun>("RecordRun");
+    k.op<&BestRecord::NoteWater>("NoteWater");
+    k.field<&BestRecord::causeLabel>("causeLabel");
 }
 
 int32_t BestRecord::best() {
@@ -47,6 +49,10 @@ void BestRecord::RecordRun() {
         platform::settings().flush();
     }
     const bool jp = japanese();
+    if (causeLabel)
+        causeLabel->text = drowned_ ? (jp ? "みずにおちた！" : "Into the water!")
+                                    : (jp ? "ぶつかった！" : "Hit by a runner!");
+    drowned_ = false;
     if (resultLabel)
         resultLabel->text = jp ? fmt::format("{} マス", rows)
                                : fmt::format(fmt::runtime(rows == 1 ? "{} row" : "{} rows"), rows);

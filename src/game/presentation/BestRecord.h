@@ -21,6 +21,7 @@ class BestRecord : public platform::Component {
     platform::Ref<platform::Text> titleLabel;   // "Best: N" on the title; empty before any run
     platform::Ref<platform::Text> resultLabel;  // this run's rows, on the lose screen
     platform::Ref<platform::Text> bestLabel;    // the best, or the celebration, on the lose screen
+    platform::Ref<platform::Text> causeLabel;   // what ended the run, on the lose screen
 
     // The stored best (0 when none).
     static int32_t best();
@@ -28,11 +29,14 @@ class BestRecord : public platform::Component {
     // Compares the far record of the run that just ended with the best; a better run is stored
     // (and flushed) and celebrated.
     void RecordRun();
+    // The player hopped into the water: the run that ends next ends there (else a runner ended it).
+    void NoteWater() { drowned_ = true; }
 
     bool celebrating() const { return celebrating_; }
     void onFrame() override;
 
   private:
+    bool drowned_ = false;
     bool japanese() const;
 
     bool celebrating_ = false;

@@ -1,0 +1,45 @@
+# The end of a run as the player sees it: the lose screen comes a moment after the death (the
+# death itself shows), says what ended the run and how far it went, and the Retry press shows at
+# once and takes no second press.
+source "$(dirname "$0")/lib.sh"
+need_game_scene
+
+run_sim --host script --seed 4 --clock 2026-01-31T12:00:00 <<'SCRIPT'
+host setMaxHp 5
+host hpNumSync 3
+wait 1
+press CheckLifeButton
+wait 0.5
+press TitleButton
+wait 0.5
+swipe up
+wait 0.5
+call * PlayerDead SetDead
+wait 0.3
+dump
+wait 0.4
+dump
+press RetryButton
+press RetryButton
+wait 0.5
+dump
+SCRIPT
+expect_rc 0
+expect_values error '{"line":16,"text":"cannot press '"'RetryButton'"': the button is not interactable"}'
+got=$(values_of dump | jq -c '[.game_state, .canvas_state, .lose_screen]' | tr '\n' ' ')
+[[ "$got" == '["LoseStatus","GameCanvasStatus",null] ["LoseStatus","LoseCanvasStatus",{"cause":"Hit by a runner!","result":"1 row"}] ["LoseStatus","LoseCanvasStatus",{"cause":"Hit by a runner!","result":"1 row"}] ' ]] ||
+    fail "the lose screen: $got"
+
+# Straight ahead on this farm runs into the water.
+script='wait 1.2
+press CheckLifeButton
+wait 0.5
+press TitleButton
+wait 0.5'
+for _ in $(seq 12); do script+=$'\nswipe up\nwait 0.3'; done
+script+=$'\nwait 1\ndump'
+run_sim --quiet --seed 1 --clock 2026-01-31T12:00:00 <<<"$script"
+expect_rc 0
+expect_dump '[.player.in_water, .lose_screen]' '[true,{"cause":"Into the water!","result":"5 rows"}]'
+
+finish
