@@ -108,6 +108,10 @@ std::string parseWindowOptions(const std::vector<std::string>& args, WindowOptio
     out.seedGiven = std::find(rest.begin(), rest.end(), "--seed") != rest.end();
     std::string script = out.sim.script;
     if (std::string err = parseSimOptions(rest, out.sim); !err.empty()) return err;
+    if (!out.sim.wav.empty())
+        return "--wav renders a simulator run's sound offline: farmhop sim --wav FILE SCRIPT (the window "
+               "plays its "
+               "sound)";
     if (out.scripted)
         out.sim.script = script;
     else if (out.sim.script != "-")

@@ -2,6 +2,7 @@
 // byte for byte, from the command line as in a test's own simulator, and its sounds start where
 // the frames that played them are.
 #include "frontend/Simulator.h"
+#include "frontend/WindowApp.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -148,7 +149,7 @@ TEST(OfflineSoundTest, HopAndCoinSoundsStartWithinOneBlockOfTheFramesThatPlayedT
     fs::remove_all(wav.parent_path());
 }
 
-TEST(OfflineSoundTest, AWaveFileThatCannotBeWrittenIsACommandLineErrorNamingIt) {
+TEST(OfflineSoundTest, AWaveFileThatCannotBeWrittenIsACommandLineErrorNamingItAndTheWindowRefusesTheOption) {
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
     std::string error;
@@ -163,6 +164,10 @@ TEST(OfflineSoundTest, AWaveFileThatCannotBeWrittenIsACommandLineErrorNamingIt) 
     while (std::fgets(buf, sizeof buf, p)) said += buf;
     EXPECT_EQ(WEXITSTATUS(pclose(p)), 2);
     EXPECT_NE(said.find("--wav"), std::string::npos) << said;
+    // The window plays its sound: it refuses the option rather than ignore it.
+    frontend::WindowOptions window;
+    EXPECT_NE(frontend::parseWindowOptions({"--wav", "run.wav"}, window).find("farmhop sim --wav"),
+              std::string::npos);
 }
 
 }  // namespace

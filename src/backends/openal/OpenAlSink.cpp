@@ -136,6 +136,8 @@ std::unique_ptr<OpenAlSink> OpenAlSink::open(std::string* why, Pull pull) {
         return fail("the audio device gave no buffers");
     }
     s->free_ = s->buffers_;
+    // The opening thread (in the window, one that ends soon) keeps no context of the sink's.
+    if (SetThreadContext set = threadContext()) set(nullptr);
     return s;
 }
 
@@ -241,11 +243,12 @@ void OpenAlSink::run() {
     while (!quit_.load(std::memory_order_acquire)) {
         if (++looks % 16 == 0 && !connected()) {
             lost_.store(true, std::memory_order_release);
-            return;
+            break;
         }
         fill();
         std::this_thread::sleep_for(nap);
     }
+    if (SetThreadContext set = threadContext()) set(nullptr);
 }
 
 double OpenAlSink::deviceSeconds() const {
