@@ -16,6 +16,7 @@
 #include "backends/jni/Jni.h"
 #include "backends/jni/JniHost.h"
 #include "frontend/EmbeddedGame.h"
+#include "platform/audio/MixerBackend.h"
 #include "platform/core/Context.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
@@ -59,6 +60,9 @@ struct PhoneGame {
     bool hasSurface = true;          // false from surfaceDestroyed to the next surfaceChanged
     bool dropCachesPending = false;  // lowMemory came while no context was current
     bool untoldContextLogged = false;
+    // The sound's stream, owned by the game's audio backend (none when the game plays silently).
+    // It is stopped while the game is paused, so that the device can sleep.
+    backends::AAudioSink* sound = nullptr;
     // Guarded by liveMutex:
     bool threadEnded = false;  // the game's thread has ended: only destroy can reach the game now
     bool wrongThreadLogged = false;
@@ -291,7 +295,10 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager
             // Sound through the engine's mixer on an AAudio stream; without one the game plays on
             // silently, which is said once in the game's log.
             platform::Context::Use use(g->game->scene());
-            g->game->simulator().setAudioBackend(backends::openPhoneAudio(platform::Resources::current()));
+            auto audio = backends::openPhoneAudio(platform::Resources::current());
+            if (auto* mixer = dynamic_cast<platform::MixerBackend*>(audio.get()))
+                g->sound = dynamic_cast<backends::AAudioSink*>(mixer->sink());
+            g->game->simulator().setAudioBackend(std::move(audio));
         }
         std::string error;
         if (!g->game->start(&error)) {
@@ -359,11 +366,18 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jlong handle, jint action, jint pointe
 }
 
 void JNICALL nativePause(JNIEnv*, jclass, jlong handle) {
-    withGame(handle, "pause", [](PhoneGame& g) { g.game->pause(); });
+    withGame(handle, "pause", [](PhoneGame& g) {
+        g.game->pause();
+        if (g.sound) g.sound->pause();
+    });
 }
 
 void JNICALL nativeResume(JNIEnv*, jclass, jlong handle) {
-    withGame(handle, "resume", [](PhoneGame& g) { g.game->resume(); });
+    withGame(handle, "resume", [](PhoneGame& g) {
+        std::string why;
+        if (g.sound && !g.sound->resume(&why)) platform::log("farmhop: resume: sound: " + why);
+        g.game->resume();
+    });
 }
 
 void JNICALL nativeLowMemory(JNIEnv*, jclass, jlong handle) {
@@ -401,6 +415,8 @@ void JNICALL nativeDestroy(JNIEnv*, jclass, jlong handle) {
             // From now on no call reaches the game.
             live = nullptr;
             now = g->threadEnded || (g->thread == std::this_thread::get_id() && g->calls == 0);
+            // A game freed later on its own thread is silent from now on.
+            if (!now && g->sound) g->sound->pause();
             if (!now) doomed = g;
         }
         if (now) freeGame(g);

@@ -77,6 +77,7 @@ bool AAudioSink::openStream(int rate, std::string* why) {
 }
 
 void AAudioSink::closeStream(std::unique_lock<std::mutex>& lock) {
+    wake_.wait(lock, [this] { return !stopping_; });
     AAudioStream* stream = stream_;
     if (!stream) return;
     stream_ = nullptr;
@@ -92,6 +93,35 @@ bool AAudioSink::start(platform::Mixer& mixer, std::string* why) {
     mixer_ = &mixer;
     const aaudio_result_t r = stream_ ? AAudioStream_requestStart(stream_) : AAUDIO_ERROR_INVALID_STATE;
     if (r != AAUDIO_OK && why) *why = "the audio stream did not start: " + resultText(r);
+    return r == AAUDIO_OK;
+}
+
+void AAudioSink::pause() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return !stopping_; });
+    if (paused_) return;
+    paused_ = true;
+    AAudioStream* stream = stream_;
+    if (!stream) return;  // being reopened: it is not started while paused
+    // Without the lock, as in closeStream; stopping_ keeps the stream from being closed meanwhile.
+    stopping_ = true;
+    lock.unlock();
+    AAudioStream_requestStop(stream);
+    lock.lock();
+    stopping_ = false;
+    lock.unlock();
+    wake_.notify_all();
+}
+
+bool AAudioSink::resume(std::string* why) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return !stopping_; });
+    if (!paused_) return true;
+    paused_ = false;
+    // No stream now: it is being reopened (and then started), or the device is lost.
+    if (!stream_ || !mixer_) return true;
+    const aaudio_result_t r = AAudioStream_requestStart(stream_);
+    if (r != AAUDIO_OK && why) *why = "the audio stream did not start again: " + resultText(r);
     return r == AAUDIO_OK;
 }
 
@@ -136,7 +166,7 @@ void AAudioSink::reopenLoop() {
         for (int i = 0; i < kReopenTries && !back && !quit_; ++i) {
             if (i > 0 && wake_.wait_for(lock, kReopenPause, [this] { return quit_; })) return;
             back = openStream(rate_, nullptr);
-            if (back && mixer_ && AAudioStream_requestStart(stream_) != AAUDIO_OK) {
+            if (back && mixer_ && !paused_ && AAudioStream_requestStart(stream_) != AAUDIO_OK) {
                 closeStream(lock);
                 back = false;
             }

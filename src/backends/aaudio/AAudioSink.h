@@ -36,6 +36,11 @@ class AAudioSink final : public platform::AudioSink {
     int sampleRate() const { return rate_; }
     // Starts the stream pulling from `mixer` (made at sampleRate(), outliving the sink).
     bool start(platform::Mixer& mixer, std::string* why);
+    // Stops the stream while the game is away (no data callbacks, the device may sleep), and
+    // starts it again; a stream reopened while paused stays stopped until resume. Safe from any
+    // thread; pause waits until the stream has stopped.
+    void pause();
+    bool resume(std::string* why);
     bool lost() const override { return lost_.load(std::memory_order_acquire); }
     // Streams opened so far: 1, and one more for each time the device came back.
     int opens() const { return opens_.load(std::memory_order_acquire); }
@@ -59,6 +64,8 @@ class AAudioSink final : public platform::AudioSink {
     std::atomic<int> opens_{0};
     std::atomic<bool> lost_{false};
     bool disconnected_ = false;  // under mutex_: the reopening thread has work
+    bool paused_ = false;        // under mutex_
+    bool stopping_ = false;      // under mutex_: pause is stopping stream_ without the lock
     bool quit_ = false;          // under mutex_
     std::thread reopener_;
 };

@@ -207,4 +207,27 @@ TEST(AAudioTest, ADisconnectInTheMiddleReopensTheStreamAndTheSoundGoesOn) {
     EXPECT_GT(static_cast<double>(left.size()) / kRate, 1.9) << "the device went on playing";
 }
 
+TEST(AAudioTest, APausedStreamPullsNothingAndAResumedOneIsHeardAgain) {
+    Game g;
+    ASSERT_NE(g.sink, nullptr);
+    g.startAndHop();
+    g.sim.wait(0.3);
+    g.sink->pause();
+    const uint64_t pausedAt = g.audio->inner().mixer().framesRendered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(g.audio->inner().mixer().framesRendered(), pausedAt) << "no data callback while paused";
+    g.sink->pause();  // twice is once
+    std::string why;
+    ASSERT_TRUE(g.sink->resume(&why)) << why;
+    g.sim.swipe("up");
+    g.sim.wait(0.6);
+    const std::vector<uint64_t> hops = g.hops();
+    const int burst = g.sink->burst();
+    EXPECT_EQ(g.sink->opens(), 1);
+    const std::vector<float> left = g.finish();
+    ASSERT_EQ(hops.size(), 2u);
+    EXPECT_GE(hops[1], pausedAt);
+    expectHeardAt(left, hops[1], burst, "the hop after resume");
+}
+
 }  // namespace
