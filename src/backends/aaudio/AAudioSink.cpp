@@ -180,12 +180,7 @@ void AAudioSink::reopenLoop() {
 
 std::unique_ptr<platform::AudioBackend> openPhoneAudio(platform::Resources& resources,
                                                        const PhoneAudioOptions& options) {
-    auto say = [&options](const std::string& line) {
-        if (options.say)
-            options.say(line);
-        else
-            platform::log(line);
-    };
+    auto say = [&options](const std::string& line) { platform::logTo(options.say, line); };
     std::string why;
     auto sink = AAudioSink::open(&why);
     if (!sink) {

@@ -272,12 +272,7 @@ std::unique_ptr<platform::MixerBackend> openOpenAl(std::string* why, OpenAlSink:
 
 std::unique_ptr<platform::AudioBackend> openAudio(platform::Resources& resources,
                                                   const AudioOptions& options) {
-    auto say = [&options](const std::string& line) {
-        if (options.say)
-            options.say(line);
-        else
-            platform::log(line);
-    };
+    auto say = [&options](const std::string& line) { platform::logTo(options.say, line); };
     std::string why;
     auto backend = openOpenAl(&why);
     if (!backend) {

@@ -24,6 +24,13 @@ void log(std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+void logTo(const std::function<void(const std::string&)>& say, const std::string& line) {
+    if (say)
+        say(line);
+    else
+        log(line);
+}
+
 LogSink setLogSink(LogSink s) {
     LogSink previous = std::move(sink());
     sink() = std::move(s);
