@@ -377,21 +377,34 @@ public final class SurfaceLossTest {
         host.onCreate();
         PhoneActivity a = new PhoneActivity(host, assets, settings, W, H);
         startRun(a, 0);
-        // Hop forward (and now and then sideways) until the run is lost.
+        // Hop forward until the run is lost. The farm is not seeded, so a tree may stand in the way:
+        // a forward hop that gained no row is followed by a sideways one, to each side in turn, and
+        // by a wait on the spot (where runners pass).
         Run run = new Run(a.state());
-        for (int hop = 0; hop < 300 && !run.flow.equals("LoseStatus"); ++hop) {
-            float dx = hop % 7 == 6 ? (hop % 14 == 6 ? 150 : -150) : 0;
-            a.swipe(W / 2f, 600, dx, dx == 0 ? -150 : 0);
-            a.view.drawFrames(6);
+        boolean forward = true;
+        int side = 150;
+        for (int hop = 0; hop < 1000 && !run.flow.equals("LoseStatus"); ++hop) {
+            int rowsBefore = run.rows;
+            float dx = forward ? 0 : (side = -side);
+            a.swipe(W / 2f, 600, dx, forward ? -150 : 0);
+            a.view.drawFrames(forward ? 6 : 20);
             run = new Run(a.state());
+            forward = !forward || run.rows > rowsBefore;
         }
-        check(run.flow.equals("LoseStatus"), "300 hops did not end the run: " + run);
-        for (int i = 0; i < 200 && host.shownOn() == null; ++i) a.view.drawFrames(1);
+        check(run.flow.equals("LoseStatus"), "1000 hops did not end the run: " + run);
+        // The advert and its answer come from other threads on timers of their own: wait for them
+        // by the clock, not by a count of frames, which a fast machine draws before they arrive.
+        long deadline = System.nanoTime() + 20_000_000_000L;
+        while (host.shownOn() == null && System.nanoTime() < deadline) a.view.drawFrames(1);
         check("GLThread".equals(host.requestedOn()),
                 "showInterstitialAd reached the host on " + host.requestedOn() + ", not the render thread");
         check("farmhop-ui".equals(host.shownOn()), "the advert was shown on " + host.shownOn() + ", not the UI thread");
         a.view.drawFrames(30);
         String state = a.state();
+        while (!state.contains("\"pause\":false") && System.nanoTime() < deadline) {
+            a.view.drawFrames(1);
+            state = a.state();
+        }
         check(state.contains("\"pause\":false"), "the game still waits for the advert: " + state);
         a.onDestroy(false);
     }
