@@ -69,11 +69,7 @@ bool MixerBackend::heard() {
     if (!lost()) return true;
     if (!lostSaid_) {
         lostSaid_ = true;
-        const std::string line = "sound: the audio device was lost; the game plays on without sound";
-        if (say_)
-            say_(line);
-        else
-            log(line);
+        logTo(say_, "sound: the audio device was lost; the game plays on without sound");
     }
     return false;
 }
