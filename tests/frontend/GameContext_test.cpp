@@ -138,7 +138,10 @@ constexpr int kWarmUp = 5;
 constexpr int kGames = 50;
 constexpr size_t kMargin = 2 * 1024;
 #else
-constexpr int kWarmUp = 20;
+// The allocator's own bookkeeping keeps creeping for the first few hundred games (about 26 KB
+// over a thousand games after a warm-up of 20, 11 KB after 300), close enough to the margin to
+// fail on a checkout whose paths lay memory out differently; a real leak grows without settling.
+constexpr int kWarmUp = 300;
 constexpr int kGames = 1000;
 constexpr size_t kMargin = 32 * 1024;
 #endif
