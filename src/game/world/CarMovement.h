@@ -22,7 +22,7 @@ class CarMovement : public platform::Component {
     void onDestroy() override;
 
   private:
-    // This game's globalUpdateManager::deltaTime, looked up once: every runner reads it every
+    // This game's globalUpdateManager::deltaTime.in(scene()), looked up once: every runner reads it every
     // frame, and the per-game look-up costs more than the move itself.
     const float* frameTime_ = nullptr;
     void ToUpdate();

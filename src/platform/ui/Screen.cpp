@@ -7,14 +7,14 @@
 
 namespace platform {
 
-bool Screen::setSize(int width, int height) {
+bool Screen::setSize(const Context& game, int width, int height) {
     if (width <= 0 || height <= 0) {
         log(fmt::format(
             "Screen.cpp setSize: {}x{} rejected, both sides must be positive; the screen stays {}x{}", width,
-            height, size().width, size().height));
+            height, size(game).width, size(game).height));
         return false;
     }
-    size() = {width, height};
+    size(game) = {width, height};
     return true;
 }
 
@@ -22,8 +22,8 @@ namespace {
 const PerGame<Screen::Size> gameScreen;
 }  // namespace
 
-Screen::Size& Screen::size() {
-    return gameScreen.get();
+Screen::Size& Screen::size(const Context& game) {
+    return gameScreen.in(game);
 }
 
 }  // namespace platform

@@ -1,19 +1,20 @@
 // Screen: the size of the screen in pixels, set by the front end (the window, or the simulator's
-// --screen option) and read by layout and overlays. One per game (the current context's); 1080 x
-// 1920 until set.
+// --screen option) and read by layout and overlays. One per game; 1080 x 1920 until set.
 #pragma once
 
 namespace platform {
+
+class Context;
 
 class Screen {
   public:
     static constexpr int kDefaultWidth = 1080;
     static constexpr int kDefaultHeight = 1920;
 
-    static int width() { return size().width; }
-    static int height() { return size().height; }
+    static int width(const Context& game) { return size(game).width; }
+    static int height(const Context& game) { return size(game).height; }
     // Rejected (false, logged, nothing changes) unless both are positive.
-    static bool setSize(int width, int height);
+    static bool setSize(const Context& game, int width, int height);
 
     struct Size {
         int width = kDefaultWidth;
@@ -21,7 +22,7 @@ class Screen {
     };
 
   private:
-    static Size& size();
+    static Size& size(const Context& game);
 };
 
 }  // namespace platform
