@@ -21,6 +21,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiInput.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>

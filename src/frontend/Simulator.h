@@ -16,7 +16,7 @@
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <iosfwd>
