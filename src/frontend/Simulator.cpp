@@ -36,8 +36,6 @@ namespace frontend {
 using nlohmann::ordered_json;
 using platform::Vec2;
 
-namespace {
-
 // Tells the simulator of each sound that plays: one-shots, positional sounds (sources placed in
 // the world), and music (a source's own clip heard everywhere) with its stop; and hands every
 // request on to the backend that makes the sound: by default a silent one that keeps no record
@@ -97,6 +95,8 @@ class SimAudioBackend final : public platform::AudioBackend {
     std::unique_ptr<platform::AudioBackend> inner_;
     std::unordered_map<SourceId, Music> music_;
 };
+
+namespace {
 
 // The host of `--host script`: takes every call and answers nothing; the script plays the host.
 class ScriptHost final : public platform::HostActivity {
@@ -274,7 +274,7 @@ Vec2 Simulator::screenCentre() const {
 
 void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
     offline_ = nullptr;
-    static_cast<SimAudioBackend*>(audio_)->setInner(std::move(backend));
+    audio_->setInner(std::move(backend));
 }
 
 bool Simulator::renderSoundTo(const std::string& path, std::string* error) {
