@@ -12,6 +12,7 @@
 #include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstring>
