@@ -16,7 +16,7 @@
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <iosfwd>
@@ -28,6 +28,7 @@ namespace frontend {
 
 class DesktopHost;
 class RunRecorder;
+class SimAudioBackend;
 class SimInput;
 }  // namespace frontend
 namespace platform {
@@ -169,7 +170,7 @@ class Simulator {
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
     std::shared_ptr<DesktopHost> desktopHost_;
-    platform::AudioBackend* audio_ = nullptr;   // the reporting backend the scene owns
+    SimAudioBackend* audio_ = nullptr;          // the reporting backend the scene owns
     platform::OfflineSink* offline_ = nullptr;  // the sink of its backend when sound is rendered offline
     std::function<void()> beforeFrame_;
     std::function<void(double)> frameObserver_;
