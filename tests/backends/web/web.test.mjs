@@ -364,6 +364,9 @@ describe('the page', () => {
     const browser = await openBrowser(kDesktop);
     try {
       const page = await load(browser);
+      // Past the check-life view, whose shade dims the whole screen.
+      assert.equal(await page.evaluate(() => window.farmhop.press('CheckLifeButton')), '');
+      await until(page, 'the check-life view to close', (st) => !st.check_life_view);
       await page.waitForTimeout(300);
       const pixels = await screenshotPixels(page);
       const palette = JSON.parse(readFileSync(join(root, 'assets', 'palette.json'), 'utf8')).colors;
