@@ -24,6 +24,7 @@
 #include <jni.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>

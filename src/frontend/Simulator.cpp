@@ -21,6 +21,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiInput.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,8 +35,6 @@ namespace frontend {
 
 using nlohmann::ordered_json;
 using platform::Vec2;
-
-namespace {
 
 // Tells the simulator of each sound that plays: one-shots, positional sounds (sources placed in
 // the world), and music (a source's own clip heard everywhere) with its stop; and hands every
@@ -95,6 +95,8 @@ class SimAudioBackend final : public platform::AudioBackend {
     std::unique_ptr<platform::AudioBackend> inner_;
     std::unordered_map<SourceId, Music> music_;
 };
+
+namespace {
 
 // The host of `--host script`: takes every call and answers nothing; the script plays the host.
 class ScriptHost final : public platform::HostActivity {
@@ -274,7 +276,7 @@ Vec2 Simulator::screenCentre() const {
 
 void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
     offline_ = nullptr;
-    static_cast<SimAudioBackend*>(audio_)->setInner(std::move(backend));
+    audio_->setInner(std::move(backend));
 }
 
 bool Simulator::renderSoundTo(const std::string& path, std::string* error) {

@@ -17,7 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <iosfwd>
@@ -29,6 +29,7 @@ namespace frontend {
 
 class DesktopHost;
 class RunRecorder;
+class SimAudioBackend;
 class SimInput;
 }  // namespace frontend
 namespace platform {
@@ -177,7 +178,7 @@ class Simulator {
     double clockOffset_ = 0;  // seconds added by `clock +S`
     float dt_;
     std::shared_ptr<DesktopHost> desktopHost_;
-    platform::AudioBackend* audio_ = nullptr;   // the reporting backend the scene owns
+    SimAudioBackend* audio_ = nullptr;          // the reporting backend the scene owns
     platform::OfflineSink* offline_ = nullptr;  // the sink of its backend when sound is rendered offline
     std::function<void()> beforeFrame_;
     std::function<void(double)> frameObserver_;
