@@ -9,6 +9,8 @@
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiTree.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <string>
 

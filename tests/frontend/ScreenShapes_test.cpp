@@ -5,8 +5,10 @@
 #include "frontend/Simulator.h"
 
 #include "platform/ui/RectTransform.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <sstream>
@@ -31,25 +33,21 @@ std::ostream& operator<<(std::ostream& os, const Shape& s) {
 }
 
 struct Launched {
-    std::ostringstream out;
-    std::unique_ptr<frontend::Simulator> sim;
+    std::unique_ptr<testing_support::ShippedGame> game;
     nlohmann::ordered_json layout;
 
     explicit Launched(const Shape& s) {
-        frontend::SimOptions options;
-        options.quiet = true;
-        options.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
+        frontend::SimOptions options = testing_support::shippedOptions();
         options.screenWidth = s.width;
         options.screenHeight = s.height;
         options.safeArea[0] = s.insets.left;
         options.safeArea[1] = s.insets.top;
         options.safeArea[2] = s.insets.right;
         options.safeArea[3] = s.insets.bottom;
-        sim = std::make_unique<frontend::Simulator>(options, out);
-        std::string error;
-        if (!sim->start(&error)) ADD_FAILURE() << error;
-        sim->runLine("wait 1.2", 1);  // the title has come in
-        layout = sim->layoutState();
+        game = std::make_unique<testing_support::ShippedGame>(options);
+        if (!game->started) ADD_FAILURE() << game->error;
+        game->sim.runLine("wait 1.2", 1);  // the title has come in
+        layout = game->sim.layoutState();
     }
     // The element at `path` (names from the root), which must be on the screen.
     Box at(const std::string& path) const {
@@ -120,21 +118,21 @@ TEST(ScreenShapes, TheReferenceScreenKeepsTheLayoutOfItsSceneData) {
 // in the world of the canvas too.
 TEST(ScreenShapes, OnAWideScreenACoinFliesToThePanelInTheCorner) {
     Launched game({1280, 720, {}});
-    platform::Context::Use use(game.sim->scene());
-    ASSERT_TRUE(game.sim->runLine("call GameSystem GameSystemExample GiveCoin 5", 2));
-    platform::Object* panel = game.sim->scene().find("Canvas/GameCanvas/CoinPanel");
+    platform::Context::Use use(game.game->sim.scene());
+    ASSERT_TRUE(game.game->sim.runLine("call GameSystem GameSystemExample GiveCoin 5", 2));
+    platform::Object* panel = game.game->sim.scene().find("Canvas/GameCanvas/CoinPanel");
     ASSERT_NE(panel, nullptr);
     const platform::Rect target = panel->getComponent<platform::RectTransform>()->canvasRect();
     platform::Rect last{};
     int frames = 0;
     for (; frames < 600; ++frames) {
         platform::Object* fly = nullptr;
-        game.sim->scene().forEachObject([&](platform::Object& o) {
+        game.game->sim.scene().forEachObject([&](platform::Object& o) {
             if (!fly && o.name().rfind("CoinGet", 0) == 0 && o.parent()) fly = &o;
         });
         if (!fly) break;
         last = fly->getComponent<platform::RectTransform>()->canvasRect();
-        game.sim->runLine("frames 1", 3);
+        game.game->sim.runLine("frames 1", 3);
     }
     ASSERT_GT(frames, 0) << "no fly-in";
     ASSERT_LT(frames, 600) << "the fly-in never landed";
