@@ -25,5 +25,4 @@ class Random {
     uint64_t inc_ = 0;
 };
 
-// The running game's source (the current context's), seeded 1 until reseeded.
 }  // namespace platform
