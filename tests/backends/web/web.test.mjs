@@ -5,7 +5,7 @@
 //   FARMHOP_NODE_MODULES  where playwright-core is installed
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -336,6 +336,76 @@ describe('the page', () => {
       assert.deepEqual(browser.problems, []);
     } finally {
       await browser.close();
+    }
+  });
+});
+
+describe('loading and sound', () => {
+  test('while the downloads come in, a loading screen counts their bytes; a tap meanwhile starts the sound', async () => {
+    const browser = await openBrowser(kPhone);
+    try {
+      const session = await browser.context.newCDPSession(browser.page);
+      // About 6 Mbit/s: the page takes a few seconds to arrive.
+      await session.send('Network.emulateNetworkConditions',
+                         { offline: false, latency: 40, downloadThroughput: 750000, uploadThroughput: 750000 });
+      const sizes = Object.fromEntries(['farmhop.js', 'farmhop.wasm', 'farmhop.data'].map((f) => [f, statSync(join(pageDir, f)).size]));
+      const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+      const page = browser.page;
+      await page.goto(base, { waitUntil: 'domcontentloaded' });
+      const seen = [];
+      let tapped = false;
+      while (!(await page.evaluate(() => window.farmhop.ready))) {
+        const look = await page.evaluate(() => {
+          const l = document.getElementById('loading');
+          return l && { text: l.querySelector('.text').textContent, bar: parseFloat(l.querySelector('.bar > div').style.width) || 0,
+                        visible: getComputedStyle(l).display !== 'none', sound: window.farmhop.sound() };
+        });
+        if (!look) break;
+        assert.ok(look.visible, 'the loading screen is hidden while loading');
+        assert.equal(look.sound, 'none', 'no audio context before the game runs');
+        seen.push(look);
+        if (!tapped && look.bar > 20) {
+          await page.touchscreen.tap(200, 400);
+          tapped = true;
+        }
+        await page.waitForTimeout(150);
+      }
+      await page.waitForFunction(() => window.farmhop.ready, null, { timeout: 30000 });
+      const mb = (n) => (n / 1048576).toFixed(1);
+      const counted = seen.map((l) => /^Loading ([\d.]+) of ([\d.]+) MB$/.exec(l.text)).filter(Boolean);
+      console.log(`loading screen: ${seen.length} looks, ${[...new Set(seen.map((l) => l.text))].join(' | ')}`);
+      assert.ok(new Set(counted.map((m) => m[1])).size >= 3, `the count moved: ${JSON.stringify(seen.map((l) => l.text))}`);
+      for (const m of counted) assert.equal(m[2], mb(total), 'the total is the three files\' bytes');
+      for (let i = 1; i < seen.length; ++i) assert.ok(seen[i].bar >= seen[i - 1].bar, 'the bar never goes back');
+      const downloads = await page.evaluate(() => window.farmhop.loading());
+      for (const [f, size] of Object.entries(sizes)) assert.deepEqual(downloads[f], { loaded: size, total: size }, f);
+      assert.equal(await page.locator('#loading').count(), 0, 'the loading screen is gone with the first frame');
+      assert.ok(tapped, 'the loading took long enough to tap during it');
+      await page.waitForFunction(() => window.farmhop.sound() === 'running', null, { timeout: 5000 });
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('the sound opens at the first touch, click or key, not before', async () => {
+    const gestures = [
+      ['a touch on a phone', kPhone, (page) => page.touchscreen.tap(195, 700)],
+      ['a click', kDesktop, (page) => page.mouse.click(640, 700)],
+      ['a key', kDesktop, (page) => page.keyboard.press('Shift')],
+    ];
+    for (const [what, device, gesture] of gestures) {
+      const browser = await openBrowser(device);
+      try {
+        const page = await load(browser);
+        await page.waitForTimeout(300);
+        assert.equal(await page.evaluate(() => window.farmhop.sound()), 'none', `${what}: a context before any gesture`);
+        await gesture(page);
+        await page.waitForFunction(() => window.farmhop.sound() === 'running', null, { timeout: 5000 });
+        assert.deepEqual(browser.problems, [], what);
+      } finally {
+        await browser.close();
+      }
     }
   });
 });
