@@ -1,25 +1,17 @@
 // The autopilot on the shipped game: a dead end it can leave only by hopping back and along the
 // row behind, which a person sees at a glance, must not hold it until the run is cut off.
 #include "frontend/Autopilot.h"
-#include "frontend/Simulator.h"
-
 #include "platform/physics/Collider.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace {
 
 TEST(AutopilotTest, LeavesADeadEndBackwardsAndAlongTheRowBehind) {
-    frontend::SimOptions options;
-    options.host = frontend::HostMode::Standalone;
-    options.quiet = true;
-    options.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
-    std::ostringstream out;
-    frontend::Simulator sim(options, out);
-    std::string error;
-    ASSERT_TRUE(sim.start(&error)) << error;
+    testing_support::ShippedGame game(testing_support::shippedOptions(1, frontend::HostMode::Standalone));
+    ASSERT_TRUE(game.started) << game.error;
+    frontend::Simulator& sim = game.sim;
     {
         // The run starts at (0, 0) on open grass. Walls across the row ahead but for its far left
         // cell, and beside the start on the left: straight on and left are shut, and the way on

@@ -3,7 +3,7 @@
 // shrinks), and the atlases grow from their small start to hold what a large screen shows.
 #include "backends/gl/GlTestContext.h"
 #include "backends/gl/UiRenderer.h"
-#include "frontend/Simulator.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ using testing_support::OffscreenTarget;
 namespace {
 
 std::unique_ptr<frontend::Simulator> titleScreen(int width, int height, std::ostream& sink) {
-    frontend::SimOptions o;
-    o.quiet = true;
+    frontend::SimOptions o = testing_support::shippedOptions();
     o.screenWidth = width;
     o.screenHeight = height;
     auto sim = std::make_unique<frontend::Simulator>(o, sink);

@@ -5,7 +5,6 @@
 #include "backends/gl/GlUtil.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
-#include "frontend/Simulator.h"
 #include "game/core/GameAssets.h"
 #include "game/rewards/TreasureMovement.h"
 #include "game/world/CarMovement.h"
@@ -13,6 +12,7 @@
 #include "platform/core/Scene.h"
 #include "platform/render/Looks.h"
 #include "platform/resources/Resources.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +57,7 @@ class WorldRender : public ::testing::Test {
 
     // The shipped scene, past the life gate and the start of a run.
     std::unique_ptr<frontend::Simulator> startedRun(uint64_t seed = 7) {
-        frontend::SimOptions o;
-        o.quiet = true;
-        o.seed = seed;
-        auto sim = std::make_unique<frontend::Simulator>(o, sink_);
+        auto sim = std::make_unique<frontend::Simulator>(testing_support::shippedOptions(seed), sink_);
         std::string error;
         EXPECT_TRUE(sim->start(&error)) << error;
         sim->wait(1.0);

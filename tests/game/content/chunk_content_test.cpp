@@ -4,8 +4,6 @@
 // and bush stands on its chunk's ground and blocks a hop into it from each side; every chunk, and
 // every pair of chunks laid end to end, leaves a way forward that the player's own probe allows;
 // and the fixed points scripts rely on hold.
-#include "frontend/SimOptions.h"
-#include "frontend/Simulator.h"
 #include "game/world/CarFactory.h"
 #include "game/world/GameLevelManager.h"
 #include "game/world/Map.h"
@@ -15,13 +13,13 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,25 +32,13 @@ constexpr int kBand = 4;   // the player's MoveZLimit
 constexpr int kStartRow = 7;
 
 // The shipped game, launched by the simulator as `farmhop sim` does, idle at the check-life view.
-struct ShippedGame {
-    std::ostringstream out;
-    frontend::Simulator sim;
-
-    explicit ShippedGame(uint64_t seed) : sim(options(seed), out) {
-        std::string error;
-        EXPECT_TRUE(sim.start(&error)) << error;
+struct ShippedGame : testing_support::ShippedGame {
+    explicit ShippedGame(uint64_t seed)
+        : testing_support::ShippedGame(testing_support::shippedOptions(seed, frontend::HostMode::Script)) {
+        EXPECT_TRUE(started) << error;
         sim.wait(0.6);  // the reset lays the first chain
     }
 
-    static frontend::SimOptions options(uint64_t seed) {
-        frontend::SimOptions o;
-        o.seed = seed;
-        o.quiet = true;
-        o.host = frontend::HostMode::Script;
-        return o;
-    }
-
-    Scene& scene() { return sim.scene(); }
     PhysicsWorld& physics() { return scene().service<PhysicsWorld>(); }
 
     // Every chunk of the game, in the pool or in the chain: the pool's children keep them all.

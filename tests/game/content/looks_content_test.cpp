@@ -1,8 +1,6 @@
 // What players see of the shipped data: every thing the game draws has looks, every colour they
 // name is in the palette, and each chunk's ground is drawn from the same layout as its colliders
 // (water drawn exactly where a hop drowns, grass or track everywhere else).
-#include "frontend/SimOptions.h"
-#include "frontend/Simulator.h"
 #include "game/core/GameAssets.h"
 #include "game/world/Map.h"
 #include "game/world/ObjectPoolManager.h"
@@ -13,6 +11,7 @@
 #include "platform/render/Looks.h"
 #include "platform/render/Palette.h"
 #include "platform/resources/Resources.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +19,17 @@
 #include <cmath>
 #include <functional>
 #include <set>
-#include <sstream>
 
 using namespace platform;
 
 namespace {
 
-struct ShippedGame {
-    std::ostringstream out;
-    frontend::Simulator sim;
-
-    ShippedGame() : sim(options(), out) {
-        std::string error;
-        EXPECT_TRUE(sim.start(&error)) << error;
+struct ShippedGame : testing_support::ShippedGame {
+    ShippedGame()
+        : testing_support::ShippedGame(testing_support::shippedOptions(1, frontend::HostMode::Script)) {
+        EXPECT_TRUE(started) << error;
         sim.wait(0.6);
     }
-    static frontend::SimOptions options() {
-        frontend::SimOptions o;
-        o.quiet = true;
-        o.host = frontend::HostMode::Script;
-        return o;
-    }
-    Scene& scene() { return sim.scene(); }
 };
 
 void forTree(const Object& o, const std::function<void(const Object&)>& fn) {

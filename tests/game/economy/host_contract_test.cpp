@@ -1,9 +1,9 @@
 // The host reaches the shipped game only through the receiver's fifteen messages: every other
 // operation of every component on the receiver's object, looked up in the registry so that an
 // operation added later is covered too, is refused and changes nothing.
-#include "frontend/Simulator.h"
 #include "platform/core/Registry.h"
 #include "platform/host/HostBridge.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,16 +20,15 @@ const std::set<std::string> kMessages = {
     "hpTimeSync",       "gamePause",          "gameResume", "lifeRecover",     "onRewardedVideoCompleted"};
 
 TEST(HostContract, OnlyTheReceiversMessagesReachTheGame) {
-    frontend::SimOptions options;
-    options.host = frontend::HostMode::Script;
-    options.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
+    frontend::SimOptions options = testing_support::shippedOptions(1, frontend::HostMode::Script);
+    options.quiet = false;  // the refusal is a log line
     // A twin of the same seed that hears nothing: the refused messages must leave the game
     // exactly where the twin is.
-    std::ostringstream out, twinOut;
-    frontend::Simulator sim(options, out), twin(options, twinOut);
-    std::string error;
-    ASSERT_TRUE(sim.start(&error)) << error;
-    ASSERT_TRUE(twin.start(&error)) << error;
+    testing_support::ShippedGame game(options), twinGame(options);
+    ASSERT_TRUE(game.started) << game.error;
+    ASSERT_TRUE(twinGame.started) << twinGame.error;
+    frontend::Simulator &sim = game.sim, &twin = twinGame.sim;
+    std::ostringstream& out = game.out;
     for (const char* line : {"host setMaxHp 5", "host hpNumSync 1", "host hpTimeSync 600", "frames 2"}) {
         ASSERT_TRUE(sim.runLine(line, 1));
         ASSERT_TRUE(twin.runLine(line, 1));

@@ -4,14 +4,12 @@
 // when they first play; the settings keys written during play have their room made as the game
 // loads. Its own program: it counts every allocation of the process.
 #include "frontend/Autopilot.h"
-#include "frontend/Simulator.h"
-#include "platform/core/Scene.h"
 #include "support/AllocCounter.h"
 #include "support/LiveSet.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -22,15 +20,11 @@ namespace {
 constexpr uint64_t kWarmUpFrames = 60;
 
 TEST(SteadyFrames, AllocateNothingFromTheFirstSecondOn) {
-    frontend::SimOptions options;
-    options.seed = 7;
+    frontend::SimOptions options = testing_support::shippedOptions(7);
     options.bot = true;
-    options.quiet = true;
-    options.clock = platform::LocalDateTime{2026, 1, 31, 12, 0, 0, 0};
-    std::ostringstream out;
-    frontend::Simulator sim(options, out);
-    std::string error;
-    ASSERT_TRUE(sim.start(&error)) << error;
+    testing_support::ShippedGame game(options);
+    ASSERT_TRUE(game.started) << game.error;
+    frontend::Simulator& sim = game.sim;
     std::vector<uint64_t> before, after;
     before.reserve(1 << 14);
     after.reserve(1 << 14);
