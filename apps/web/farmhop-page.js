@@ -179,6 +179,7 @@
       farmhop.ready = true;
       loadingScreen.remove();
       window.dispatchEvent(new Event('farmhop-ready'));
+      keepOffline();
     },
     onAbort(what) {
       showProblem('The game stopped: ' + what);
@@ -197,6 +198,19 @@
   window.addEventListener('pagehide', () => {
     if (Module._farmhop_flush) Module._farmhop_flush();
   });
+  // Once the game runs, the service worker (sw.js) keeps this build's files for the next visits,
+  // with or without a network. Browsers offer it over https and on this machine's own addresses.
+  // A kept build asks the server for a newer one at each visit (when there is a network): the
+  // browsers' own checks may wait a day.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.getRegistration().then((kept) => {
+      if (!kept || !kept.active) return navigator.serviceWorker.register('sw.js');
+      if (navigator.onLine !== false) return kept.update();
+    }).catch((e) => {
+      console.warn('farmhop: the game cannot be kept for playing offline:', e.message);
+    });
+  }
   window.addEventListener('error', (e) => showProblem('The game could not load: ' + e.message));
 
   // Opened as a file, the browser refuses the game's own downloads (the wasm and its data) and
@@ -207,6 +221,13 @@
                 'then open http://localhost:8000/).');
     return;
   }
+
+  // The app's manifest (installing the game), linked only when served: a page from a file may not
+  // read it.
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.appendChild(manifest);
 
   // The three downloads start together, each counted as its bytes arrive: the wasm is compiled
   // while it streams in, and the module's script runs once it and the data file are here (the
