@@ -6,7 +6,9 @@
 #include "game/world/EnemyViewCollision.h"
 #include "game/world/MultiCarViewSpawner.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/log/Log.h"
 #include "platform/math/Random.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneLoader.h"
@@ -155,6 +157,28 @@ TEST(RunnerHitTest, OtherCollidersPlayTheHitWithoutADeath) {
     s.runner({5.f, 1.f, -3.f}, 6.f, true);
     s.seconds(1.f);
     EXPECT_EQ(s.probe->deaths, 0);
+    EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 1u);
+}
+
+TEST(RunnerHitTest, APlayerTaggedObjectWithoutItsDeathLosesTheContactAndSaysSo) {
+    RunnerScene s;
+    platform::LogCapture log;
+    Object& stray = s.scene.createObject("Stray");
+    stray.setTag("Player");
+    stray.transform().setPosition({5.f, 0.5f, 0.f});
+    stray.addComponent<platform::BoxCollider>().setSize({0.6f, 0.6f, 0.6f});
+    stray.addComponent<platform::Rigidbody>();
+    s.runner({5.f, 1.f, -3.f}, 6.f, true);
+    s.seconds(1.f);
+    EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 0u);
+    ASSERT_EQ(log.lines().size(), 1u) << "one line of its own, no failure caught by the engine";
+    EXPECT_NE(log.lines()[0].find("Stray is tagged Player but has no PlayerDead"), std::string::npos)
+        << log.lines()[0];
+    // The next runner meets a real player as before.
+    s.addPlayer({8.f, 0.5f, 0.f});
+    s.runner({8.f, 1.f, -3.f}, 6.f, true);
+    s.seconds(1.f);
+    EXPECT_EQ(s.probe->deaths, 1);
     EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 1u);
 }
 
