@@ -18,6 +18,7 @@
 #include "support/Timing.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>

@@ -24,6 +24,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace frontend {
