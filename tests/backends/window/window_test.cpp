@@ -199,6 +199,12 @@ TEST(WindowScreens, ProgressThatCannotBeSavedIsShownAtTheBottomOfTheWindow) {
     Played fine = playScript("no-save-notice", kLaunch, "--size 540x960 --settings " + shellQuote(writable));
     ASSERT_EQ(fine.status, 0) << fine.output;
     EXPECT_LT(fine.shot.count(0, 918, 540, 958, dark), area / 4);
+    // The strip leaves the Settings button in the bottom-left corner (layout 30..310 x 45..155)
+    // uncovered: as much of its blue face shows as without the strip.
+    const auto blue = [](std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 20; };
+    const int face = fine.shot.count(px(40), py(145), px(300), py(55), blue);
+    EXPECT_GT(face, 130 * 45 / 2);
+    EXPECT_GT(blocked.shot.count(px(40), py(145), px(300), py(55), blue), face * 95 / 100);
 }
 
 // The mean row of the player's yellow in the middle of the screen (the camera keeps the player
