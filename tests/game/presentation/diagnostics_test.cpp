@@ -57,9 +57,9 @@ TEST(FpsDisplay, DrawsABlackUpperLeftLabelUnderTheTopPanelsSizedByTheScreenHeigh
         int width, height, size;
         float notch, top;  // the safe area's top inset; the label's top edge
     };
-    for (const Case& c : {Case{1080, 1920, 76, 0.f, 288.f}, Case{1920, 1080, 43, 0.f, 162.f},
-                          Case{800, 1000, 40, 0.f, 150.f}, Case{10, 24, 0, 0.f, 3.f},
-                          Case{1170, 2532, 101, 141.f, 141.f + 379.f}}) {
+    for (const Case& c :
+         {Case{1080, 1920, 76, 0.f, 288.f}, Case{1920, 1080, 43, 0.f, 162.f}, Case{800, 1000, 40, 0.f, 150.f},
+          Case{10, 24, 0, 0.f, 3.f}, Case{1170, 2532, 101, 141.f, 141.f + 379.f}}) {
         ASSERT_TRUE(platform::Screen::setSize(c.width, c.height));
         ASSERT_TRUE(platform::Screen::setSafeArea({0.f, c.notch, 0.f, 0.f}));
         gui.drawFrame();
