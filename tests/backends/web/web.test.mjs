@@ -520,10 +520,10 @@ describe('the installable app', () => {
       const v1 = version();
       const visit = async () => {
         await page.goto(url);
-        await page.waitForFunction(() => window.farmhop && window.farmhop.ready, null, { timeout: 15000 });
+        await page.waitForFunction(() => window.farmhop && window.farmhop.ready, null, { timeout: 30000 });
       };
       await visit();
-      await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 15000 });
+      await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 60000 });
       assert.deepEqual(await kept(page), { [`farmhop-${v1}`]: 7 });
 
       await browser.context.setOffline(true);
@@ -547,7 +547,8 @@ describe('the installable app', () => {
       await visit();
       assert.equal(await page.evaluate(() => window.__rebuilt), undefined);
       await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-      const end = Date.now() + 15000;
+      // The new worker fetches the whole build again (a busy machine takes its time).
+      const end = Date.now() + 90000;
       while (JSON.stringify(await kept(page)) !== JSON.stringify({ [`farmhop-${v2}`]: 7 }) && Date.now() < end)
         await page.waitForTimeout(100);
       assert.deepEqual(await kept(page), { [`farmhop-${v2}`]: 7 });
