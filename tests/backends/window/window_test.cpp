@@ -156,9 +156,9 @@ TEST(WindowScreens, AScriptedLaunchDrawsTheCheckLifeViewAndTheCoinPanelWhereTheL
             if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
         }
     EXPECT_GT(seen.size(), 40u);
-    // The check-life button (520 x 160 at layout (540, 760)) is a green face with a white label.
-    EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), green), 4000);
-    EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), white), 100);
+    // The check-life button (520 x 160 at layout (540, 400)) is a green face with a white label.
+    EXPECT_GT(p.shot.count(px(300), py(470), px(780), py(330), green), 4000);
+    EXPECT_GT(p.shot.count(px(300), py(470), px(780), py(330), white), 100);
     // The coin panel's coin (layout (840, 1840)) is gold, and the top-left corner (the lives) is not.
     EXPECT_GT(p.shot.count(px(810), py(1870), px(870), py(1810), gold), 150);
     EXPECT_LT(
@@ -201,6 +201,12 @@ TEST(WindowScreens, ProgressThatCannotBeSavedIsShownAtTheBottomOfTheWindow) {
     Played fine = playScript("no-save-notice", kLaunch, "--size 540x960 --settings " + shellQuote(writable));
     ASSERT_EQ(fine.status, 0) << fine.output;
     EXPECT_LT(fine.shot.count(0, 918, 540, 958, dark), area / 4);
+    // The strip leaves the Settings button in the bottom-left corner (layout 30..310 x 45..155)
+    // uncovered: as much of its blue face shows as without the strip.
+    const auto blue = [](std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 20; };
+    const int face = fine.shot.count(px(40), py(145), px(300), py(55), blue);
+    EXPECT_GT(face, 130 * 45 / 2);
+    EXPECT_GT(blocked.shot.count(px(40), py(145), px(300), py(55), blue), face * 95 / 100);
 }
 
 // The mean row of the player's yellow in the middle of the screen (the camera keeps the player
@@ -388,6 +394,17 @@ class Person {
         }
         return false;
     }
+    // The window's frame counts printed with each dump line: frames run and frames drawn.
+    std::vector<std::pair<int64_t, int64_t>> frameCounts() const {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        std::istringstream in(output_);
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.contains("window"))
+                out.emplace_back(j["window"]["frames"].get<int64_t>(), j["window"]["drawn"].get<int64_t>());
+        }
+        return out;
+    }
     // Every dump line of the output, whole ("t", "frame" and "dump").
     std::vector<nlohmann::json> dumpLines() const {
         std::vector<nlohmann::json> out;
@@ -412,7 +429,7 @@ TEST(WindowInput, AClickOnTheCheckLifeButtonThenAClickAndADragUpStartARunAndHop)
     // The pauses are wall time, and a loaded machine draws fewer frames than the 15 a second
     // at which game time keeps up with it: they leave room for that.
     Person::pause(2.5);              // the chain is laid and the title is in
-    person.click(px(540), py(760));  // the check-life button: spends a life, opens touch
+    person.click(px(540), py(400));  // the check-life button: spends a life, opens touch
     Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts, and that click is no hop
     Person::pause(2.0);
@@ -434,9 +451,9 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     person.resize(400, 800);
     Person::pause(2.0);
     // 400 x 800 shows the 1080 x 1920 layout at 400/1080 of its size, centred in height: the
-    // button's centre (540, 760) lands at (200, 800 - (760 + 120) * 400/1080).
+    // button's centre (540, 400) lands at (200, 800 - (400 + 120) * 400/1080).
     const float s = 400.f / 1080.f;
-    person.click(200, 800 - static_cast<int>((760.f + 120.f) * s));
+    person.click(200, 800 - static_cast<int>((400.f + 120.f) * s));
     Person::pause(1.5);
     nlohmann::json d = person.quit();
     ASSERT_FALSE(d.is_null()) << person.output();
@@ -619,7 +636,7 @@ TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
     ASSERT_TRUE(wm.ok()) << "cannot open the X display";
     const std::string key = "key --window " + std::to_string(person.windowId()) + " p";
     Person::pause(2.5);
-    person.click(px(540), py(760));  // the check-life button
+    person.click(px(540), py(400));  // the check-life button
     Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts
     Person::pause(1.5);
@@ -651,10 +668,17 @@ TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
     for (size_t i : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(screen(i), "PauseCanvasStatus") << i << ": " << d[i].dump();
     EXPECT_EQ(screen(6), "GameCanvasStatus") << d[6].dump();
     EXPECT_EQ(d[6]["dump"]["game_state"], "PlayerStatus");
-    // Frames ran on the pause screen while the run's world stood still.
+    // Frames ran on the pause screen while the run's world stood still, and the window rested:
+    // it drew the frame that took the "Paused" notice away, and hardly another.
     EXPECT_GT(d[2]["frame"].get<int64_t>(), d[1]["frame"].get<int64_t>() + 5);
     for (const char* part : {"runners", "camera", "player", "chunks"})
         EXPECT_EQ(d[2]["dump"][part], d[1]["dump"][part]) << part;
+    const auto counts = person.frameCounts();
+    ASSERT_EQ(counts.size(), d.size()) << person.output();
+    EXPECT_GT(counts[2].first, counts[1].first + 5);
+    EXPECT_LE(counts[2].second - counts[1].second, 3) << "frames drawn on a pause screen where nothing moves";
+    // In a run, every frame is drawn: something always moves.
+    EXPECT_GE(counts[4].second - counts[3].second, (counts[4].first - counts[3].first) * 9 / 10);
     // After the key resumed it the world went on.
     EXPECT_NE(d[4]["dump"]["runners"], d[3]["dump"]["runners"]);
 }
@@ -664,7 +688,7 @@ TEST(WindowInput, ThePlayersTerminalGetsTheSeedAndAShortLineForARunQuitFromThePa
     ASSERT_TRUE(person.hasWindow()) << person.output();
     ASSERT_TRUE(person.drawing());
     Person::pause(2.5);
-    person.click(px(540), py(760));  // the check-life button
+    person.click(px(540), py(400));  // the check-life button
     Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts
     Person::pause(1.5);
