@@ -24,6 +24,7 @@
 #include <jni.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -295,7 +296,7 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager
             // Sound through the engine's mixer on an AAudio stream; without one the game plays on
             // silently, which is said once in the game's log.
             platform::Context::Use use(g->game->scene());
-            auto audio = backends::openPhoneAudio(platform::Resources::current());
+            auto audio = backends::openPhoneAudio(platform::Resources::of(g->game->scene()));
             if (auto* mixer = dynamic_cast<platform::MixerBackend*>(audio.get()))
                 g->sound = dynamic_cast<backends::AAudioSink*>(mixer->sink());
             g->game->simulator().setAudioBackend(std::move(audio));
@@ -328,6 +329,10 @@ void JNICALL nativeSurfaceChanged(JNIEnv*, jclass, jlong handle, jint width, jin
         g.game->resize(width, height);
         g.hasSurface = true;
     });
+}
+
+void JNICALL nativeSafeArea(JNIEnv*, jclass, jlong handle, jint left, jint top, jint right, jint bottom) {
+    withGame(handle, "safeArea", [&](PhoneGame& g) { g.game->setSafeArea(left, top, right, bottom); });
 }
 
 void JNICALL nativeSurfaceDestroyed(JNIEnv*, jclass, jlong handle) {
@@ -401,6 +406,13 @@ jstring JNICALL nativeState(JNIEnv* env, jclass, jlong handle) {
     return state;
 }
 
+jstring JNICALL nativeLayout(JNIEnv* env, jclass, jlong handle) {
+    jstring layout = nullptr;
+    withGame(handle, "layout",
+             [&](PhoneGame& g) { layout = jni::toJava(env, g.game->simulator().layoutState().dump()); });
+    return layout;
+}
+
 void JNICALL nativeDestroy(JNIEnv*, jclass, jlong handle) {
     guarded("destroy", [&] {
         reapDoomed();
@@ -459,6 +471,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
          reinterpret_cast<void*>(&nativeLowMemory)},
         {const_cast<char*>("state"), const_cast<char*>("(J)Ljava/lang/String;"),
          reinterpret_cast<void*>(&nativeState)},
+        {const_cast<char*>("safeArea"), const_cast<char*>("(JIIII)V"),
+         reinterpret_cast<void*>(&nativeSafeArea)},
+        {const_cast<char*>("layout"), const_cast<char*>("(J)Ljava/lang/String;"),
+         reinterpret_cast<void*>(&nativeLayout)},
     };
     if (env->RegisterNatives(native, methods, static_cast<jint>(std::size(methods))) != 0) {
         jni::failed(env, fmt::format("farmhop: cannot register the native methods of {}", jni::kNativeClass));

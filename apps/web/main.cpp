@@ -23,11 +23,14 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenAnchor.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/UiTree.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +47,40 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 // Frame times above this (a stall, a tab coming back) are cut to it, so the world never jumps.
 constexpr double kMaxFrameSeconds = 0.1;
+// The mixer's rate, which the audio context is asked to run at (the browser resamples to the
+// device): the mixer is made at start, the context only at the first gesture.
+constexpr int kSoundRate = 48000;
 
 // Hands each line the simulator prints (one JSON object) to the page.
 EM_JS(void, farmhop_page_line, (const char* line), { Module.farmhopLine(UTF8ToString(line)); });
 EM_JS(void, farmhop_page_first_frame, (), { Module.farmhopFirstFrame(); });
+// Tells the page that the game can open its sound when the player's first gesture comes; whether
+// one came already, before the game was loaded.
+EM_JS(int, farmhop_page_sound_ready, (), { return Module.farmhopSoundReady() ? 1 : 0; });
 // A number from the page's address (?NAME=VALUE), or `fallback` where it has none or no number.
 EM_JS(double, farmhop_page_number, (const char* name, double fallback), {
     const v = parseFloat(new URLSearchParams(location.search).get(UTF8ToString(name)));
     return Number.isFinite(v) ? v : fallback;
+});
+
+// The page's safe-area inset at one side (0 left, 1 top, 2 right, 3 bottom) in CSS pixels: what
+// the browser's env(safe-area-inset-*) gives a page that covers the display's cutout
+// (viewport-fit=cover), read from a hidden element padded by them.
+EM_JS(double, farmhop_page_inset, (int side), {
+    let probe = Module.farmhopInsetProbe;
+    if (!probe) {
+        probe = document.createElement('div');
+        probe.style.cssText =
+            'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+            'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) ' +
+            'env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)';
+        document.body.appendChild(probe);
+        Module.farmhopInsetProbe = probe;
+    }
+    const style = getComputedStyle(probe);
+    const v =
+        parseFloat([ style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom ][side]);
+    return Number.isFinite(v) && v > 0 ? v : 0;
 });
 
 // The drawing buffer. At the full pixel ratio of a phone (3: a 1170x2532 buffer on a 390x844
@@ -103,8 +132,9 @@ struct Page {
     gl::UiRenderer ui;
     frontend::SoundSettings soundSettings;
     frontend::SaveNotice saveNotice;
-    platform::MixerBackend* sound = nullptr;    // owned by the simulator's audio; null when silent
-    backends::OpenAlSink* soundSink = nullptr;  // the sound's, pumped once a frame
+    platform::MixerBackend* sound = nullptr;    // owned by the simulator's audio
+    backends::OpenAlSink* soundSink = nullptr;  // the sound's device, from the first gesture on
+    bool soundTried = false;                    // the device was asked for (once)
     std::optional<nlohmann::json> synthData;    // the clip descriptions, until every clip is made
     size_t nextClip = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
@@ -132,9 +162,15 @@ void fitCanvas() {
         page->width = width;
         page->height = height;
         emscripten_set_canvas_element_size(kCanvas, width, height);
-        platform::Screen::setSize(width, height);
+        if (page->sim) platform::Screen::setSize(page->sim->scene(), width, height);
     }
     page->input->setCanvasSize(cssWidth, cssHeight, width, height);
+    // The insets in the buffer's pixels; the page's canvas covers the whole viewport.
+    const double sx = cssWidth > 0 ? width / cssWidth : 1.0, sy = cssHeight > 0 ? height / cssHeight : 1.0;
+    const platform::Screen::Insets insets{
+        static_cast<float>(farmhop_page_inset(0) * sx), static_cast<float>(farmhop_page_inset(1) * sy),
+        static_cast<float>(farmhop_page_inset(2) * sx), static_cast<float>(farmhop_page_inset(3) * sy)};
+    if (!(insets == platform::Screen::safeArea(page->sim->scene()))) page->sim->setSafeArea(insets);
 }
 
 void draw() {
@@ -143,7 +179,7 @@ void draw() {
     gl::drawWorld(page->world, page->ui, page->sim->scene(), viewport);
     page->ui.draw(page->sim->scene(), page->width, page->height);
     if (const std::string* notice =
-            page->saveNotice.update(platform::settings(), emscripten_get_now() / 1000.0))
+            page->saveNotice.update(platform::settings(page->sim->scene()), emscripten_get_now() / 1000.0))
         page->ui.drawBanner(*notice, page->width, page->height);
 }
 
@@ -152,7 +188,7 @@ void draw() {
 void onKey(const std::string& name) {
     if (name == "n") {
         page->soundSettings.muted = !page->soundSettings.muted;
-        page->soundSettings.save(platform::settings());
+        page->soundSettings.save(platform::settings(page->sim->scene()));
         page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
     } else if (name == "f") {
         if (platform::Object* d = page->sim->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
@@ -164,15 +200,38 @@ void onKey(const std::string& name) {
 // makes one clip per frame after its first; a clip asked for before it exists plays nothing.
 void makeNextClip() {
     if (!page->sound || !page->synthData) return;
-    const auto& clips = platform::Resources::global().clips();
+    const auto& clips = platform::Resources::of(page->sim->scene()).clips();
     if (page->nextClip >= clips.size()) {
         page->synthData.reset();
         return;
     }
     platform::SynthResult made =
         platform::synthesizeClips(*page->synthData, {clips[page->nextClip++]}, "audio/synth.json");
-    for (const std::string& e : made.errors) platform::log("sound: " + e);
+    for (const std::string& e : made.errors) page->sim->scene().log("sound: " + e);
     page->sound->addClips(made.clips);
+}
+
+// Opens the sound device: Emscripten's OpenAL makes the page's audio context here. Called at the
+// player's first touch, click or key (a context made then starts at once; made before, it would
+// wait suspended, and making it costs the first frame some 40 ms), or at start when one came
+// before the game was loaded. Asked once: a device that does not open leaves the game silent.
+void startSound() {
+    if (!page->sound || page->soundTried) return;
+    page->soundTried = true;
+    std::string why;
+    auto sink = backends::OpenAlSink::open(&why, backends::OpenAlSink::Pull::Pump, kSoundRate);
+    if (sink && sink->sampleRate() != kSoundRate) {
+        why = "the audio device mixes at " + std::to_string(sink->sampleRate()) + " Hz, not " +
+              std::to_string(kSoundRate);
+        sink.reset();
+    }
+    if (!sink) {
+        page->sim->scene().log("sound: " + why + "; the game plays on without sound");
+        return;
+    }
+    sink->start(page->sound->mixer());
+    page->soundSink = sink.get();
+    page->sound->setSink(std::move(sink));
 }
 
 void step() {
@@ -221,27 +280,36 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_state() {
     return page->reply.c_str();
 }
 
-// window.farmhop.layout(): the canvas's size and every button on the screen now (active, under a
-// canvas), with its rectangle in CSS pixels from the canvas's top-left corner, front-most last.
+// window.farmhop.layout(): the canvas's size, its safe area, every button on the screen now (active,
+// under a canvas) and every element kept at the screen's edges (the score, lives and coins, the
+// full-screen layers), each with its rectangle in CSS pixels from the canvas's top-left corner,
+// front-most last.
 EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
     const double sx = cssWidth / page->width, sy = cssHeight / page->height;
+    platform::applyScreenLayout(page->sim->scene());
     platform::UiTree tree;
     tree.collect(page->sim->scene());
-    nlohmann::json buttons = nlohmann::json::array();
+    nlohmann::json buttons = nlohmann::json::array(), anchored = nlohmann::json::array();
     for (const platform::UiElement& e : tree.elements()) {
+        const nlohmann::json rect = {{"name", e.object->name()},
+                                     {"x", e.rect.x * sx},
+                                     {"y", (page->height - e.rect.y - e.rect.height) * sy},
+                                     {"width", e.rect.width * sx},
+                                     {"height", e.rect.height * sy}};
+        if (e.object->getComponent<platform::ScreenAnchor>()) anchored.push_back(rect);
         if (!e.object->getComponent<platform::Button>()) continue;
-        buttons.push_back({{"name", e.object->name()},
-                           {"x", e.rect.x * sx},
-                           {"y", (page->height - e.rect.y - e.rect.height) * sy},
-                           {"width", e.rect.width * sx},
-                           {"height", e.rect.height * sy},
-                           {"interactable", e.interactable}});
+        buttons.push_back(rect);
+        buttons.back()["interactable"] = e.interactable;
     }
-    const nlohmann::json layout = {{"width", page->width},         {"height", page->height},
-                                   {"cssWidth", cssWidth},         {"cssHeight", cssHeight},
-                                   {"antialias", page->antialias}, {"buttons", std::move(buttons)}};
+    const platform::Screen::Insets in = platform::Screen::safeArea(page->sim->scene());
+    const nlohmann::json safeArea = {
+        {"left", in.left * sx}, {"top", in.top * sy}, {"right", in.right * sx}, {"bottom", in.bottom * sy}};
+    const nlohmann::json layout = {{"width", page->width},          {"height", page->height},
+                                   {"cssWidth", cssWidth},          {"cssHeight", cssHeight},
+                                   {"antialias", page->antialias},  {"safeArea", safeArea},
+                                   {"buttons", std::move(buttons)}, {"anchored", std::move(anchored)}};
     page->reply = layout.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return page->reply.c_str();
 }
@@ -324,8 +392,8 @@ void applyPause() {
     page->paused = paused;
     page->sim->scene().service<platform::AudioSystem>().setPaused(paused);
     if (paused) {
-        platform::settings().flush();
-        platform::settings().waitForWrites();
+        platform::settings(page->sim->scene()).flush();
+        platform::settings(page->sim->scene()).waitForWrites();
         emscripten_pause_main_loop();
     } else {
         page->lastFrameMs = 0;
@@ -350,10 +418,15 @@ EMSCRIPTEN_KEEPALIVE void farmhop_hold(int held) {
     applyPause();
 }
 
+// The player's first touch, click or key: the sound starts.
+EMSCRIPTEN_KEEPALIVE void farmhop_start_sound() {
+    startSound();
+}
+
 // Writes the settings now (the page is going away).
 EMSCRIPTEN_KEEPALIVE void farmhop_flush() {
-    platform::settings().flush();
-    platform::settings().waitForWrites();
+    platform::settings(page->sim->scene()).flush();
+    platform::settings(page->sim->scene()).waitForWrites();
 }
 
 }  // extern "C"
@@ -371,24 +444,22 @@ int main(int argc, char** argv) {
     page->sim = std::make_unique<frontend::Simulator>(options, page->out);
     // After the simulator has made its store, and with its log in place: a stored entry that
     // cannot be trusted is reported through the page.
-    platform::settings() = platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>());
+    platform::settings(page->sim->scene()) =
+        platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>(), &page->sim->scene());
 
     // The engine's mixer, streamed through Emscripten's OpenAL into Web Audio (no threads here:
-    // the page refills the stream every frame); the audio context starts suspended and the page
-    // resumes it on the first touch, click or key. The clips are made after the first frame.
-    std::string noSound;
-    if (auto sound = backends::openOpenAl(&noSound, backends::OpenAlSink::Pull::Pump)) {
+    // the page refills the stream every frame) from the player's first gesture on (startSound);
+    // until then it has no device and nothing is heard. The clips are made after the first frame.
+    {
+        auto sound = std::make_unique<platform::MixerBackend>(kSoundRate);
         page->sound = sound.get();
-        page->soundSink = static_cast<backends::OpenAlSink*>(sound->sink());
         std::string error;
-        page->synthData = platform::Resources::global().loadData("audio/synth", &error);
+        page->synthData = platform::Resources::of(page->sim->scene()).loadData("audio/synth", &error);
         if (!page->synthData)
-            platform::log(
+            page->sim->scene().log(
                 "sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
                 "; every clip stays silent");
         page->sim->setAudioBackend(std::move(sound));
-    } else {
-        platform::log("sound: " + noSound + "; the game plays on without sound");
     }
 
     auto events = std::make_unique<platform::EventInput>();
@@ -416,8 +487,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
-    page->soundSettings = frontend::SoundSettings::load(platform::settings(), std::nullopt);
+    page->soundSettings = frontend::SoundSettings::load(platform::settings(page->sim->scene()), std::nullopt);
     page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
+    if (farmhop_page_sound_ready()) startSound();
     emscripten_set_main_loop(step, 0, EM_FALSE);
     return 0;
 }

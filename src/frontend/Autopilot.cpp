@@ -8,6 +8,8 @@
 #include "platform/host/HostBridge.h"
 #include "platform/physics/PhysicsWorld.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <charconv>

@@ -27,6 +27,10 @@ std::vector<std::string> RunRecorder::optionsOf(const SimOptions& o, const platf
                                      : o.host == HostMode::Desktop ? "desktop"
                                                                    : "standalone"});
     out.insert(out.end(), {"--screen", std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight)});
+    if (o.safeArea[0] != 0.f || o.safeArea[1] != 0.f || o.safeArea[2] != 0.f || o.safeArea[3] != 0.f)
+        out.insert(out.end(),
+                   {"--safe-area", exactNumber(o.safeArea[0]) + "," + exactNumber(o.safeArea[1]) + "," +
+                                       exactNumber(o.safeArea[2]) + "," + exactNumber(o.safeArea[3])});
     if (!o.scene.empty()) out.insert(out.end(), {"--scene", o.scene});
     if (o.host == HostMode::Desktop) {
         if (!country.empty()) out.insert(out.end(), {"--country", country});
@@ -178,7 +182,7 @@ void RecordingFile::prepare(Simulator& sim, const SimOptions& o) {
     // The store as the game will find it: a replay starts from these values, in memory, and
     // leaves the player's file alone.
     platform::Context::Use use(sim.scene());
-    auto settings = RunRecorder::settingsOptions(platform::settings().entries());
+    auto settings = RunRecorder::settingsOptions(platform::settings(sim.scene()).entries());
     options_.insert(options_.end(), settings.begin(), settings.end());
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/WindowApp.h"
 
+#include "backends/gl/LooksIcon.h"
 #include "backends/gl/PngFile.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
@@ -57,9 +58,22 @@ constexpr float kMaxFrameTime = 1.f / 15.f;
 // this far behind (a pause, stalled frames), so that a recording can replay every value it read.
 constexpr double kClockCatchUp = 0.05;
 
-// What the game draws while nothing of it moves (its run paused): enough to show a pressed
-// button, and input wakes it at once.
-constexpr double kRestingFps = 10.0;
+// A frame that would look exactly like the one on the screen is not drawn. After this many such
+// frames in a row the game rests: it runs this many frames a second (its longest frame time,
+// so game time keeps up with the clock), waiting for input between them, which wakes it at once.
+constexpr int kFramesBeforeRest = 30;
+constexpr double kRestingFps = 15.0;
+
+// Where the window was and how large, kept in the settings when it closes and used at the next
+// launch (a --size given wins over the size).
+constexpr const char* kWindowXKey = "WINDOW_X";
+constexpr const char* kWindowYKey = "WINDOW_Y";
+constexpr const char* kWindowWidthKey = "WINDOW_WIDTH";
+constexpr const char* kWindowHeightKey = "WINDOW_HEIGHT";
+
+// The sizes of the window's icon, in pixels: what desktops pick from for title bars, task bars
+// and switchers.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
 
 // A player's terminal: a short line for each run the autopilot ends and for each problem, the
 // state lines asked for (--dump-on-exit, --dump-on-pause) as they are; every other line of the
@@ -220,14 +234,14 @@ class App final : public glfwbackend::WindowEvents {
     void onIconify(bool iconified) override {
         iconified_ = iconified;
         pausedShown_ = false;  // what a minimised window showed is not kept
+        mustDraw_ = true;
         followPause();
     }
+    void onRefresh() override { mustDraw_ = true; }
     void onFramebufferSize(int width, int height) override {
         if (width <= 0 || height <= 0) return;
-        if (sim_)
-            sim_->setScreenSize(width, height);  // a recording notes it: touches are in these pixels
-        else
-            platform::Screen::setSize(width, height);
+        // A recording notes it: touches are in these pixels. Before the game there is nothing to size.
+        if (sim_) sim_->setScreenSize(width, height);
     }
 
   private:
@@ -243,8 +257,8 @@ class App final : public glfwbackend::WindowEvents {
     // A stroke of the key finger from the screen centre by (dx, dy) pixels: down now, up at once,
     // so the frame loop turns it into a began frame and an ended frame.
     void keyStroke(float dx, float dy) {
-        platform::Vec2 c{static_cast<float>(platform::Screen::width()) * 0.5f,
-                         static_cast<float>(platform::Screen::height()) * 0.5f};
+        platform::Vec2 c{static_cast<float>(platform::Screen::width(sim_->scene())) * 0.5f,
+                         static_cast<float>(platform::Screen::height(sim_->scene())) * 0.5f};
         events_->pointerDown(kKeyFinger, c);
         events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
     }
@@ -259,7 +273,7 @@ class App final : public glfwbackend::WindowEvents {
     }
     void toggleMute() {
         sound_.muted = !sound_.muted;
-        sound_.save(platform::settings());
+        sound_.save(platform::settings(sim_->scene()));
         sound_.apply(sim_->scene().service<platform::AudioSystem>());
     }
     // Through the simulator, so that a recording replays it: the overlay holds the key that
@@ -275,9 +289,18 @@ class App final : public glfwbackend::WindowEvents {
     // happens.
     void printDumpNow() {
         sim_->printDump();
+        printFrameCounts();
         std::cout.flush();
     }
-    void draw();
+    // With the state lines the window is asked for: how many frames ran and how many of them
+    // were drawn (the rest looked the same as the one on the screen).
+    void printFrameCounts() {
+        std::cout << "{\"window\":{\"frames\":" << framesRun_ << ",\"drawn\":" << framesDrawn_ << "}}\n";
+    }
+    // Draws the frame when it differs from the one on the screen (or always); false when it was
+    // not drawn.
+    bool draw(bool always);
+    bool resting() const { return unchangedFrames_ >= kFramesBeforeRest; }
     void present();
     // Holds the frame loop to `fps` frames a second at most (the display's rate when 0).
     void pace(Clock::time_point frameStart, double fps);
@@ -297,6 +320,12 @@ class App final : public glfwbackend::WindowEvents {
     }
     int playInteractive();
     bool writeScreenshot();
+    // The window where it was last time (its place and size from the settings), then shown.
+    void placeAsRemembered(SimOptions& sim);
+    void rememberPlace();
+    // The window's icon: the player as the game draws it, painted on a worker thread once the
+    // scene has a player, and handed to the window when ready.
+    void updateIcon();
 
     WindowOptions options_;
     bool interactive_ = true;
@@ -320,7 +349,84 @@ class App final : public glfwbackend::WindowEvents {
     std::unique_ptr<TerminalLines> terminalBuf_;
     std::unique_ptr<std::ostream> terminal_;
     bool paused_ = false;
+    bool remembersPlace_ = false;
+    std::future<std::vector<glfwbackend::WindowIcon>> icon_;
+    bool iconDone_ = false;
+    int iconLooks_ = 0;  // frames until the scene is looked at for a player again
+    // What the screen shows: the digest of the frame drawn last (unknown until the first, and
+    // whenever it was drawn over or lost).
+    bool mustDraw_ = true;
+    uint64_t shownDigest_ = 0;
+    int unchangedFrames_ = 0;
+    int64_t framesRun_ = 0, framesDrawn_ = 0;
 };
+
+void App::placeAsRemembered(SimOptions& sim) {
+    remembersPlace_ = !options_.scripted;
+    if (!remembersPlace_) return;
+    platform::Context::Use use(sim_->scene());
+    const platform::SettingsStore& store = platform::settings(sim_->scene());
+    // What a damaged or hand-edited file holds is checked: an absurd value is no place.
+    auto value = [&](const char* key, int lo, int hi, int& out) {
+        if (!store.hasKey(key)) return false;
+        const int v = store.getInt(key);
+        if (v < lo || v > hi) return false;
+        out = v;
+        return true;
+    };
+    glfwbackend::ScreenRect r = window_->windowedRect();
+    glfwbackend::ScreenRect kept = r;
+    const bool hasSize =
+        value(kWindowWidthKey, 64, 16384, kept.width) && value(kWindowHeightKey, 64, 16384, kept.height);
+    const bool hasPlace =
+        value(kWindowXKey, -100000, 100000, kept.x) && value(kWindowYKey, -100000, 100000, kept.y);
+    if (hasSize && options_.width <= 0) r.width = kept.width, r.height = kept.height;
+    if (hasPlace) r.x = kept.x, r.y = kept.y;
+    if (hasSize || hasPlace) {
+        window_->setWindowedRect(glfwbackend::placeWindow(r, hasPlace, glfwbackend::GlfwWindow::workAreas()));
+        sim.screenWidth = window_->framebufferWidth();
+        sim.screenHeight = window_->framebufferHeight();
+        sim_->setScreenSize(sim.screenWidth, sim.screenHeight);
+    }
+}
+
+void App::rememberPlace() {
+    if (!remembersPlace_ || !window_ || !sim_) return;
+    const glfwbackend::ScreenRect r = window_->windowedRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    platform::Context::Use use(sim_->scene());
+    platform::SettingsStore& store = platform::settings(sim_->scene());
+    store.setInt(kWindowXKey, r.x);
+    store.setInt(kWindowYKey, r.y);
+    store.setInt(kWindowWidthKey, r.width);
+    store.setInt(kWindowHeightKey, r.height);
+    store.flush();
+}
+
+void App::updateIcon() {
+    if (iconDone_ || options_.scripted) return;
+    if (icon_.valid()) {
+        if (icon_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        window_->setIcon(icon_.get());
+        iconDone_ = true;
+        return;
+    }
+    if (iconLooks_-- > 0) return;
+    iconLooks_ = 30;
+    platform::Scene& scene = sim_->scene();
+    const platform::TagId tag = scene.findTag("Player");
+    if (tag == platform::Scene::kNoTag || scene.tagged(tag).empty()) return;
+    const platform::Object* player = scene.tagged(tag).front();
+    // The chick itself, without what floats over it.
+    const platform::Object* model = player->findChild("Model");
+    gl::IconModel looks = gl::iconModel(model ? *model : *player, world_.palette());
+    if (looks.boxes.empty()) return;
+    icon_ = std::async(std::launch::async, [looks = std::move(looks)] {
+        std::vector<glfwbackend::WindowIcon> out;
+        for (int size : kIconSizes) out.push_back({size, size, gl::paintIcon(looks, size)});
+        return out;
+    });
+}
 
 void App::bindKeys() {
     // The window's keys. Each one also reaches the game by its engine name.
@@ -343,28 +449,45 @@ void App::bindKeys() {
     };
 }
 
-void App::draw() {
+bool App::draw(bool always) {
     const int w = window_->framebufferWidth(), h = window_->framebufferHeight();
     glViewport(0, 0, w, h);
     // The screens' new pictures and glyphs are made on worker threads while the world is drawn.
     ui_.prepare(sim_->scene(), w, h);
-    gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
-    if (!firstFrameReported_) trace_.mark("world drawn");
-    ui_.draw(sim_->scene(), w, h);
+    world_.prepare(sim_->scene(), gl::Viewport{0, 0, w, h});
+    const std::string* notice = nullptr;
     {
         platform::Context::Use use(sim_->scene());
         const double now = std::chrono::duration<double>(Clock::now() - kProcessStart).count();
-        if (const std::string* notice = saveNotice_.update(platform::settings(), now))
-            ui_.drawBanner(*notice, w, h);
+        notice = saveNotice_.update(platform::settings(sim_->scene()), now);
     }
+    uint64_t digest = world_.frameDigest() * 0x9e3779b97f4a7c15ull ^ ui_.frameDigest();
+    digest = digest * 0x9e3779b97f4a7c15ull ^ std::hash<std::string>{}(notice ? *notice : std::string());
+    digest = digest * 0x9e3779b97f4a7c15ull ^ (static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(h));
+    if (!always && !mustDraw_ && digest == shownDigest_) {
+        ++unchangedFrames_;
+        return false;
+    }
+    gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
+    if (!firstFrameReported_) trace_.mark("world drawn");
+    ui_.draw(sim_->scene(), w, h);
+    if (notice) ui_.drawBanner(*notice, w, h);
     if (!firstFrameReported_) trace_.mark("screens drawn");
+    shownDigest_ = digest;
+    mustDraw_ = false;
+    unchangedFrames_ = 0;
+    return true;
 }
 
 void App::present() {
     if (closed_) return;
     if (!firstFrameReported_) trace_.mark("first game frame");
-    draw();
-    window_->swapBuffers();
+    ++framesRun_;
+    if (draw(false)) {
+        window_->swapBuffers();
+        ++framesDrawn_;
+    }
+    updateIcon();
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
         if (trace_.on()) {
@@ -402,11 +525,11 @@ void App::pace(Clock::time_point frameStart, double fps) {
     // Input wakes a resting game at once; a drawing one waits out its frame.
     while (Clock::now() < until && !window_->shouldClose()) {
         const double left = std::chrono::duration<double>(until - Clock::now()).count();
-        if (sim_->scene().worldPaused())
+        if (resting()) {
             window_->waitEvents(left);
-        else
-            std::this_thread::sleep_for(std::chrono::duration<double>(left));
-        if (sim_->scene().worldPaused()) break;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(left));
     }
 }
 
@@ -437,14 +560,16 @@ int App::playInteractive() {
             if (!paused_) {
                 paused_ = true;
                 // A game left in the background may be ended from there: its saves are written.
-                platform::settings().waitForWrites();
+                platform::settings(sim_->scene()).waitForWrites();
                 if (options_.dumpOnPause) printDumpNow();
             }
             if (!pausedShown_ && !iconified_) {
-                draw();
+                draw(true);
                 ui_.drawNotice("Paused", window_->framebufferWidth(), window_->framebufferHeight());
                 window_->swapBuffers();
+                ++framesDrawn_;
                 pausedShown_ = true;
+                mustDraw_ = true;  // the notice goes with the next frame
             }
             window_->waitEvents(0.25);
             last = Clock::now();
@@ -468,13 +593,13 @@ int App::playInteractive() {
         } catch (const WindowClosed&) {
             break;
         }
-        pace(frameStart, sim_->scene().worldPaused() ? std::min(fps, kRestingFps) : fps);
+        pace(frameStart, resting() ? std::min(fps, kRestingFps) : fps);
     }
     return 0;
 }
 
 bool App::writeScreenshot() {
-    draw();
+    draw(true);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!window_->readPixels(rgba, w, h)) {
@@ -494,6 +619,9 @@ int App::run(std::string* whyNot) {
     config.width = options_.width;
     config.height = options_.height;
     config.fullscreen = options_.fullscreen;
+    // Shown once it stands where it was left last time (the settings say where).
+    config.visible = options_.scripted;
+    config.exactSize = options_.scripted;
     std::string error;
     trace_.mark("to main");
     // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable),
@@ -556,6 +684,8 @@ int App::run(std::string* whyNot) {
         sim_->scene().service<platform::HostBridge>().observeCalls([this](const platform::HostCallRecord& r) {
             if (r.method == "runEnded" && r.args.size() == 1) reportRunEnd(r.args.front());
         });
+    placeAsRemembered(sim);
+    window_->show();
     trace_.mark("game made");
     if (sound.valid()) {
         sim_->setAudioBackend(sound.get());
@@ -563,7 +693,7 @@ int App::run(std::string* whyNot) {
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     // Before the recording notes the settings: a --volume it stores is part of where the run began.
-    sound_ = SoundSettings::load(platform::settings(), options_.volume);
+    sound_ = SoundSettings::load(platform::settings(sim_->scene()), options_.volume);
     sound_.apply(sim_->scene().service<platform::AudioSystem>());
     recording_.prepare(*sim_, sim);
     if (!sim_->start(&error)) {
@@ -573,7 +703,7 @@ int App::run(std::string* whyNot) {
     trace_.mark("scene loaded");
     // A person's frames never wait for the disk: the settings are written on a thread of their
     // own (a scripted window stays in step with its script).
-    if (interactive_) platform::settings().setBackgroundWrites(true);
+    if (interactive_) platform::settings(sim_->scene()).setBackgroundWrites(true);
     if (std::string err = recording_.begin(*sim_); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n", err.c_str());
         return 2;
@@ -597,8 +727,13 @@ int App::run(std::string* whyNot) {
     } catch (const WindowClosed&) {
     }
     if (!options_.screenshot.empty() && !writeScreenshot()) status = status ? status : 1;
-    if (options_.dumpOnExit) sim_->printDump();
+    if (options_.dumpOnExit) {
+        sim_->printDump();
+        printFrameCounts();
+    }
     status = recording_.finish(*sim_, status);
+    // The window's own, after what the game's state and its recording show.
+    rememberPlace();
     sim_.reset();
     return status;
 }

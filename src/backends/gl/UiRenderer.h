@@ -35,7 +35,7 @@ class Scene;
 namespace gl {
 
 struct UiRendererOptions {
-    // Files of `assets` (empty: the current game's, platform::Resources::currentAssets).
+    // Files of `assets` (empty: the default asset folder, platform::Resources::defaultAssets).
     std::vector<std::string> fontFiles = UiFont::defaultFiles();
     std::shared_ptr<const platform::AssetReader> assets;
 };
@@ -91,13 +91,18 @@ class UiRenderer {
     // threads. Optional: draw() does it when it was not done for this frame. The scene must not
     // change between prepare() and draw().
     void prepare(platform::Scene& scene, int width, int height);
+    // What the screens prepare() read show, in one number: two frames with the same digest look
+    // the same (every element's place, picture or text and colour, and the labels).
+    uint64_t frameDigest() const { return digest_; }
     // Draws the screens into the bound framebuffer of width x height pixels. Leaves blending off.
     void draw(platform::Scene& scene, int width, int height);
     // A notice over everything drawn so far (the window's "Paused"): the screen dimmed, the text
     // large in the middle.
     void drawNotice(const std::string& text, int width, int height);
     // A small strip across the bottom of the screen with one line (or two) of `text`, over
-    // whatever was drawn: a notice to the player that leaves the game playable.
+    // whatever was drawn: a notice to the player that leaves the game playable. It keeps clear of
+    // the buttons of the screens drawn last (draw() before it): the widest stretch of the bottom
+    // between them.
     void drawBanner(const std::string& text, int width, int height);
     // Fills the framebuffer with the sky behind the world: `horizon` at the bottom edge, rising
     // smoothly to `top` at the top edge. Through the screens' own program and state, so that a
@@ -183,8 +188,11 @@ class UiRenderer {
     bool ready_ = false;
     std::string warning_;
     UiFont font_;
+    // Where drawBanner's strip goes: screen pixels, from the bottom-left.
+    platform::Rect bannerStrip(float width, float stripHeight) const;
     platform::UiTree tree_;
-    bool prepared_ = false;    // prepare() ran for the frame draw() is about to draw
+    bool prepared_ = false;  // prepare() ran for the frame draw() is about to draw
+    uint64_t digest_ = 0;
     bool atlasReset_ = false;  // an atlas was emptied while storing this frame's jobs
     std::vector<PictureJob> pictureJobs_;
     std::vector<GlyphJob> glyphJobs_;

@@ -12,8 +12,6 @@ class CameraMovement : public SingletonBehavior<CameraMovement> {
   public:
     static void bind(platform::KindBuilder<CameraMovement>& k);
 
-    platform::Transform* _transform = nullptr;
-
     // Places the camera on the player at once and starts following.
     void OnStart();
     // Local position (XOffSet, StartY, player z + StartZ); needs the player.
@@ -24,6 +22,7 @@ class CameraMovement : public SingletonBehavior<CameraMovement> {
     void onDestroy() override;
 
   private:
+    platform::Transform* _transform = nullptr;  // the camera's own, cached when first active
     platform::Transform& own() const { return _transform ? *_transform : transform(); }
 
     float XOffSet = 0.f;

@@ -2,9 +2,11 @@
 
 #include "game/core/globalUpdateManager.h"
 #include "platform/core/Scene.h"
+#include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 
 #include <cmath>
+#include <limits>
 
 namespace game {
 
@@ -41,10 +43,15 @@ void PlayerMovement::onDestroy() {
     globalUpdateManager::unregisterUpdate<&PlayerMovement::ToUpdate>(this);
 }
 
+namespace {
+int32_t limitBehind(const platform::Object& camera) {
+    return platform::truncToInt(camera.transform().position().x + 3.0f);
+}
+}  // namespace
+
 int32_t PlayerMovement::MoveXLimit() const {
-    // A scene without a main camera cannot say where the limit is: the command stops there.
-    platform::Ref<platform::Object> camera(scene().mainCamera());
-    return platform::truncToInt(camera->transform().position().x + 3.0f);
+    const platform::Object* camera = scene().mainCamera();
+    return camera ? limitBehind(*camera) : std::numeric_limits<int32_t>::max();
 }
 
 void PlayerMovement::CommandMove(platform::Vec2i Dir) {
@@ -53,7 +60,16 @@ void PlayerMovement::CommandMove(platform::Vec2i Dir) {
     const platform::Vec3 target{p.x + static_cast<float>(Dir.x), p.y, p.z + static_cast<float>(Dir.y)};
     const float band = static_cast<float>(MoveZLimit);
     if (target.z > band || target.z < -band) return;
-    if (Dir.x < 0 && target.x < static_cast<float>(MoveXLimit())) return;
+    if (Dir.x < 0) {
+        // A scene without a main camera cannot say where the limit is: the hop is refused.
+        const platform::Object* camera = scene().mainCamera();
+        if (!camera) {
+            platform::log("PlayerMovement " + object().path() +
+                          ": no main camera, so no backward limit; hop refused");
+            return;
+        }
+        if (target.x < static_cast<float>(limitBehind(*camera))) return;
+    }
     if (CheckPointRaycast(platform::Vec2(Dir))) return;
 
     *MoveLerp = vector3Lerp();  // every hop starts from a fresh run (in place: no allocation)
@@ -86,7 +102,7 @@ void PlayerMovement::ChangeRotation(float Angles) {
 }
 
 void PlayerMovement::ToUpdate() {
-    if (MoveLerp->isLerping()) own().setLocalPosition(MoveLerp->update());
+    if (MoveLerp->isLerping()) own().setLocalPosition(MoveLerp->update(scene()));
 }
 
 }  // namespace game

@@ -19,7 +19,6 @@ class PlayerMovement final : public platform::Component {
 
     static constexpr float HOP_TIME = 0.1f;  // seconds per hop
 
-    platform::Transform* _transform = nullptr;
     // The current or last hop; replaced by a fresh one at every accepted hop.
     std::unique_ptr<vector3Lerp> MoveLerp = std::make_unique<vector3Lerp>();
     platform::Event WalkHandler;
@@ -27,6 +26,7 @@ class PlayerMovement final : public platform::Component {
     bool InToWater = false;
 
     // The main camera's world x plus 3, truncated toward zero: no backward hop may end below it.
+    // Without a main camera, the largest integer: no backward hop at all.
     int32_t MoveXLimit() const;
 
     void CommandMoveUP() { CommandMove({1, 0}); }
@@ -46,6 +46,7 @@ class PlayerMovement final : public platform::Component {
     void onDestroy() override;
 
   private:
+    platform::Transform* _transform = nullptr;  // the player's own, cached when first active
     platform::Transform& own() const { return _transform ? *_transform : transform(); }
 
     int32_t MoveZLimit = 0;  // half-width of the band in cells; scene data sets it

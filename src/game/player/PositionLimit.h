@@ -10,7 +10,6 @@ class PositionLimit : public platform::Component {
   public:
     static void bind(platform::KindBuilder<PositionLimit>& k);
 
-    platform::Transform* _transform = nullptr;
     float LeftLimit = 0.f;
     float RightLimit = 0.f;
 
@@ -18,6 +17,9 @@ class PositionLimit : public platform::Component {
 
     void onFirstActive() override;
     void onDestroy() override;
+
+  private:
+    platform::Transform* _transform = nullptr;  // the object's own, cached when first active
 };
 
 }  // namespace game

@@ -13,7 +13,6 @@ class CarMovement : public platform::Component {
   public:
     static void bind(platform::KindBuilder<CarMovement>& k);
 
-    platform::Transform* _transform = nullptr;
     float Speed = 0.f;      // units per second along the lane
     bool IsToLeft = false;  // true: toward +z; false: toward -z
     platform::Ref<CarSound> carSound;
@@ -22,6 +21,7 @@ class CarMovement : public platform::Component {
     void onDestroy() override;
 
   private:
+    platform::Transform* _transform = nullptr;  // the runner's own, cached when first active
     // This game's globalUpdateManager::deltaTime, looked up once: every runner reads it every
     // frame, and the per-game look-up costs more than the move itself.
     const float* frameTime_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "game/player/PlayerDead.h"
 #include "game/world/CarSound.h"
+#include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 
 namespace game {
@@ -12,11 +13,24 @@ void EnemyCollision::bind(platform::KindBuilder<EnemyCollision>& k) {
 
 void EnemyCollision::OnChildTriggerEnter(platform::Collider& other) {
     platform::Object& entering = other.object();
-    // A "Player"-tagged object always carries PlayerDead; a missing one is an absent object and
-    // stops this contact with a logged failure, before the sound.
-    if (entering.compareTag("Player"))
-        platform::Ref<PlayerDead>(entering.getComponent<PlayerDead>())->SetDead();
-    platform::Ref<CarSound>(getComponent<CarSound>())->HitByCar();
+    // The templates give every "Player"-tagged object a PlayerDead and every runner a CarSound.
+    // Data that breaks that loses the contact, before the sound, and says so. A component already
+    // destroyed in this frame counts as missing.
+    if (entering.compareTag("Player")) {
+        PlayerDead* dead = platform::Ref<PlayerDead>(entering.getComponent<PlayerDead>()).get();
+        if (!dead) {
+            platform::log("EnemyCollision " + object().path() + ": " + entering.path() +
+                          " is tagged Player but has no PlayerDead; contact dropped");
+            return;
+        }
+        dead->SetDead();
+    }
+    CarSound* sound = platform::Ref<CarSound>(getComponent<CarSound>()).get();
+    if (!sound) {
+        platform::log("EnemyCollision " + object().path() + ": no CarSound beside it; no hit sound");
+        return;
+    }
+    sound->HitByCar();
 }
 
 }  // namespace game

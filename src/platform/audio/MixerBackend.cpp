@@ -5,6 +5,8 @@
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace platform {

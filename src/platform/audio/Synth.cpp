@@ -4,6 +4,7 @@
 #include "platform/audio/Synth.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

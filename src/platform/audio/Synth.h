@@ -6,7 +6,7 @@
 
 #include "platform/audio/AudioClip.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>

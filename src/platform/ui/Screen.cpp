@@ -5,16 +5,32 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace platform {
 
-bool Screen::setSize(int width, int height) {
+bool Screen::setSize(const Context& game, int width, int height) {
     if (width <= 0 || height <= 0) {
         log(fmt::format(
             "Screen.cpp setSize: {}x{} rejected, both sides must be positive; the screen stays {}x{}", width,
-            height, size().width, size().height));
+            height, size(game).width, size(game).height));
         return false;
     }
-    size() = {width, height};
+    size(game).width = width;
+    size(game).height = height;
+    return true;
+}
+
+bool Screen::setSafeArea(const Context& game, Insets insets) {
+    for (float v : {insets.left, insets.top, insets.right, insets.bottom})
+        if (!std::isfinite(v) || v < 0.f) {
+            log(fmt::format(
+                "Screen.cpp setSafeArea: insets {} {} {} {} (left, top, right, bottom) rejected, each "
+                "must be a number of pixels, 0 or more; the safe area stays as it was",
+                insets.left, insets.top, insets.right, insets.bottom));
+            return false;
+        }
+    size(game).insets = insets;
     return true;
 }
 
@@ -22,8 +38,8 @@ namespace {
 const PerGame<Screen::Size> gameScreen;
 }  // namespace
 
-Screen::Size& Screen::size() {
-    return gameScreen.get();
+Screen::Size& Screen::size(const Context& game) {
+    return gameScreen.in(game);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,14 +145,17 @@ TEST_F(MovementTest, BackwardHopsStopAtTheCameraPlusThree) {
     EXPECT_EQ(hop(&PlayerMovement::CommandMoveUP).x, 1.f);
 }
 
-TEST_F(MovementTest, WithoutAMainCameraABackwardHopStopsAndIsLogged) {
+TEST_F(MovementTest, WithoutAMainCameraABackwardHopIsRefusedAndLogged) {
     LogCapture log;
     camera.setTag("Untagged");
     place({3, 0, 0});
-    g.scene.guard(&move, "CommandMoveDown", [&] { move.CommandMoveDown(); });
+    EXPECT_TRUE(g.scene.guard(&move, "CommandMoveDown", [&] { move.CommandMoveDown(); }))
+        << "the refusal is the command's own answer, not a failure the engine catches";
     g.frames(6);
     EXPECT_EQ(pos().x, 3.f);
-    EXPECT_TRUE(log.contains("absent")) << "the failure is reported";
+    EXPECT_EQ(move.MoveXLimit(), std::numeric_limits<int32_t>::max());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("no main camera"), std::string::npos) << log.lines()[0];
     EXPECT_EQ(hop(&PlayerMovement::CommandMoveUP).x, 4.f) << "other hops still work";
 }
 

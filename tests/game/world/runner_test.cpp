@@ -6,7 +6,9 @@
 #include "game/world/EnemyViewCollision.h"
 #include "game/world/MultiCarViewSpawner.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/log/Log.h"
 #include "platform/math/Random.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneLoader.h"
@@ -48,7 +50,7 @@ struct RunnerScene : GameScene {
     RunnerScene() {
         game::registerGameKinds();
         platform::kindOf<DeathProbe>();
-        auto* assets = game::GameAssets::i();
+        auto* assets = game::GameAssets::i(scene);
         assets->soundAudioClipArray = {{Sound::HitByCar, {"hit", 1.f}}, {Sound::Bgm, {"song", 60.f}}};
     }
 
@@ -135,14 +137,14 @@ TEST(RunnerTest, WithoutAPlayerNothingIsRemoved) {
 TEST(RunnerHitTest, PlayerEnteringRaisesDeathThenPlaysTheHitWhichStopsTheMusic) {
     RunnerScene s;
     s.addPlayer({5.f, 0.5f, 0.f});
-    game::SoundManager::PlayBgm();
-    ASSERT_TRUE(game::SoundManager::bgmAudioSource->isPlaying());
+    game::SoundManager::PlayBgm(s.scene);
+    ASSERT_TRUE(game::SoundManager::bgmAudioSource.in(s.scene)->isPlaying());
     s.runner({5.f, 1.f, -3.f}, 6.f, true);  // model at y 0.5, crossing the player's cell
     s.seconds(1.f);
     EXPECT_EQ(s.probe->deaths, 1);
     EXPECT_EQ(s.probe->hitsAtDeath, 0u);  // the death comes before the sound
     EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 1u);
-    EXPECT_FALSE(game::SoundManager::bgmAudioSource->isPlaying());
+    EXPECT_FALSE(game::SoundManager::bgmAudioSource.in(s.scene)->isPlaying());
 }
 
 TEST(RunnerHitTest, OtherCollidersPlayTheHitWithoutADeath) {
@@ -155,6 +157,28 @@ TEST(RunnerHitTest, OtherCollidersPlayTheHitWithoutADeath) {
     s.runner({5.f, 1.f, -3.f}, 6.f, true);
     s.seconds(1.f);
     EXPECT_EQ(s.probe->deaths, 0);
+    EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 1u);
+}
+
+TEST(RunnerHitTest, APlayerTaggedObjectWithoutItsDeathLosesTheContactAndSaysSo) {
+    RunnerScene s;
+    platform::LogCapture log;
+    Object& stray = s.scene.createObject("Stray");
+    stray.setTag("Player");
+    stray.transform().setPosition({5.f, 0.5f, 0.f});
+    stray.addComponent<platform::BoxCollider>().setSize({0.6f, 0.6f, 0.6f});
+    stray.addComponent<platform::Rigidbody>();
+    s.runner({5.f, 1.f, -3.f}, 6.f, true);
+    s.seconds(1.f);
+    EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 0u);
+    ASSERT_EQ(log.lines().size(), 1u) << "one line of its own, no failure caught by the engine";
+    EXPECT_NE(log.lines()[0].find("Stray is tagged Player but has no PlayerDead"), std::string::npos)
+        << log.lines()[0];
+    // The next runner meets a real player as before.
+    s.addPlayer({8.f, 0.5f, 0.f});
+    s.runner({8.f, 1.f, -3.f}, 6.f, true);
+    s.seconds(1.f);
+    EXPECT_EQ(s.probe->deaths, 1);
     EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 1u);
 }
 
@@ -174,7 +198,7 @@ TEST(RunnerHitTest, StrippedPlayerIsNoLongerHit) {
 
 TEST(RunnerTest, SeveralModelsGoToTheirSpawnPoints) {
     GameScene s;
-    platform::random().reseed(3);
+    s.scene.random().reseed(3);
     Object& t1 = s.scene.createTemplate("HayA");
     Object& t2 = s.scene.createTemplate("HayB");
     Object& cart = s.scene.createObject("Cart");
