@@ -213,7 +213,7 @@ TEST(ShippedLooks, TheColourSafePaletteKeepsRunnersGroundWaterAndChestsApartForE
 // for the player.
 TEST(ShippedLooks, TheChestsAreNotTheChicksYellow) {
     Scene scene;
-    const std::string dir = Resources::global().assetDir().string();
+    const std::string dir = Resources::of(scene).assetDir().string();
     for (const char* file : {"/palette.json", "/palette-colour-safe.json"}) {
         Palette palette;
         std::string error;
