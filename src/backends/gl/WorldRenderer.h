@@ -113,7 +113,8 @@ class WorldRenderer {
     size_t boxCapacity_ = 0, shadowCapacity_ = 0;
 
     struct BoxUniforms {
-        GLint viewProjection, eye, lightDir, lightColor, skyAmbient, groundAmbient, fogColor, fog, time;
+        GLint viewProjection, eye, lightDir, lightColor, skyAmbient, groundAmbient, fogColor, fog, time,
+            skyTop, skyRows;
     } boxU_{}, waterU_{};
     struct ShadowUniforms {
         GLint viewProjection, y, color, eye, fogColor, fog;

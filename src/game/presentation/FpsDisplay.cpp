@@ -46,7 +46,11 @@ void FpsDisplay::onGui() {
     style.alignment = platform::TextAnchor::UpperLeft;
     style.fontSize = size;
     style.textColor = platform::Color::black();
-    scene().service<platform::Gui>().label({0.f, 0.f, static_cast<float>(w), static_cast<float>(size)},
+    // Down the left edge, under the lives, the coins and the pause button (the top 280 of the
+    // layout's 1920 units at most, so the top 3/20 of any screen) and the safe area's top inset,
+    // so the figures cover nothing of the game's own.
+    const float top = platform::Screen::safeArea().top + static_cast<float>(h * 3 / 20);
+    scene().service<platform::Gui>().label({0.f, top, static_cast<float>(w), static_cast<float>(size)},
                                            labelText(deltaTime), style);
 }
 

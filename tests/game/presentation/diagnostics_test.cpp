@@ -48,21 +48,25 @@ TEST(FpsDisplay, SmoothsTheDispatcherFrameTimeATenthPerFrame) {
     EXPECT_EQ(t.dispatcher.globalUpdateDg.size(), 0u);
 }
 
-TEST(FpsDisplay, DrawsABlackUpperLeftLabelAcrossTheTopSizedByTheScreenHeight) {
+TEST(FpsDisplay, DrawsABlackUpperLeftLabelUnderTheTopPanelsSizedByTheScreenHeight) {
     GameScene t;
     t.scene.createObject("Fps").addComponent<FpsDisplay>();
     t.frames(1, 0.02f);
     auto& gui = t.scene.service<platform::Gui>();
     struct Case {
         int width, height, size;
+        float notch, top;  // the safe area's top inset; the label's top edge
     };
-    for (const Case& c : {Case{1080, 1920, 76}, Case{1920, 1080, 43}, Case{800, 1000, 40}, Case{10, 24, 0}}) {
+    for (const Case& c :
+         {Case{1080, 1920, 76, 0.f, 288.f}, Case{1920, 1080, 43, 0.f, 162.f}, Case{800, 1000, 40, 0.f, 150.f},
+          Case{10, 24, 0, 0.f, 3.f}, Case{1170, 2532, 101, 141.f, 141.f + 379.f}}) {
         ASSERT_TRUE(platform::Screen::setSize(c.width, c.height));
+        ASSERT_TRUE(platform::Screen::setSafeArea({0.f, c.notch, 0.f, 0.f}));
         gui.drawFrame();
         ASSERT_EQ(gui.labels().size(), 1u);
         const platform::GuiLabel& label = gui.labels()[0];
         EXPECT_EQ(label.rect,
-                  (platform::GuiRect{0.f, 0.f, static_cast<float>(c.width), static_cast<float>(c.size)}));
+                  (platform::GuiRect{0.f, c.top, static_cast<float>(c.width), static_cast<float>(c.size)}));
         EXPECT_EQ(label.style.fontSize, c.size);
         EXPECT_EQ(label.style.alignment, platform::TextAnchor::UpperLeft);
         EXPECT_EQ(label.style.textColor, (platform::Color{0.f, 0.f, 0.f, 1.f}));
