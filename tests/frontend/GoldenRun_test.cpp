@@ -71,8 +71,7 @@ void foldFrame(Hash& h, frontend::Simulator& sim) {
     h.value(scene.time());
     h.text(sim.dumpState().dump());
     scene.forEachObject([&](platform::Object& o) { foldObject(h, o); });
-    platform::Context::Use use(scene);
-    platform::Random probe = platform::random();
+    platform::Random probe = scene.random();
     for (int i = 0; i < 2; ++i) h.value(probe.nextU32());
 }
 

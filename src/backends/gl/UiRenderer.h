@@ -35,7 +35,7 @@ class Scene;
 namespace gl {
 
 struct UiRendererOptions {
-    // Files of `assets` (empty: the current game's, platform::Resources::currentAssets).
+    // Files of `assets` (empty: the default asset folder, platform::Resources::defaultAssets).
     std::vector<std::string> fontFiles = UiFont::defaultFiles();
     std::shared_ptr<const platform::AssetReader> assets;
 };

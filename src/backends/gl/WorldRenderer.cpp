@@ -238,7 +238,7 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     };
     if (!hasCurrentContext()) return fail("no current GL context (create the window's context first)");
     std::string problem;
-    const auto assets = options.assets ? options.assets : platform::Resources::currentAssets();
+    const auto assets = options.assets ? options.assets : platform::Resources::defaultAssets();
     if (!palette_.load(*assets, options.paletteFile, &problem)) return fail(problem);
     colourSafeReady_ = colourSafePalette_.load(*assets, options.colourSafePaletteFile, &problem);
     problem.clear();
