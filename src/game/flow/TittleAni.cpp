@@ -1,6 +1,7 @@
 #include "game/flow/TittleAni.h"
 
 #include "game/core/SharedData.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

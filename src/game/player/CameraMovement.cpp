@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/core/globalUpdateManager.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

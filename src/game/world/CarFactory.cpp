@@ -4,6 +4,7 @@
 #include "game/world/CarMovement.h"
 #include "game/world/CarViewSpawner.h"
 #include "platform/log/Log.h"
+#include "platform/math/Math.h"
 #include "platform/math/Random.h"
 
 #include <fmt/format.h>

@@ -3,6 +3,7 @@
 #include "game/core/SharedData.h"
 #include "game/world/ObjectPoolManager.h"
 #include "platform/log/Log.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

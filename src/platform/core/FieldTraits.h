@@ -8,7 +8,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Registry.h"
 #include "platform/math/Curve.h"
-#include "platform/math/Math.h"
+#include "platform/math/MathTypes.h"
 
 #include <nlohmann/json_fwd.hpp>
 
