@@ -5,7 +5,8 @@
 //                               instances, the renderer's draw call (build and submit, CPU), and
 //                               a whole drawn frame at 1280x720 with the GPU work finished
 //                               (Mesa's software renderer: its frames per second)
-//   BM_DrawCallsByRunners/N     draw calls, boxes and build time with N extra runners in view
+//   BM_DrawCallsByRunners/N     draw calls, boxes, build time and the build's heap allocations per
+//                               frame (after the first) with N extra runners in view
 //
 // The GL parts use an offscreen OpenGL ES 3.0 context (Mesa's surfaceless EGL, no display
 // needed); without one they are skipped and say so.
@@ -18,6 +19,7 @@
 #include "platform/core/Scene.h"
 #include "platform/resources/Resources.h"
 
+#include "support/AllocCounter.h"
 #include "support/GlOffscreen.h"
 #include "support/Timing.h"
 
@@ -164,12 +166,17 @@ void BM_DrawCallsByRunners(benchmark::State& state) {
     gl::WorldFrameBuilder builder(renderer.palette());
     gl::WorldFrame frame;
     std::vector<double> build;
+    build.reserve(200);
+    uint64_t allocs = 0;
     for (int i = 0; i < 200; ++i) {
+        bench_support::AllocScope scope;
         auto a = Clock::now();
         builder.build(simulator.scene(), float(gl.width) / float(gl.height), frame);
         build.push_back(secondsSince(a));
+        if (i > 0) allocs += scope.count();  // the first walk makes the builder's room
     }
     state.counters["build_us"] = median(build) * 1e6;
+    state.counters["build_allocs_per_frame"] = static_cast<double>(allocs) / 199;
     state.counters["draw_calls"] = renderer.lastStats().drawCalls;
     state.counters["boxes"] = static_cast<double>(renderer.lastStats().boxes);
     state.counters["objects_drawn"] = static_cast<double>(renderer.lastStats().objectsDrawn);

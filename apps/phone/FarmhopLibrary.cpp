@@ -331,6 +331,10 @@ void JNICALL nativeSurfaceChanged(JNIEnv*, jclass, jlong handle, jint width, jin
     });
 }
 
+void JNICALL nativeSafeArea(JNIEnv*, jclass, jlong handle, jint left, jint top, jint right, jint bottom) {
+    withGame(handle, "safeArea", [&](PhoneGame& g) { g.game->setSafeArea(left, top, right, bottom); });
+}
+
 void JNICALL nativeSurfaceDestroyed(JNIEnv*, jclass, jlong handle) {
     // The context may live on (a later surfaceCreated says when it did not): only drawing stops.
     withGame(handle, "surfaceDestroyed", [](PhoneGame& g) { g.hasSurface = false; });
@@ -402,6 +406,13 @@ jstring JNICALL nativeState(JNIEnv* env, jclass, jlong handle) {
     return state;
 }
 
+jstring JNICALL nativeLayout(JNIEnv* env, jclass, jlong handle) {
+    jstring layout = nullptr;
+    withGame(handle, "layout",
+             [&](PhoneGame& g) { layout = jni::toJava(env, g.game->simulator().layoutState().dump()); });
+    return layout;
+}
+
 void JNICALL nativeDestroy(JNIEnv*, jclass, jlong handle) {
     guarded("destroy", [&] {
         reapDoomed();
@@ -460,6 +471,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
          reinterpret_cast<void*>(&nativeLowMemory)},
         {const_cast<char*>("state"), const_cast<char*>("(J)Ljava/lang/String;"),
          reinterpret_cast<void*>(&nativeState)},
+        {const_cast<char*>("safeArea"), const_cast<char*>("(JIIII)V"),
+         reinterpret_cast<void*>(&nativeSafeArea)},
+        {const_cast<char*>("layout"), const_cast<char*>("(J)Ljava/lang/String;"),
+         reinterpret_cast<void*>(&nativeLayout)},
     };
     if (env->RegisterNatives(native, methods, static_cast<jint>(std::size(methods))) != 0) {
         jni::failed(env, fmt::format("farmhop: cannot register the native methods of {}", jni::kNativeClass));

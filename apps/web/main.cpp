@@ -23,6 +23,8 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenAnchor.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/UiTree.h"
 
 #include <GLES3/gl3.h>
@@ -53,6 +55,26 @@ EM_JS(void, farmhop_page_first_frame, (), { Module.farmhopFirstFrame(); });
 EM_JS(double, farmhop_page_number, (const char* name, double fallback), {
     const v = parseFloat(new URLSearchParams(location.search).get(UTF8ToString(name)));
     return Number.isFinite(v) ? v : fallback;
+});
+
+// The page's safe-area inset at one side (0 left, 1 top, 2 right, 3 bottom) in CSS pixels: what
+// the browser's env(safe-area-inset-*) gives a page that covers the display's cutout
+// (viewport-fit=cover), read from a hidden element padded by them.
+EM_JS(double, farmhop_page_inset, (int side), {
+    let probe = Module.farmhopInsetProbe;
+    if (!probe) {
+        probe = document.createElement('div');
+        probe.style.cssText =
+            'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+            'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) ' +
+            'env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)';
+        document.body.appendChild(probe);
+        Module.farmhopInsetProbe = probe;
+    }
+    const style = getComputedStyle(probe);
+    const v =
+        parseFloat([ style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom ][side]);
+    return Number.isFinite(v) && v > 0 ? v : 0;
 });
 
 // The drawing buffer. At the full pixel ratio of a phone (3: a 1170x2532 buffer on a 390x844
@@ -136,6 +158,12 @@ void fitCanvas() {
         platform::Screen::setSize(width, height);
     }
     page->input->setCanvasSize(cssWidth, cssHeight, width, height);
+    // The insets in the buffer's pixels; the page's canvas covers the whole viewport.
+    const double sx = cssWidth > 0 ? width / cssWidth : 1.0, sy = cssHeight > 0 ? height / cssHeight : 1.0;
+    const platform::Screen::Insets insets{
+        static_cast<float>(farmhop_page_inset(0) * sx), static_cast<float>(farmhop_page_inset(1) * sy),
+        static_cast<float>(farmhop_page_inset(2) * sx), static_cast<float>(farmhop_page_inset(3) * sy)};
+    if (!(insets == platform::Screen::safeArea())) page->sim->setSafeArea(insets);
 }
 
 void draw() {
@@ -222,27 +250,36 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_state() {
     return page->reply.c_str();
 }
 
-// window.farmhop.layout(): the canvas's size and every button on the screen now (active, under a
-// canvas), with its rectangle in CSS pixels from the canvas's top-left corner, front-most last.
+// window.farmhop.layout(): the canvas's size, its safe area, every button on the screen now (active,
+// under a canvas) and every element kept at the screen's edges (the score, lives and coins, the
+// full-screen layers), each with its rectangle in CSS pixels from the canvas's top-left corner,
+// front-most last.
 EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
     const double sx = cssWidth / page->width, sy = cssHeight / page->height;
+    platform::applyScreenLayout(page->sim->scene());
     platform::UiTree tree;
     tree.collect(page->sim->scene());
-    nlohmann::json buttons = nlohmann::json::array();
+    nlohmann::json buttons = nlohmann::json::array(), anchored = nlohmann::json::array();
     for (const platform::UiElement& e : tree.elements()) {
+        const nlohmann::json rect = {{"name", e.object->name()},
+                                     {"x", e.rect.x * sx},
+                                     {"y", (page->height - e.rect.y - e.rect.height) * sy},
+                                     {"width", e.rect.width * sx},
+                                     {"height", e.rect.height * sy}};
+        if (e.object->getComponent<platform::ScreenAnchor>()) anchored.push_back(rect);
         if (!e.object->getComponent<platform::Button>()) continue;
-        buttons.push_back({{"name", e.object->name()},
-                           {"x", e.rect.x * sx},
-                           {"y", (page->height - e.rect.y - e.rect.height) * sy},
-                           {"width", e.rect.width * sx},
-                           {"height", e.rect.height * sy},
-                           {"interactable", e.interactable}});
+        buttons.push_back(rect);
+        buttons.back()["interactable"] = e.interactable;
     }
-    const nlohmann::json layout = {{"width", page->width},         {"height", page->height},
-                                   {"cssWidth", cssWidth},         {"cssHeight", cssHeight},
-                                   {"antialias", page->antialias}, {"buttons", std::move(buttons)}};
+    const platform::Screen::Insets in = platform::Screen::safeArea();
+    const nlohmann::json safeArea = {
+        {"left", in.left * sx}, {"top", in.top * sy}, {"right", in.right * sx}, {"bottom", in.bottom * sy}};
+    const nlohmann::json layout = {{"width", page->width},          {"height", page->height},
+                                   {"cssWidth", cssWidth},          {"cssHeight", cssHeight},
+                                   {"antialias", page->antialias},  {"safeArea", safeArea},
+                                   {"buttons", std::move(buttons)}, {"anchored", std::move(anchored)}};
     page->reply = layout.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return page->reply.c_str();
 }

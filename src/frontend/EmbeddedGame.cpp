@@ -79,6 +79,11 @@ void EmbeddedGame::resize(int width, int height) {
     height_ = height;
 }
 
+void EmbeddedGame::setSafeArea(int left, int top, int right, int bottom) {
+    sim_->setSafeArea({static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                       static_cast<float>(bottom)});
+}
+
 void EmbeddedGame::frame() {
     const auto now = std::chrono::steady_clock::now();
     double dt = fixedFrameSeconds_ > 0 ? fixedFrameSeconds_ : 1.0 / 60.0;

@@ -51,6 +51,10 @@ class EmbeddedGame {
 
     // The surface's new size in pixels; ignored (logged) unless both are positive.
     void resize(int width, int height);
+    // The parts of the surface a notch, rounded corners or the system's bars may cover, in pixels
+    // from each edge: the score, lives and coins keep clear of them. Optional: without a call the
+    // whole surface is safe. Ignored (logged) when one is negative.
+    void setSafeArea(int left, int top, int right, int bottom);
     // One frame, its time the real time since the previous frame (the first: 1/60 s), or the
     // fixed frame time when one is set.
     void frame();

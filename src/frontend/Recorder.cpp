@@ -27,6 +27,10 @@ std::vector<std::string> RunRecorder::optionsOf(const SimOptions& o, const platf
                                      : o.host == HostMode::Desktop ? "desktop"
                                                                    : "standalone"});
     out.insert(out.end(), {"--screen", std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight)});
+    if (o.safeArea[0] != 0.f || o.safeArea[1] != 0.f || o.safeArea[2] != 0.f || o.safeArea[3] != 0.f)
+        out.insert(out.end(),
+                   {"--safe-area", exactNumber(o.safeArea[0]) + "," + exactNumber(o.safeArea[1]) + "," +
+                                       exactNumber(o.safeArea[2]) + "," + exactNumber(o.safeArea[3])});
     if (!o.scene.empty()) out.insert(out.end(), {"--scene", o.scene});
     if (o.host == HostMode::Desktop) {
         if (!country.empty()) out.insert(out.end(), {"--country", country});

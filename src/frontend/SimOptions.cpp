@@ -18,9 +18,11 @@ const char* simUsage() {
            "  --clock YYYY-MM-DDTHH:MM:SS       local wall clock at the first frame (real time)\n"
            "  --dt S                            frame time, 0.0001 to 3600 (1/60; with --bot at most 0.1)\n"
            "  --screen WxH                      screen size in pixels (1080x1920)\n"
+           "  --safe-area L,T,R,B               pixels at the left, top, right, bottom edge that a notch or\n"
+           "                                    a system bar covers (0,0,0,0)\n"
            "  --bot                             the autopilot plays instead of a script\n"
            "  --runs N                          with --bot: runs to play, at most 10000 (1)\n"
-           "  --quiet                           print only dump, result and error lines\n"
+           "  --quiet                           print only dump, layout, result and error lines\n"
            "  --record FILE                     write the run as a script that replays it\n"
            "  --wav FILE                        render the run's sound offline into a wave file\n"
            "                                    (48 kHz stereo float; same script and seed, same file)\n"
@@ -90,6 +92,18 @@ std::string parseSimOptions(const std::vector<std::string>& args, SimOptions& o)
             if (x == std::string::npos || !parseNumber(v.substr(0, x), o.screenWidth) ||
                 !parseNumber(v.substr(x + 1), o.screenHeight) || o.screenWidth <= 0 || o.screenHeight <= 0)
                 return "--screen needs WIDTHxHEIGHT in pixels, not '" + v + "'";
+        } else if (a == "--safe-area") {
+            if (!value(v)) return "--safe-area needs LEFT,TOP,RIGHT,BOTTOM";
+            size_t at = 0;
+            for (int k = 0; k < 4; ++k) {
+                const size_t end = k < 3 ? v.find(',', at) : v.size();
+                if (end == std::string::npos || !parseFloat(v.substr(at, end - at), o.safeArea[k]) ||
+                    !(o.safeArea[k] >= 0.f && o.safeArea[k] <= 100000.f) ||
+                    (k == 3 && v.find(',', at) != std::string::npos))
+                    return "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, each from 0 to 100000, not '" +
+                           v + "'";
+                at = end + 1;
+            }
         } else if (a == "--bot") {
             o.bot = true;
         } else if (a == "--runs") {

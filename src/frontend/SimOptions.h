@@ -38,6 +38,7 @@ struct SimOptions {
     float dt = 1.f / 60.f;
     int screenWidth = 1080;
     int screenHeight = 1920;
+    float safeArea[4] = {0.f, 0.f, 0.f, 0.f};  // pixels from the left, top, right and bottom edge
     bool bot = false;
     int runs = 1;
     bool quiet = false;

@@ -247,6 +247,12 @@ Outcome cmdDump(const Line& l) {
     return done();
 }
 
+Outcome cmdLayout(const Line& l) {
+    if (l.args() != 0) return badArgs(*findCommand("layout"));
+    l.sim.printLayout();
+    return done();
+}
+
 // clang-format off
 constexpr std::array kCommands = {
     Command{"frames", "frames N", "a whole number of frames", cmdFrames},
@@ -264,6 +270,7 @@ constexpr std::array kCommands = {
     Command{"call", "call PATH KIND OPERATION [ARG]", "PATH KIND OPERATION [ARG]", cmdCall},
     Command{"screen", "screen WxH", "WIDTHxHEIGHT in pixels, each from 1 to 100000", cmdScreen},
     Command{"dump", "dump", "no arguments", cmdDump},
+    Command{"layout", "layout", "no arguments", cmdLayout},
 };
 // clang-format on
 

@@ -157,6 +157,8 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     platform::Context::Use use(*scene_);
     platform::random().reseed(options_.seed);
     platform::Screen::setSize(options_.screenWidth, options_.screenHeight);
+    platform::Screen::setSafeArea(
+        {options_.safeArea[0], options_.safeArea[1], options_.safeArea[2], options_.safeArea[3]});
     // The real time to the millisecond, so that a recorded run names its exact start.
     clockStart_ = platform::TimePoint::fromLocal(options_.clock ? *options_.clock
                                                                 : platform::SystemClock().now().toLocal());
@@ -408,6 +410,16 @@ platform::EventInput& Simulator::eventInput() {
     return simInput().events;
 }
 
+bool Simulator::setSafeArea(platform::Screen::Insets insets) {
+    platform::Context::Use use(*scene_);
+    if (!platform::Screen::setSafeArea(insets)) return false;
+    options_.safeArea[0] = insets.left;
+    options_.safeArea[1] = insets.top;
+    options_.safeArea[2] = insets.right;
+    options_.safeArea[3] = insets.bottom;
+    return true;
+}
+
 bool Simulator::setScreenSize(int width, int height) {
     platform::Context::Use use(*scene_);
     if (!platform::Screen::setSize(width, height)) return false;
@@ -544,7 +556,7 @@ std::string Simulator::call(const std::string& path, const std::string& kindName
 
 void Simulator::emit(const char* key, ordered_json value) {
     if (options_.quiet && std::string_view(key) != "dump" && std::string_view(key) != "result" &&
-        std::string_view(key) != "error")
+        std::string_view(key) != "error" && std::string_view(key) != "layout")
         return;
     ordered_json line;
     line["t"] = roundTime(scene_ ? scene_->time() : 0.0);

@@ -15,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -104,6 +105,10 @@ class Simulator {
     // --- output ------------------------------------------------------------------------------
     nlohmann::ordered_json dumpState() const;
     void printDump();
+    // The screen, its safe area and every button and screen-anchored element shown now, with its
+    // rectangle in screen pixels (origin at the bottom-left), back to front.
+    nlohmann::ordered_json layoutState();
+    void printLayout();
     // Prints {"t", "frame", key: value}; with --quiet only dump, result and error lines.
     void emit(const char* key, nlohmann::ordered_json value);
     void printError(int lineNo, const std::string& text);
@@ -129,6 +134,9 @@ class Simulator {
     // The screen's size in pixels from now on (a window that was resized): touches and the layout
     // use it, and a recording notes it. False, changing nothing, unless both are positive.
     bool setScreenSize(int width, int height);
+    // The screen's safe area from now on (insets in pixels); false, changing nothing, unless each
+    // is 0 or more.
+    bool setSafeArea(platform::Screen::Insets insets);
     // The backend that makes the sound (the simulator's own silent one by default); sound lines
     // are printed either way. Call before start().
     void setAudioBackend(std::unique_ptr<platform::AudioBackend> backend);

@@ -1,5 +1,6 @@
 #include "frontend/WindowApp.h"
 
+#include "backends/gl/LooksIcon.h"
 #include "backends/gl/PngFile.h"
 #include "backends/gl/UiRenderer.h"
 #include "backends/gl/WorldRenderer.h"
@@ -60,6 +61,17 @@ constexpr double kClockCatchUp = 0.05;
 // What the game draws while nothing of it moves (its run paused): enough to show a pressed
 // button, and input wakes it at once.
 constexpr double kRestingFps = 10.0;
+
+// Where the window was and how large, kept in the settings when it closes and used at the next
+// launch (a --size given wins over the size).
+constexpr const char* kWindowXKey = "WINDOW_X";
+constexpr const char* kWindowYKey = "WINDOW_Y";
+constexpr const char* kWindowWidthKey = "WINDOW_WIDTH";
+constexpr const char* kWindowHeightKey = "WINDOW_HEIGHT";
+
+// The sizes of the window's icon, in pixels: what desktops pick from for title bars, task bars
+// and switchers.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
 
 // A player's terminal: a short line for each run the autopilot ends and for each problem, the
 // state lines asked for (--dump-on-exit, --dump-on-pause) as they are; every other line of the
@@ -297,6 +309,12 @@ class App final : public glfwbackend::WindowEvents {
     }
     int playInteractive();
     bool writeScreenshot();
+    // The window where it was last time (its place and size from the settings), then shown.
+    void placeAsRemembered(SimOptions& sim);
+    void rememberPlace();
+    // The window's icon: the player as the game draws it, painted on a worker thread once the
+    // scene has a player, and handed to the window when ready.
+    void updateIcon();
 
     WindowOptions options_;
     bool interactive_ = true;
@@ -320,7 +338,78 @@ class App final : public glfwbackend::WindowEvents {
     std::unique_ptr<TerminalLines> terminalBuf_;
     std::unique_ptr<std::ostream> terminal_;
     bool paused_ = false;
+    bool remembersPlace_ = false;
+    std::future<std::vector<glfwbackend::WindowIcon>> icon_;
+    bool iconDone_ = false;
+    int iconLooks_ = 0;  // frames until the scene is looked at for a player again
 };
+
+void App::placeAsRemembered(SimOptions& sim) {
+    remembersPlace_ = !options_.scripted;
+    if (!remembersPlace_) return;
+    platform::Context::Use use(sim_->scene());
+    const platform::SettingsStore& store = platform::settings();
+    // What a damaged or hand-edited file holds is checked: an absurd value is no place.
+    auto value = [&](const char* key, int lo, int hi, int& out) {
+        if (!store.hasKey(key)) return false;
+        const int v = store.getInt(key);
+        if (v < lo || v > hi) return false;
+        out = v;
+        return true;
+    };
+    glfwbackend::ScreenRect r = window_->windowedRect();
+    glfwbackend::ScreenRect kept = r;
+    const bool hasSize =
+        value(kWindowWidthKey, 64, 16384, kept.width) && value(kWindowHeightKey, 64, 16384, kept.height);
+    const bool hasPlace =
+        value(kWindowXKey, -100000, 100000, kept.x) && value(kWindowYKey, -100000, 100000, kept.y);
+    if (hasSize && options_.width <= 0) r.width = kept.width, r.height = kept.height;
+    if (hasPlace) r.x = kept.x, r.y = kept.y;
+    if (hasSize || hasPlace) {
+        window_->setWindowedRect(glfwbackend::placeWindow(r, hasPlace, glfwbackend::GlfwWindow::workAreas()));
+        sim.screenWidth = window_->framebufferWidth();
+        sim.screenHeight = window_->framebufferHeight();
+        sim_->setScreenSize(sim.screenWidth, sim.screenHeight);
+    }
+}
+
+void App::rememberPlace() {
+    if (!remembersPlace_ || !window_ || !sim_) return;
+    const glfwbackend::ScreenRect r = window_->windowedRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    platform::Context::Use use(sim_->scene());
+    platform::SettingsStore& store = platform::settings();
+    store.setInt(kWindowXKey, r.x);
+    store.setInt(kWindowYKey, r.y);
+    store.setInt(kWindowWidthKey, r.width);
+    store.setInt(kWindowHeightKey, r.height);
+    store.flush();
+}
+
+void App::updateIcon() {
+    if (iconDone_ || options_.scripted) return;
+    if (icon_.valid()) {
+        if (icon_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        window_->setIcon(icon_.get());
+        iconDone_ = true;
+        return;
+    }
+    if (iconLooks_-- > 0) return;
+    iconLooks_ = 30;
+    platform::Scene& scene = sim_->scene();
+    const platform::TagId tag = scene.findTag("Player");
+    if (tag == platform::Scene::kNoTag || scene.tagged(tag).empty()) return;
+    const platform::Object* player = scene.tagged(tag).front();
+    // The chick itself, without what floats over it.
+    const platform::Object* model = player->findChild("Model");
+    gl::IconModel looks = gl::iconModel(model ? *model : *player, world_.palette());
+    if (looks.boxes.empty()) return;
+    icon_ = std::async(std::launch::async, [looks = std::move(looks)] {
+        std::vector<glfwbackend::WindowIcon> out;
+        for (int size : kIconSizes) out.push_back({size, size, gl::paintIcon(looks, size)});
+        return out;
+    });
+}
 
 void App::bindKeys() {
     // The window's keys. Each one also reaches the game by its engine name.
@@ -365,6 +454,7 @@ void App::present() {
     if (!firstFrameReported_) trace_.mark("first game frame");
     draw();
     window_->swapBuffers();
+    updateIcon();
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
         if (trace_.on()) {
@@ -494,6 +584,9 @@ int App::run(std::string* whyNot) {
     config.width = options_.width;
     config.height = options_.height;
     config.fullscreen = options_.fullscreen;
+    // Shown once it stands where it was left last time (the settings say where).
+    config.visible = options_.scripted;
+    config.exactSize = options_.scripted;
     std::string error;
     trace_.mark("to main");
     // Real sound for a person and for the attract mode (scripted runs stay silent and repeatable),
@@ -556,6 +649,8 @@ int App::run(std::string* whyNot) {
         sim_->scene().service<platform::HostBridge>().observeCalls([this](const platform::HostCallRecord& r) {
             if (r.method == "runEnded" && r.args.size() == 1) reportRunEnd(r.args.front());
         });
+    placeAsRemembered(sim);
+    window_->show();
     trace_.mark("game made");
     if (sound.valid()) {
         sim_->setAudioBackend(sound.get());
@@ -599,6 +694,8 @@ int App::run(std::string* whyNot) {
     if (!options_.screenshot.empty() && !writeScreenshot()) status = status ? status : 1;
     if (options_.dumpOnExit) sim_->printDump();
     status = recording_.finish(*sim_, status);
+    // The window's own, after what the game's state and its recording show.
+    rememberPlace();
     sim_.reset();
     return status;
 }

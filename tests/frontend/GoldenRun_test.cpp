@@ -79,9 +79,9 @@ void foldFrame(Hash& h, frontend::Simulator& sim) {
 // Frames at which the hash so far is kept, and the hashes recorded there (the last one is the
 // hash of the whole play, printed output included).
 constexpr std::array<uint64_t, 5> kCheckpointFrames{60, 600, 2400, 4800, 7200};
-constexpr std::array<uint64_t, 6> kGolden{0x75c921525473d140ull, 0x36509fc27cf62a05ull,
-                                          0x02aed08c7e31bb86ull, 0x63aed3389441a9f8ull,
-                                          0xe3fc35996d03212full, 0x4ed5355c7bd13330ull};
+constexpr std::array<uint64_t, 6> kGolden{0xacac483a48810e98ull, 0xe52df3a24c56a9d8ull,
+                                          0xa92e1189e7f9b2e9ull, 0x08af76089bf299c9ull,
+                                          0x37b498d0f80922a8ull, 0xc8bfb60379095a4bull};
 // The state is folded in every kEvery frames: a change that lasts shows within that many.
 constexpr uint64_t kEvery = 5;
 

@@ -45,6 +45,16 @@ public final class FarmhopNative {
     /** The drawing surface has this size in pixels (again, after a surfaceDestroyed). */
     public static native void surfaceChanged(long game, int width, int height);
 
+    /**
+     * The parts of the surface that a display cutout, rounded corners or the system's bars may
+     * cover, in pixels from the left, top, right and bottom edge (on a phone: the insets of
+     * {@code WindowInsets}, for the cutout and the system bars). Optional: a host that never calls
+     * it gets the whole surface as safe. The lives, coins and score keep clear of these parts;
+     * full-screen layers still reach every edge. Call it again when the insets change (a
+     * rotation); a negative inset is refused (logged).
+     */
+    public static native void safeArea(long game, int left, int top, int right, int bottom);
+
     /** The drawing surface is gone: nothing is drawn until the next surfaceChanged. */
     public static native void surfaceDestroyed(long game);
 
@@ -72,6 +82,13 @@ public final class FarmhopNative {
      * diagnostics; null for a handle that is not the live game's.
      */
     public static native String state(long game);
+
+    /**
+     * Where the screens' buttons and edge-anchored elements are now, as one line of JSON (the
+     * surface's size, its safe area, each element's rectangle in pixels from the bottom-left), for
+     * diagnostics; null for a handle that is not the live game's.
+     */
+    public static native String layout(long game);
 
     /**
      * Ends the game and frees everything it held. The handle is invalid afterwards. Any thread

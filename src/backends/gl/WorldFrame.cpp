@@ -58,8 +58,16 @@ void WorldFrame::clear() {
     objectsDrawn = objectsCulled = 0;
 }
 
+void WorldFrameBuilder::forgetGame(uint64_t serial) {
+    game_ = serial;
+    walk_ = 0;
+    camera_.reset();  // a handle into the old game's table, which may be gone: never read again
+    for (Prepared& p : records_) p.generation = 0;
+}
+
 void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldFrame& out) {
     out.clear();
+    if (scene.serial() != game_) forgetGame(scene.serial());
     if (!camera_ || &camera_->scene() != &scene || !camera_->compareTag("MainCamera") ||
         !camera_->activeInHierarchy())
         camera_ = platform::Ref<platform::Object>(scene.mainCamera());
@@ -109,18 +117,31 @@ void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldF
     now_ = scene.worldTime();  // a pop in progress holds while the world is paused
     const glm::mat4 identity(1.f);
     for (const platform::Object* root : scene.roots()) visit(*root, identity, out);
-    for (auto it = seen_.begin(); it != seen_.end();)
-        it = it->second.walk == walk_ ? std::next(it) : seen_.erase(it);
 }
 
-float WorldFrameBuilder::growth(const platform::Looks& looks) {
-    auto [it, fresh] = seen_.try_emplace(&looks);
-    Seen& s = it->second;
-    // What is there at the first walk was there all along; later, one the last walk did not
-    // meet has just appeared.
-    if (fresh) s.since = walk_ == 1 ? -1e9 : now_;
-    s.walk = walk_;
-    const float t = static_cast<float>((now_ - s.since) / kGrowSeconds);
+WorldFrameBuilder::Prepared& WorldFrameBuilder::preparedFor(const platform::Looks& looks) {
+    const platform::LiveHandle h = looks.liveHandle();
+    if (h.slot >= slotRecord_.size()) slotRecord_.resize(h.slot + 1, 0);
+    uint32_t& index = slotRecord_[h.slot];
+    if (index == 0) {
+        records_.emplace_back();
+        index = static_cast<uint32_t>(records_.size());
+    }
+    Prepared& prep = records_[index - 1];
+    // What is there at the first walk was there all along; later, a looks the last walk did not
+    // meet (new in this cell, or back from inactive) has just appeared.
+    const bool fresh = prep.generation != h.generation;
+    if (fresh || prep.walk + 1 != walk_) prep.since = walk_ == 1 ? -1e9 : now_;
+    prep.walk = walk_;
+    if (fresh || prep.palette != palette_ || prep.boxCount != looks.boxes.size()) {
+        prep.generation = h.generation;
+        prepare(looks, prep);
+    }
+    return prep;
+}
+
+float WorldFrameBuilder::growth(const Prepared& prep) const {
+    const float t = static_cast<float>((now_ - prep.since) / kGrowSeconds);
     if (t >= 1.f) return 1.f;
     // Out from nothing with a small overshoot: a pop rather than a slide.
     const float u = std::max(t, 0.f) - 1.f, c = 1.70158f;
@@ -132,9 +153,10 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
     const platform::Looks* looks = looksOf(o);
     if (!looks && o.children().empty()) return;  // nothing drawn here or below
     glm::mat4 world = compose(parent, o.transform());
+    Prepared* prep = looks ? &preparedFor(*looks) : nullptr;
     if (looks && looks->shadow.x > 0.f && looks->shadow.y > 0.f) {
         // Grows about its own origin, at its feet, children (a chest's lid) and shadow with it.
-        if (float g = reducedMotion_ ? 1.f : growth(*looks); g != 1.f) {
+        if (float g = reducedMotion_ ? 1.f : growth(*prep); g != 1.f) {
             world[0] *= g;
             world[1] *= g;
             world[2] *= g;
@@ -149,13 +171,11 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
             const float travelled = glm::dot(glm::vec3(world[3]), forward);
             drawn[3].y += looks->bob * std::abs(std::sin(travelled / looks->stride * 3.14159265f));
         }
-        const auto& prep = looks->prepared;
-        if (prep.stamp != palette_ || prep.boxCount != looks->boxes.size()) prepare(*looks);
         // Sphere test against the view volume.
-        glm::vec4 c = world * glm::vec4(prep.sphereCenter, 1.f);
+        glm::vec4 c = world * glm::vec4(prep->sphereCenter, 1.f);
         float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                                 glm::length(glm::vec3(world[2]))});
-        float r = prep.sphereRadius * scale;
+        float r = prep->sphereRadius * scale;
         bool visible = true;
         for (const auto& p : planes_)
             if (glm::dot(glm::vec3(p), glm::vec3(c)) + p.w < -r) {
@@ -167,15 +187,15 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
         } else {
             ++out.objectsDrawn;
             const uint32_t shimmerMask = looks->shimmer ? 0x7fffffffu : 0xffffffffu;
-            for (size_t b = 0; b < prep.boxCount; ++b) {
-                const glm::vec4* br = &prep.rows[3 * b];
+            for (size_t b = 0; b < prep->boxCount; ++b) {
+                const glm::vec4* br = &prep->rows[3 * b];
                 BoxInstance inst;
                 for (int i = 0; i < 3; ++i) {
                     glm::vec4 r4 = drawn[0][i] * br[0] + drawn[1][i] * br[1] + drawn[2][i] * br[2];
                     r4.w += drawn[3][i];
                     inst.rows[i] = r4;
                 }
-                inst.color = prep.colors[b] & shimmerMask;
+                inst.color = prep->colors[b] & shimmerMask;
                 out.boxes.push_back(inst);
             }
             if (looks->shadow.x > 0.f && looks->shadow.y > 0.f) {
@@ -191,9 +211,8 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
     for (const platform::Object* child : o.children()) visit(*child, world, out);
 }
 
-void WorldFrameBuilder::prepare(const platform::Looks& looks) {
-    auto& prep = looks.prepared;
-    prep.stamp = palette_;
+void WorldFrameBuilder::prepare(const platform::Looks& looks, Prepared& prep) {
+    prep.palette = palette_;
     prep.boxCount = looks.boxes.size();
     prep.rows.clear();
     prep.colors.clear();

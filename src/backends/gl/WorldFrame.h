@@ -2,6 +2,11 @@
 // looks into box instances (a 3x4 world matrix and a colour each) and blob shadows, seen through
 // the main camera. No GL here, so the walk can be measured and tested without a context.
 //
+// The scene is only read. What the walk derives from a looks once and reuses (its boxes' matrices
+// and colours) is kept here, by the looks' liveness cell and checked against its generation, and
+// by the game's serial: looks made in the room of destroyed ones, or a new game made where an old
+// one was, are never taken for what was there before.
+//
 // Animals and chests (the looks that cast a shadow) that appear — made, or taken active from a
 // pool, as a lane sends a runner out — grow from the ground to their size in a fraction of a
 // second of game time instead of popping up whole: drawing only, nothing of the game changes.
@@ -15,7 +20,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -80,11 +84,30 @@ class WorldFrameBuilder {
     void setReducedMotion(bool on) { reducedMotion_ = on; }
 
   private:
+    // What the walk keeps of one looks: each box's local matrix (rows of a 3x4) and resolved
+    // colour, a sphere around all boxes, the palette and box count they were made for (either
+    // changing makes them again), and for the pop, when it appeared and the last walk that met it.
+    struct Prepared {
+        uint32_t generation = 0;  // of the looks' liveness cell when made; 0: for none
+        const platform::Palette* palette = nullptr;
+        size_t boxCount = 0;
+        std::vector<glm::vec4> rows;   // 3 per box
+        std::vector<uint32_t> colors;  // RGBA8, one per box
+        platform::Vec3 sphereCenter{0.f};
+        float sphereRadius = 0.f;
+        double since = 0.0;
+        uint64_t walk = 0;
+    };
+
     void visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out);
+    // The kept record of `looks`, made or made again as needed; valid until the next call.
+    Prepared& preparedFor(const platform::Looks& looks);
     // The size factor of a shadow-casting object this frame: below 1 (a little above, at the
     // end of the pop) while it grows in.
-    float growth(const platform::Looks& looks);
-    void prepare(const platform::Looks& looks);
+    float growth(const Prepared& prep) const;
+    void prepare(const platform::Looks& looks, Prepared& prep);
+    // A new game: forgets what was kept of the last one (keeping the room it took).
+    void forgetGame(uint64_t serial);
 
     const platform::Palette* palette_;
     bool reducedMotion_ = false;
@@ -93,14 +116,10 @@ class WorldFrameBuilder {
     platform::Ref<platform::Object> camera_;
     glm::vec4 planes_[6];
     std::unordered_set<std::string> reported_;  // colour names already logged as unknown
-    // Shadow-casting looks seen in the walk: when each appeared and the walk that saw it last.
-    // Ones the walk did not meet (inactive, destroyed) are dropped, so coming back is appearing.
-    struct Seen {
-        double since = 0.0;
-        uint64_t walk = 0;
-    };
-    std::unordered_map<const platform::Looks*, Seen> seen_;
-    uint64_t walk_ = 0;
+    uint64_t game_ = 0;                         // the serial of the scene walked last (0: none yet)
+    std::vector<uint32_t> slotRecord_;          // by liveness slot: index + 1 into records_, 0 for none
+    std::vector<Prepared> records_;
+    uint64_t walk_ = 0;  // walks of this game
     double now_ = 0.0;
 };
 

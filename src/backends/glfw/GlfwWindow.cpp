@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,16 +43,20 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowE
 
     GLFWmonitor* monitor = config.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
     int width = config.width, height = config.height;
+    const std::vector<ScreenRect> areas = workAreas();
     if (width <= 0 || height <= 0) {
         // A phone-shaped window that fits the display: 9:16, most of the usable height.
         width = 540, height = 960;
-        int x = 0, y = 0, mw = 0, mh = 0;
-        if (GLFWmonitor* primary = glfwGetPrimaryMonitor()) glfwGetMonitorWorkarea(primary, &x, &y, &mw, &mh);
-        if (mh > 0) {
-            height = std::max(320, mh * 85 / 100);
+        if (!areas.empty() && areas.front().height > 0) {
+            height = std::max(320, areas.front().height * 85 / 100);
             width = height * 9 / 16;
         }
     }
+    // Larger than the display: fitted to it (and then centred on it).
+    const WindowPlacement windowed = config.exactSize ? WindowPlacement{{0, 0, width, height}, false}
+                                                      : placeWindow({0, 0, width, height}, false, areas);
+    width = windowed.rect.width;
+    height = windowed.rect.height;
     if (monitor) {
         if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
             width = mode->width;
@@ -105,6 +110,15 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowE
     out->window_ = w;
     out->events_ = &events;
     out->es_ = es;
+    out->windowed_ = windowed.rect;
+    if (!monitor && windowed.positioned) glfwSetWindowPos(w, windowed.rect.x, windowed.rect.y);
+    if (monitor || !windowed.positioned) {
+        // Where the window goes when it leaves full screen: centred on the primary display.
+        const ScreenRect area =
+            areas.empty() ? ScreenRect{0, 0, windowed.rect.width, windowed.rect.height} : areas.front();
+        out->windowed_.x = area.x + (area.width - windowed.rect.width) / 2;
+        out->windowed_.y = area.y + (area.height - windowed.rect.height) / 2;
+    }
     glfwSetWindowUserPointer(w, out.get());
     glfwMakeContextCurrent(w);
     glfwSwapInterval(1);
@@ -137,16 +151,102 @@ PadButtons GlfwWindow::gamepads() {
 
 void GlfwWindow::toggleFullscreen() {
     if (glfwGetWindowMonitor(window_)) {
-        glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedWidth_, windowedHeight_,
+        glfwSetWindowMonitor(window_, nullptr, windowed_.x, windowed_.y, windowed_.width, windowed_.height,
                              GLFW_DONT_CARE);
         return;
     }
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
     if (!mode) return;
-    glfwGetWindowPos(window_, &windowedX_, &windowedY_);
-    glfwGetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    windowed_ = windowedRect();
     glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+std::vector<ScreenRect> GlfwWindow::workAreas() {
+    std::vector<ScreenRect> out;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    auto add = [&](GLFWmonitor* m) {
+        ScreenRect r;
+        glfwGetMonitorWorkarea(m, &r.x, &r.y, &r.width, &r.height);
+        if (r.width > 0 && r.height > 0) out.push_back(r);
+    };
+    if (primary) add(primary);
+    for (int i = 0; i < count; ++i)
+        if (monitors[i] != primary) add(monitors[i]);
+    return out;
+}
+
+ScreenRect GlfwWindow::windowedRect() const {
+    if (glfwGetWindowMonitor(window_)) return windowed_;
+    ScreenRect r;
+    glfwGetWindowPos(window_, &r.x, &r.y);
+    glfwGetWindowSize(window_, &r.width, &r.height);
+    return r;
+}
+
+void GlfwWindow::setWindowedRect(const WindowPlacement& placement) {
+    const ScreenRect& r = placement.rect;
+    if (glfwGetWindowMonitor(window_)) {
+        windowed_.width = r.width, windowed_.height = r.height;
+        if (placement.positioned) windowed_.x = r.x, windowed_.y = r.y;
+        return;
+    }
+    glfwSetWindowSize(window_, r.width, r.height);
+    if (placement.positioned) glfwSetWindowPos(window_, r.x, r.y);
+}
+
+void GlfwWindow::show() {
+    glfwShowWindow(window_);
+}
+
+void GlfwWindow::setIcon(const std::vector<WindowIcon>& pictures) {
+    std::vector<GLFWimage> images;
+    for (const WindowIcon& p : pictures)
+        if (p.width > 0 && p.height > 0 &&
+            p.rgba.size() == static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4)
+            images.push_back({p.width, p.height, const_cast<unsigned char*>(p.rgba.data())});
+    if (!images.empty()) glfwSetWindowIcon(window_, static_cast<int>(images.size()), images.data());
+}
+
+WindowPlacement placeWindow(const ScreenRect& wanted, bool hasPlace,
+                            const std::vector<ScreenRect>& workAreas) {
+    WindowPlacement out{wanted, hasPlace};
+    if (workAreas.empty() || wanted.width <= 0 || wanted.height <= 0) return out;
+    // Enough of the window's top (where a title bar is grabbed) on a display to take it back.
+    constexpr int kGrabWidth = 100, kGrabHeight = 40;
+    const ScreenRect* area = &workAreas.front();
+    bool onScreen = false;
+    if (hasPlace) {
+        long best = 0;
+        for (const ScreenRect& a : workAreas) {
+            const int w = std::min(wanted.x + wanted.width, a.x + a.width) - std::max(wanted.x, a.x);
+            const int topH = std::min(wanted.y + std::min(wanted.height, kGrabHeight), a.y + a.height) -
+                             std::max(wanted.y, a.y);
+            if (w < std::min(wanted.width, kGrabWidth) || topH < std::min(wanted.height, kGrabHeight))
+                continue;
+            const int h = std::min(wanted.y + wanted.height, a.y + a.height) - std::max(wanted.y, a.y);
+            const long shown = static_cast<long>(w) * static_cast<long>(h);
+            if (!onScreen || shown > best) area = &a, best = shown, onScreen = true;
+        }
+    }
+    const bool fitted = wanted.width > area->width || wanted.height > area->height;
+    if (fitted) {
+        const double s = std::min(static_cast<double>(area->width) / wanted.width,
+                                  static_cast<double>(area->height) / wanted.height);
+        out.rect.width = std::clamp(static_cast<int>(std::lround(wanted.width * s)), 1, area->width);
+        out.rect.height = std::clamp(static_cast<int>(std::lround(wanted.height * s)), 1, area->height);
+    }
+    if (onScreen) {  // all of it on the display it is on
+        out.rect.x = std::clamp(wanted.x, area->x, area->x + area->width - out.rect.width);
+        out.rect.y = std::clamp(wanted.y, area->y, area->y + area->height - out.rect.height);
+    } else if (hasPlace || fitted) {
+        out.rect.x = area->x + (area->width - out.rect.width) / 2;
+        out.rect.y = area->y + (area->height - out.rect.height) / 2;
+        out.positioned = true;
+    }
+    return out;
 }
 
 double GlfwWindow::refreshRate() const {

@@ -30,11 +30,40 @@ class WindowEvents {
     virtual void onFramebufferSize(int width, int height) = 0;
 };
 
+// A rectangle of the desktop in screen coordinates: a window's (its drawing area) or a display's
+// work area (the display less its panels and docks).
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+struct WindowPlacement {
+    ScreenRect rect;
+    bool positioned = false;  // false: the place is the window system's choice
+};
+
+// Where a window of `wanted`'s size goes among the displays' work areas (the primary first):
+// at `wanted`'s place when `hasPlace` and enough of its top shows on some display to grab it
+// there, moved as little as takes it wholly onto that display; when it had a place but that is
+// off every display now, centred on the primary one. A window larger than the work area it lands
+// on is fitted to it, its shape kept (and centred there when it had no place of its own).
+WindowPlacement placeWindow(const ScreenRect& wanted, bool hasPlace,
+                            const std::vector<ScreenRect>& workAreas);
+
+// A picture for the window's icon: straight-alpha RGBA rows, top row first.
+struct WindowIcon {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 struct WindowConfig {
     std::string title = "farmhop";
-    // Window size in screen coordinates; 0: a 9:16 window that fits the primary display.
+    // Window size in screen coordinates; 0: a 9:16 window that fits the primary display. A size
+    // larger than the primary display's work area is fitted to it, unless `exactSize` (a
+    // screenshot of that size is wanted).
     int width = 0;
     int height = 0;
+    bool exactSize = false;
     bool fullscreen = false;
     bool visible = true;
 };
@@ -82,6 +111,17 @@ class GlfwWindow {
 
     // Sets the window size in screen coordinates (tests and --size).
     void setSize(int width, int height);
+    // The work areas of the connected displays, the primary first.
+    static std::vector<ScreenRect> workAreas();
+    // Where the window is and how large, in a window (while it fills the screen: where it was
+    // before and will be again).
+    ScreenRect windowedRect() const;
+    // Moves and sizes the window (a full-screen one: where it goes when it leaves full screen).
+    void setWindowedRect(const WindowPlacement& placement);
+    // Shows a window opened hidden.
+    void show();
+    // The pictures the desktop picks the icon from (several sizes; it takes the nearest).
+    void setIcon(const std::vector<WindowIcon>& pictures);
     // The gamepads as they are now; a pad plugged in or out is simply there or not at the next look.
     static PadButtons gamepads();
     // Full screen on the primary display, or back to the window it was (its size and place).
@@ -106,7 +146,7 @@ class GlfwWindow {
     bool buttonDown_ = false;
     bool es_ = true;
     std::string version_;
-    int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;  // before full screen
+    ScreenRect windowed_;  // the window's own place and size while it fills the screen
 };
 
 }  // namespace glfwbackend

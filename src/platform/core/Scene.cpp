@@ -68,7 +68,14 @@ void heapMake(std::vector<E>& heap) {
 }
 }  // namespace
 
-Scene::Scene() {
+namespace {
+uint64_t nextSceneSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+Scene::Scene() : serial_(nextSceneSerial()) {
     tagId("Untagged");
 }
 

@@ -156,6 +156,10 @@ class Scene : public Context {
     // Game time that has passed outside pauses: the time named calls are due by.
     double worldTime() const { return worldTime_; }
     uint64_t frameCount() const { return frameCount_; }
+    // This game's number in the process, never given to another (from 1): what a cache outside
+    // the scene (a renderer's) tells games apart by, since a new scene may be made where an old
+    // one was, with the same cells and generations.
+    uint64_t serial() const { return serial_; }
     // Releases the memory of destroyed objects now (the frame does it in its last step).
     void collectDestroyed();
 
@@ -297,6 +301,7 @@ class Scene : public Context {
     double time_ = 0.0;
     double worldTime_ = 0.0;
     uint64_t frameCount_ = 0;
+    const uint64_t serial_;
     bool worldPaused_ = false;
     bool tearingDown_ = false;
 };

@@ -1,6 +1,7 @@
 // Looks: how an object is drawn, as data on the object — a small list of coloured boxes in the
 // object's local space (low-poly voxel art), an optional soft blob shadow on the ground, a
 // shimmer for water and a trot for walkers. Read by the renderer only; nothing in the game rules looks at it.
+// Plain data: a renderer keeps what it derives from it on its own side.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -56,20 +57,6 @@ class Looks : public Component {
     // stands now, so a standing object stands still. Zero bob: none.
     float bob = 0.f;
     float stride = 0.5f;
-
-    // What the renderer derives once from the boxes and keeps here so every frame can reuse it:
-    // each box's local matrix (rows of a 3x4), its resolved colour, and a sphere around all boxes.
-    // `stamp` names the palette it was resolved against; the renderer rebuilds it when the stamp
-    // or the box count differs. Not a field: copies start without it.
-    struct Prepared {
-        const void* stamp = nullptr;
-        size_t boxCount = 0;
-        std::vector<glm::vec4> rows;   // 3 per box
-        std::vector<uint32_t> colors;  // RGBA8, one per box
-        Vec3 sphereCenter{0.f};
-        float sphereRadius = 0.f;
-    };
-    mutable Prepared prepared;
 };
 
 }  // namespace platform

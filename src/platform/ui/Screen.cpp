@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace platform {
 
 bool Screen::setSize(int width, int height) {
@@ -14,7 +16,21 @@ bool Screen::setSize(int width, int height) {
             height, size().width, size().height));
         return false;
     }
-    size() = {width, height};
+    size().width = width;
+    size().height = height;
+    return true;
+}
+
+bool Screen::setSafeArea(Insets insets) {
+    for (float v : {insets.left, insets.top, insets.right, insets.bottom})
+        if (!std::isfinite(v) || v < 0.f) {
+            log(fmt::format(
+                "Screen.cpp setSafeArea: insets {} {} {} {} (left, top, right, bottom) rejected, each "
+                "must be a number of pixels, 0 or more; the safe area stays as it was",
+                insets.left, insets.top, insets.right, insets.bottom));
+            return false;
+        }
+    size().insets = insets;
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Screen: the size of the screen in pixels, set by the front end (the window, or the simulator's
-// --screen option) and read by layout and overlays. One per game (the current context's); 1080 x
-// 1920 until set.
+// --screen option) and read by layout and overlays, and its safe area: the insets from each edge
+// that a notch, rounded corners or the system's bars may cover (the browser's safe-area insets, or
+// what a phone's host passes on). One per game (the current context's); 1080 x 1920 with no insets
+// until set.
 #pragma once
 
 namespace platform {
@@ -15,9 +17,23 @@ class Screen {
     // Rejected (false, logged, nothing changes) unless both are positive.
     static bool setSize(int width, int height);
 
+    // Pixels from each edge that may be covered.
+    struct Insets {
+        float left = 0.f;
+        float top = 0.f;
+        float right = 0.f;
+        float bottom = 0.f;
+        bool operator==(const Insets&) const = default;
+    };
+    static Insets safeArea() { return size().insets; }
+    // Rejected (false, logged, nothing changes) unless each inset is a finite number, 0 or more.
+    // Insets wider than the screen are kept as given; the layout stops at the screen's middle.
+    static bool setSafeArea(Insets insets);
+
     struct Size {
         int width = kDefaultWidth;
         int height = kDefaultHeight;
+        Insets insets;
     };
 
   private:

@@ -1,6 +1,7 @@
 #include "platform/ui/UiInput.h"
 
 #include "platform/input/Input.h"
+#include "platform/ui/UiLayout.h"
 
 #include <algorithm>
 
@@ -14,7 +15,8 @@ UiInput::UiInput(Scene& scene) : scene_(scene), input_(scene.service<Input>()) {
 
 void UiInput::runStage(FrameStage stage) {
     if (stage != FrameStage::Input) return;
-    tree_.prepare(scene_);  // at once when the canvases change (as the scene loads), not at a touch
+    applyScreenLayout(scene_);  // a resize since the last frame is laid out before any touch meets it
+    tree_.prepare(scene_);      // at once when the canvases change (as the scene loads), not at a touch
     const auto& touches = input_.touches();
     bool collected = false;
     auto hitAt = [&](Vec2 p) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScreenAnchor.h"
 #include "platform/ui/Text.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ void registerUiKinds() {
     kindOf<Button>();
     kindOf<CanvasGroup>();
     kindOf<Renderer>();
+    kindOf<ScreenAnchor>();
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -364,6 +365,64 @@ TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundAndWhatWasThereStaysWhole)
     // ...and stands whole once the growing time is over.
     scene.frame(gl::WorldFrameBuilder::kGrowSeconds);
     EXPECT_EQ(runnerBox(), std::pair(1.f, 0.5f));
+}
+
+// What the renderer keeps of the looks it drew belongs to those looks, not to the room they took:
+// runners destroyed and others made in their place (the freed memory and the liveness cells
+// taken again) are drawn in their own colour and grow in from the ground as new runners do; and a
+// second game made where the first one was is drawn as itself.
+TEST(WorldFrame, LooksMadeInTheRoomOfDestroyedOnesAreDrawnAsThemselves) {
+    constexpr int kRunners = 8;
+    auto runner = [](platform::Scene& scene, int i, const char* colour) -> platform::Looks& {
+        platform::Object& r = scene.createObject("Runner");
+        r.transform().setLocalPosition({float(i) - kRunners / 2.f, 0.f, 10.f});
+        auto& looks = r.addComponent<platform::Looks>();
+        looks.boxes = {{{0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}, {0.f, 0.f, 0.f}, colour}};
+        looks.shadow = {0.5f, 0.5f};
+        return looks;
+    };
+    platform::Palette palette;
+    gl::WorldFrameBuilder builder(palette);
+    gl::WorldFrame frame;
+    auto expectDrawn = [&](uint32_t colour, bool growing) {
+        ASSERT_EQ(frame.boxes.size(), size_t{kRunners});
+        for (const gl::BoxInstance& box : frame.boxes) {
+            EXPECT_EQ(box.color, colour);
+            if (growing)
+                EXPECT_LT(box.rows[1].y, 0.1f) << "a new runner starts from (almost) nothing";
+            else
+                EXPECT_EQ(box.rows[1].y, 1.f) << "there from the start: whole";
+        }
+    };
+
+    std::optional<platform::Scene> scene(std::in_place);
+    scene->createObject("Eye").setTag("MainCamera");
+    std::vector<platform::Looks*> looks;
+    for (int i = 0; i < kRunners; ++i) looks.push_back(&runner(*scene, i, "#ff0000"));
+    builder.build(*scene, 1.f, frame);
+    expectDrawn(0xff0000ffu, false);
+    // Each runner destroyed and its memory freed, then a blue one made: most often in its room.
+    int reused = 0;
+    for (int i = 0; i < kRunners; ++i) {
+        const void* was = looks[i];
+        scene->destroy(looks[i]->object());
+        scene->collectDestroyed();
+        looks[i] = &runner(*scene, i, "#0000ff");
+        reused += looks[i] == was;
+    }
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator holds freed memory back
+    EXPECT_GT(reused, 0) << "no looks was made where a destroyed one was: the case is not shown";
+#endif
+    builder.build(*scene, 1.f, frame);
+    expectDrawn(0xffff0000u, true);
+
+    // A new game in the old one's room: the same addresses, the same cells, the same generations.
+    scene.reset();
+    scene.emplace();
+    scene->createObject("Eye").setTag("MainCamera");
+    for (int i = 0; i < kRunners; ++i) runner(*scene, i, "#00ff00");
+    builder.build(*scene, 1.f, frame);
+    expectDrawn(0xff00ff00u, false);
 }
 
 TEST(WorldRendererErrors, EachFailureIsOneMessage) {

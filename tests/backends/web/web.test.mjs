@@ -300,6 +300,51 @@ describe('the page', () => {
     }
   });
 
+  // The phone's notch and home bar, as the browser's env(safe-area-inset-*) gives them to a page
+  // that covers the display (viewport-fit=cover); a browser without the emulation gives none.
+  test('on a phone, layers reach every edge and the lives, coins and score keep to the safe area', async () => {
+    const browser = await openBrowser(kPhone);
+    try {
+      const session = await browser.context.newCDPSession(browser.page);
+      let insets = { top: 47, right: 0, bottom: 34, left: 0 };
+      try {
+        await session.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      } catch (e) {
+        console.log(`safe-area insets NOT EMULATED (${e.message}): the layout is checked with none`);
+        insets = { top: 0, right: 0, bottom: 0, left: 0 };
+      }
+      const page = await load(browser);
+      await until(page, 'the title', (s) => s.check_life_view === true);
+      await page.waitForTimeout(1300);  // the title has come in
+      const layout = await page.evaluate(() => window.farmhop.layout());
+      const w = layout.cssWidth, h = layout.cssHeight;
+      for (const side of ['top', 'right', 'bottom', 'left']) {
+        assert.ok(Math.abs(layout.safeArea[side] - insets[side]) < 0.5, `the safe area: ${JSON.stringify(layout.safeArea)}`);
+      }
+      const find = (list, name) => {
+        const found = list.find((e) => e.name === name);
+        assert.ok(found, `no ${name} in ${JSON.stringify(list.map((e) => e.name))}`);
+        return found;
+      };
+      const covers = (e) => Math.abs(e.x) < 1 && Math.abs(e.y) < 1 && Math.abs(e.width - w) < 1 && Math.abs(e.height - h) < 1;
+      assert.ok(covers(find(layout.anchored, 'CheckLifeView')), `the shade: ${JSON.stringify(layout.anchored)}`);
+      assert.ok(covers(find(layout.buttons, 'TitleButton')), `the title's tap area: ${JSON.stringify(layout.buttons)}`);
+      // CSS pixels from the top-left: each panel is inside the safe area, within 20 px of its corner.
+      const coins = find(layout.anchored, 'CoinPanel');
+      const lives = find(layout.anchored, 'LivesPanel');
+      const score = find(layout.anchored, 'Score');
+      const right = w - insets.right;
+      assert.ok(coins.x + coins.width <= right + 0.5 && coins.x + coins.width > right - 20, `coins: ${JSON.stringify(coins)}`);
+      assert.ok(coins.y >= insets.top - 0.5 && coins.y < insets.top + 20, `coins: ${JSON.stringify(coins)}`);
+      assert.ok(lives.x >= insets.left - 0.5 && lives.x < insets.left + 20, `lives: ${JSON.stringify(lives)}`);
+      assert.ok(lives.y >= insets.top - 0.5 && lives.y < insets.top + 20, `lives: ${JSON.stringify(lives)}`);
+      assert.ok(Math.abs(score.x + score.width / 2 - w / 2) < 1 && score.y >= insets.top - 0.5, `score: ${JSON.stringify(score)}`);
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('opened as a file, it says to serve the folder over http', async () => {
     const browser = await openBrowser(kDesktop);
     try {
@@ -319,6 +364,9 @@ describe('the page', () => {
     const browser = await openBrowser(kDesktop);
     try {
       const page = await load(browser);
+      // Past the check-life view, whose shade dims the whole screen.
+      assert.equal(await page.evaluate(() => window.farmhop.press('CheckLifeButton')), '');
+      await until(page, 'the check-life view to close', (st) => !st.check_life_view);
       await page.waitForTimeout(300);
       const pixels = await screenshotPixels(page);
       const palette = JSON.parse(readFileSync(join(root, 'assets', 'palette.json'), 'utf8')).colors;

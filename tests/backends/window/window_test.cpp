@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -285,12 +287,13 @@ TEST(WindowScreens, AfterADeathTheLoseScreenWithRetryIsDrawn) {
 
 class Person {
   public:
-    // Starts `farmhop play` with the window's own input (no script) and waits for its window.
-    Person(const std::string& name, const std::string& options) {
+    // Starts `farmhop play` with the window's own input (no script) and waits for its window;
+    // its settings file starts empty, or is the one an earlier Person of `settingsFrom` left.
+    Person(const std::string& name, const std::string& options, const std::string& settingsFrom = "") {
         std::string dir = shotsDir();
-        settings_ = dir + "/" + name + "-settings.json";
+        settings_ = dir + "/" + (settingsFrom.empty() ? name : settingsFrom) + "-settings.json";
         out_ = dir + "/" + name + ".out";
-        fs::remove(settings_);
+        if (settingsFrom.empty()) fs::remove(settings_);
         std::string cmd = std::string("FARMHOP_REPORT_STARTUP=1 ") + FARMHOP_BINARY +
                           " play --dump-on-exit --settings " + shellQuote(settings_) + " " + options + " >" +
                           shellQuote(out_) + " 2>&1";
@@ -486,6 +489,30 @@ class WindowManagerStandIn {
         XGetInputFocus(display_, &w, &revert);
         return w == game_;
     }
+    // What the game's window shows now, as a screenshot.
+    Shot grab() {
+        Shot s;
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, game_, &attributes)) return s;
+        XImage* image = XGetImage(display_, game_, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return s;
+        s.width = attributes.width, s.height = attributes.height;
+        s.rgba.resize(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 4);
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* o =
+                    &s.rgba[(static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)) *
+                            4];
+                o[0] = static_cast<uint8_t>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+                o[1] = static_cast<uint8_t>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+                o[2] = static_cast<uint8_t>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+                o[3] = 255;
+            }
+        XDestroyImage(image);
+        return s;
+    }
     // ICCCM states: 1 normal, 3 iconic.
     void setState(long state) {
         Atom wmState = XInternAtom(display_, "WM_STATE", False);
@@ -504,6 +531,42 @@ class WindowManagerStandIn {
     Window game_;
 };
 
+// A window in the background shows "Paused": the screen dimmed, and the only bright thing left
+// on it one short line of large lettering in its middle.
+void expectPausedNotice(const Shot& playing, const Shot& paused) {
+    ASSERT_EQ(paused.width, 540);
+    ASSERT_EQ(paused.height, 960);
+    ASSERT_EQ(playing.width, 540);
+    auto mean = [](const Shot& s) {
+        double sum = 0;
+        for (int y = 0; y < s.height; y += 4)
+            for (int x = 0; x < s.width; x += 4) {
+                const auto c = s.at(x, y);
+                sum += c[0] + c[1] + c[2];
+            }
+        return sum / ((s.width / 4) * (s.height / 4) * 3.0);
+    };
+    EXPECT_LT(mean(paused), mean(playing) * 0.75) << "the paused screen is not dimmed";
+    int minX = paused.width, maxX = -1, minY = paused.height, maxY = -1, lit = 0;
+    for (int y = 0; y < paused.height; ++y)
+        for (int x = 0; x < paused.width; ++x)
+            if (bright(paused.at(x, y))) {
+                ++lit;
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                maxY = std::max(maxY, y);
+            }
+    ASSERT_GT(lit, 300) << "nothing bright on the paused screen";
+    // A word of six letters about 54 pixels high, centred.
+    EXPECT_NEAR((minX + maxX) / 2, 270, 15);
+    EXPECT_NEAR((minY + maxY) / 2, 480, 15);
+    EXPECT_GT(maxX - minX, 120);
+    EXPECT_LT(maxX - minX, 400);
+    EXPECT_GT(maxY - minY, 25);
+    EXPECT_LT(maxY - minY, 90);
+    // The screen the game was playing on has bright things elsewhere too (its own texts).
+    EXPECT_GT(playing.count(0, 0, 540, 420, bright) + playing.count(0, 540, 540, 960, bright), 300);
+}
+
 TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPlayGoesOnAfter) {
     Person person("pause", "--size 540x960 --seed 3 --dump-on-pause");
     ASSERT_TRUE(person.hasWindow()) << person.output();
@@ -513,9 +576,11 @@ TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPl
     // Each change waits until the game has said it noticed (its state line), then lets wall
     // time pass.
     Person::pause(1.5);  // playing: the title is in
+    const Shot playing = wm.grab();
     wm.focusElsewhere();
     ASSERT_TRUE(person.waitForDumps(1)) << "no pause when the focus went";
     Person::pause(2.0);  // in the background
+    const Shot paused = wm.grab();
     wm.focusGame();
     ASSERT_TRUE(person.waitForDumps(2)) << "no resume when the focus came back";
     Person::pause(1.5);  // playing again
@@ -543,6 +608,7 @@ TEST(WindowInput, NothingAdvancesWhileTheWindowIsInTheBackgroundOrMinimisedAndPl
     EXPECT_GT(frame(4), frame(3)) << "play did not go on after the window was restored";
     // The game takes up where it was: the title screen and the lives of a fresh start.
     EXPECT_EQ(d[4]["dump"]["lives"]["num"], 5) << d[4].dump();
+    expectPausedNotice(playing, paused);
 }
 
 TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
@@ -631,11 +697,167 @@ TEST(WindowInput, F11FillsTheScreenAndBringsTheWindowBack) {
     EXPECT_EQ(size(), "540x960");
     person.xdo("key --window " + id + " F11");
     Person::pause(1.5);
-    EXPECT_EQ(size(), "1280x720");  // the virtual screen
+    EXPECT_EQ(size(), "1280x1024");  // the virtual screen
     person.xdo("key --window " + id + " F11");
     Person::pause(1.5);
     EXPECT_EQ(size(), "540x960");
     ASSERT_FALSE(person.quit().is_null()) << person.output();
+}
+
+// "Position: X,Y" and "Geometry: WxH" of a window, as xdotool reports them.
+struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+};
+Geometry geometryOf(unsigned long window) {
+    const std::string g =
+        windowtest::capture("xdotool getwindowgeometry " + std::to_string(window) + " 2>/dev/null");
+    Geometry out;
+    if (auto at = g.find("Position: "); at != std::string::npos)
+        std::sscanf(g.c_str() + at, "Position: %d,%d", &out.x, &out.y);
+    if (auto at = g.find("Geometry: "); at != std::string::npos)
+        std::sscanf(g.c_str() + at, "Geometry: %dx%d", &out.width, &out.height);
+    return out;
+}
+
+// The pictures of the window's icon (_NET_WM_ICON: width, height, then ARGB pixels, repeated),
+// by their width.
+std::map<int, std::vector<unsigned long>> iconsOf(unsigned long window) {
+    std::map<int, std::vector<unsigned long>> out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* v = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
+        for (unsigned long i = 0; i + 2 <= count;) {
+            const unsigned long w = v[i], h = v[i + 1];
+            if (i + 2 + w * h > count) break;
+            out[static_cast<int>(w)].assign(v + i + 2, v + i + 2 + w * h);
+            i += 2 + w * h;
+        }
+    }
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return out;
+}
+
+TEST(WindowManners, TheWindowHasTheChickForItsIconAndComesBackWhereAndAsLargeAsItWasLeft) {
+    {
+        Person first("place", "");
+        ASSERT_TRUE(first.hasWindow()) << first.output();
+        ASSERT_TRUE(first.drawing());
+        // On the 1280 x 1024 screen the first window is a portrait one that fits it.
+        const Geometry g = geometryOf(first.windowId());
+        EXPECT_LE(g.height, 1024);
+        EXPECT_GT(g.height, g.width);
+        // The icon comes a moment after the first frame.
+        std::map<int, std::vector<unsigned long>> icons;
+        for (int i = 0; i < 100 && icons.empty(); ++i, Person::pause(0.05)) icons = iconsOf(first.windowId());
+        for (int size : {16, 32, 48, 128}) EXPECT_TRUE(icons.count(size)) << size;
+        if (icons.count(32)) {
+            const std::vector<unsigned long>& px = icons[32];
+            int clear = 0, yellow = 0;
+            for (unsigned long argb : px) {
+                const int a = (argb >> 24) & 0xff, r = (argb >> 16) & 0xff, gr = (argb >> 8) & 0xff,
+                          b = argb & 0xff;
+                clear += a == 0;
+                yellow += a > 200 && r > 180 && gr > 140 && b < 90;
+            }
+            EXPECT_EQ(px.front() >> 24, 0u);  // a clear corner
+            EXPECT_GT(clear, 32 * 32 / 10);
+            EXPECT_GT(yellow, 32 * 32 / 5);
+        }
+        first.resize(600, 700);
+        first.xdo("windowmove " + std::to_string(first.windowId()) + " 100 10");
+        Person::pause(0.5);
+        ASSERT_FALSE(first.quit().is_null()) << first.output();
+    }
+    {
+        Person again("place-again", "", "place");
+        ASSERT_TRUE(again.hasWindow()) << again.output();
+        const Geometry g = geometryOf(again.windowId());
+        EXPECT_EQ(g.x, 100);
+        EXPECT_EQ(g.y, 10);
+        EXPECT_EQ(g.width, 600);
+        EXPECT_EQ(g.height, 700);
+        again.quit();
+    }
+    // A place off every screen (a display unplugged since) and a size taller than the screen:
+    // the window comes back on the screen, fitted to it, its shape kept.
+    {
+        std::ifstream in(shotsDir() + "/place-settings.json");
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(j.is_object() && j.contains("values")) << "no settings file kept";
+        j["values"]["WINDOW_X"] = 5000;
+        j["values"]["WINDOW_HEIGHT"] = 1400;  // the screen is 1024 high
+        std::ofstream(shotsDir() + "/place-settings.json") << j.dump();
+    }
+    {
+        Person offScreen("place-off", "", "place");
+        ASSERT_TRUE(offScreen.hasWindow()) << offScreen.output();
+        const Geometry g = geometryOf(offScreen.windowId());
+        EXPECT_EQ(g.height, 1024);
+        EXPECT_NEAR(g.width, 600 * 1024 / 1400, 1);
+        EXPECT_GE(g.x, 0);
+        EXPECT_LE(g.x + g.width, 1280);
+        EXPECT_EQ(g.y, 0);
+        offScreen.quit();
+    }
+    // A size asked for that is larger than the screen.
+    {
+        Person large("place-large", "--size 3000x2000");
+        ASSERT_TRUE(large.hasWindow()) << large.output();
+        const Geometry g = geometryOf(large.windowId());
+        EXPECT_EQ(g.width, 1280);
+        EXPECT_NEAR(g.height, 2000 * 1280 / 3000, 1);
+        EXPECT_GE(g.x, 0);
+        EXPECT_LE(g.x + g.width, 1280);
+        large.quit();
+    }
+}
+
+TEST(WindowManners, AWindowIsPlacedOnADisplayThatShowsItAndFittedToIt) {
+    using glfwbackend::ScreenRect;
+    const std::vector<ScreenRect> two = {{0, 0, 1920, 1050}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* what;
+        ScreenRect wanted;
+        bool hasPlace;
+        ScreenRect rect;
+        bool positioned;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"kept where it was", {100, 80, 540, 960}, true, {100, 80, 540, 960}, true},
+             {"on the second display", {2000, 30, 540, 960}, true, {2000, 30, 540, 960}, true},
+             {"astride both: onto the one showing more",
+              {1700, 0, 540, 960},
+              true,
+              {1920, 0, 540, 960},
+              true},
+             {"hanging off the bottom: moved up", {100, 500, 540, 960}, true, {100, 90, 540, 960}, true},
+             {"only its bottom on screen: centred", {100, -940, 540, 960}, true, {690, 45, 540, 960}, true},
+             {"off every display: centred on the primary",
+              {5000, 3000, 540, 960},
+              true,
+              {690, 45, 540, 960},
+              true},
+             {"too tall for the second: fitted there",
+              {2000, 0, 600, 2048},
+              true,
+              {2000, 0, 300, 1024},
+              true},
+             {"too large, no place: fitted and centred", {0, 0, 3840, 2100}, false, {0, 0, 1920, 1050}, true},
+             {"no place: the system's choice", {0, 0, 540, 960}, false, {0, 0, 540, 960}, false},
+         }) {
+        const glfwbackend::WindowPlacement p = glfwbackend::placeWindow(c.wanted, c.hasPlace, two);
+        EXPECT_EQ(p.rect, c.rect) << c.what << ": " << p.rect.x << "," << p.rect.y << " " << p.rect.width
+                                  << "x" << p.rect.height;
+        EXPECT_EQ(p.positioned, c.positioned) << c.what;
+    }
 }
 
 TEST(Gamepad, EachButtonActsOnceWhenItGoesDownHoweverLongItIsHeld) {

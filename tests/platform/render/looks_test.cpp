@@ -45,12 +45,9 @@ TEST(Looks, BoxesShadowAndShimmerFromSceneData) {
     EXPECT_EQ(lens->farClip, 90.f);
     EXPECT_EQ(lens->fogEnd, 40.f);
 
-    // A copy carries the boxes (not what a renderer derived from them).
-    looks->prepared.boxCount = 2;
+    // A copy carries the boxes.
     Object& copy = scene.instantiate(*scene.find("Pond"), nullptr);
-    auto* copied = copy.getComponent<Looks>();
-    EXPECT_EQ(copied->boxes, looks->boxes);
-    EXPECT_EQ(copied->prepared.boxCount, 0u);
+    EXPECT_EQ(copy.getComponent<Looks>()->boxes, looks->boxes);
 }
 
 TEST(Looks, AMalformedBoxIsRejectedWithItsPlace) {

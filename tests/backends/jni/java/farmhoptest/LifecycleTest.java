@@ -46,6 +46,36 @@ public final class LifecycleTest {
         frames(game, 2);
     }
 
+    // The rectangle {x, y, width, height} (pixels from the bottom-left) of the element at `path` in
+    // the game's layout report, or null when it is not on the screen.
+    private static double[] rect(String layout, String path) {
+        java.util.regex.Matcher m = java.util.regex.Pattern.compile(
+                "\\{\"path\":\"" + java.util.regex.Pattern.quote(path)
+                + "\",\"x\":([-0-9.e]+),\"y\":([-0-9.e]+),\"width\":([-0-9.e]+),\"height\":([-0-9.e]+)").matcher(layout);
+        if (!m.find()) return null;
+        return new double[] {Double.parseDouble(m.group(1)), Double.parseDouble(m.group(2)),
+                             Double.parseDouble(m.group(3)), Double.parseDouble(m.group(4))};
+    }
+
+    // The insets a host passes (a notch of 120 px at the top, a home bar of 80 px at the bottom):
+    // the coin panel moves below the notch, the check-life view's shade still covers the surface,
+    // and a refused inset changes nothing.
+    private static void safeArea(long game, int round) throws InterruptedException {
+        FarmhopNative.safeArea(game, 0, 120, 0, 80);
+        FarmhopNative.safeArea(game, -5, 0, 0, 0);
+        frames(game, 1);
+        String layout = FarmhopNative.layout(game);
+        check(layout != null && layout.contains("\"safe_area\":{\"left\":0.0,\"top\":120.0,\"right\":0.0,\"bottom\":80.0}"),
+              "round " + round + ": the safe area is not the host's: " + layout);
+        double[] coins = rect(layout == null ? "" : layout, "Canvas/GameCanvas/CoinPanel");
+        check(coins != null && coins[1] + coins[3] <= 1920 - 120 && coins[1] + coins[3] > 1920 - 120 - 40,
+              "round " + round + ": the coin panel is not just below the notch: " + layout);
+        double[] shade = rect(layout == null ? "" : layout, "Canvas/GameCanvas/CheckLifeView");
+        check(shade != null && shade[0] == 0 && shade[1] == 0 && shade[2] == 1080 && shade[3] == 1920,
+              "round " + round + ": the check-life view does not cover the surface: " + layout);
+        FarmhopNative.safeArea(game, 0, 0, 0, 0);
+    }
+
     private static void play(String assets, String settings, int round) throws InterruptedException {
         long game = FarmhopNative.create(null, assets, settings);
         check(game != 0, "round " + round + ": create gave no game");
@@ -54,6 +84,7 @@ public final class LifecycleTest {
         check(FarmhopNative.create(null, assets, settings) == 0, "round " + round + ": a second live game was made");
         FarmhopNative.surfaceChanged(game, 1080, 1920);
         frames(game, 20);
+        safeArea(game, round);
         MainPageV4Activity host = MainPageV4Activity.current();
         check(host.announcements() == round, "round " + round + ": the game asked for its host "
                 + host.announcements() + " times in all");
