@@ -47,8 +47,10 @@ case "$mode" in
   build) ;;
   out)
     mkdir -p "$out"
-    for f in index.html farmhop-page.js farmhop.js farmhop.wasm farmhop.data; do cp "$page/$f" "$out/"; done
-    echo "farmhop web: the page is in $out ($(du -ch "${out%/}"/{index.html,farmhop-page.js,farmhop.js,farmhop.wasm,farmhop.data} | tail -1 | cut -f1)); serve the folder with any web server" ;;
+    # The game's five files and the installable app's three (manifest, icon, service worker).
+    files=(index.html farmhop-page.js farmhop.js farmhop.wasm farmhop.data manifest.webmanifest icon.png sw.js)
+    for f in "${files[@]}"; do cp "$page/$f" "$out/"; done
+    echo "farmhop web: the page is in $out ($(cd "$out" && du -ch "${files[@]}" | tail -1 | cut -f1)); serve the folder with any web server" ;;
   serve)
     exec node "$root/apps/web/serve.mjs" "$page" "$port" ;;
 esac

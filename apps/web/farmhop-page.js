@@ -1,7 +1,8 @@
 // The page's side of farmhop: loads and starts the module with the options of the address
 // (?host=page to play the host from JavaScript, ?seed=N; opened as a file, it says the folder must
-// be served over http instead), unlocks sound on the first touch, click or key, pauses
-// the game and its sound while the page is hidden, and offers window.farmhop to a web host.
+// be served over http instead) behind a loading screen that counts the downloads, starts the
+// sound at the first touch, click or key, pauses the game and its sound while the page is
+// hidden, and offers window.farmhop to a web host.
 //
 // window.farmhop:
 //   state()                         the simulator's dump of the game, as an object
@@ -17,6 +18,8 @@
 //   bestRuns()                      the best runs the game reported ("runEnded"), best first:
 //                                   [{rows, coins}], kept in localStorage under farmhop.best
 //   firstFrameMs                    when the first frame was drawn (ms since the page opened)
+//   loading()                       the downloads: {name: {loaded, total}} in bytes (total 0: unknown)
+//   sound()                         'none' before the first gesture, then the audio context's state
 'use strict';
 (function () {
   const params = new URLSearchParams(window.location.search);
@@ -28,8 +31,8 @@
   // ?events: every log line of the game in the console too, not only a line per run and problems.
   const events = params.has('events');
 
-  // Every audio context the game opens, to resume on the first gesture (browsers start them
-  // suspended) and to suspend while the page is hidden.
+  // Every audio context the game opens, to suspend while the page is hidden and resume after.
+  // The game opens its sound at the first gesture, so that the context starts running.
   const audioContexts = [];
   const BaseAudioContext = window.AudioContext || window.webkitAudioContext;
   if (BaseAudioContext) {
@@ -42,15 +45,21 @@
     window.webkitAudioContext = window.AudioContext;
   }
   let unlocked = false;
-  const gestures = ['pointerdown', 'touchend', 'mousedown', 'keydown', 'click'];
+  let gameStarted = false;  // the game's main has run: it can open its sound when asked
+  const gestures = ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'keydown', 'click'];
   function unlockSound() {
+    // A touch's pointerdown is no activation yet (its touchend is): sound opened then would wait.
+    if (navigator.userActivation && !navigator.userActivation.isActive) return;
     unlocked = true;
+    if (gameStarted) Module._farmhop_start_sound();
     for (const c of audioContexts) if (c.state === 'suspended' && !document.hidden) c.resume();
     for (const g of gestures) window.removeEventListener(g, unlockSound, true);
   }
   for (const g of gestures) window.addEventListener(g, unlockSound, true);
 
   function showProblem(text) {
+    const loading = document.getElementById('loading');
+    if (loading) loading.remove();
     const box = document.getElementById('problem');
     box.textContent = text;
     box.style.display = 'block';
@@ -119,6 +128,12 @@
         return [];
       }
     },
+    loading() {
+      return JSON.parse(JSON.stringify(downloads));
+    },
+    sound() {
+      return audioContexts.length ? audioContexts[audioContexts.length - 1].state : 'none';
+    },
     call(path, kind, operation, arg) {
       return Module.ccall('farmhop_call', 'string', ['string', 'string', 'string', 'string', 'number'],
                           [path, kind, operation, arg === undefined ? '' : String(arg),
@@ -155,10 +170,16 @@
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     farmhopLine: line,
+    farmhopSoundReady() {
+      gameStarted = true;
+      return unlocked;
+    },
     farmhopFirstFrame() {
       farmhop.firstFrameMs = performance.now();
       farmhop.ready = true;
+      loadingScreen.remove();
       window.dispatchEvent(new Event('farmhop-ready'));
+      keepOffline();
     },
     onAbort(what) {
       showProblem('The game stopped: ' + what);
@@ -177,6 +198,19 @@
   window.addEventListener('pagehide', () => {
     if (Module._farmhop_flush) Module._farmhop_flush();
   });
+  // Once the game runs, the service worker (sw.js) keeps this build's files for the next visits,
+  // with or without a network. Browsers offer it over https and on this machine's own addresses.
+  // A kept build asks the server for a newer one at each visit (when there is a network): the
+  // browsers' own checks may wait a day.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.getRegistration().then((kept) => {
+      if (!kept || !kept.active) return navigator.serviceWorker.register('sw.js');
+      if (navigator.onLine !== false) return kept.update();
+    }).catch((e) => {
+      console.warn('farmhop: the game cannot be kept for playing offline:', e.message);
+    });
+  }
   window.addEventListener('error', (e) => showProblem('The game could not load: ' + e.message));
 
   // Opened as a file, the browser refuses the game's own downloads (the wasm and its data) and
@@ -187,8 +221,84 @@
                 'then open http://localhost:8000/).');
     return;
   }
-  const game = document.createElement('script');
-  game.src = 'farmhop.js';
-  game.async = true;
-  document.body.appendChild(game);
+
+  // The app's manifest (installing the game), linked only when served: a page from a file may not
+  // read it.
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.appendChild(manifest);
+
+  // The three downloads start together, each counted as its bytes arrive: the wasm is compiled
+  // while it streams in, and the module's script runs once it and the data file are here (the
+  // data is handed to it, so it asks for nothing more).
+  const downloads = {};
+  function download(name) {
+    return fetch(name).then((response) => {
+      if (!response.ok) throw new Error(`${name}: HTTP ${response.status} ${response.statusText}`);
+      const length = Number(response.headers.get('Content-Length'));
+      // A compressed response's length counts other bytes than the stream gives.
+      const entry = (downloads[name] = {
+        loaded: 0,
+        total: length > 0 && !response.headers.get('Content-Encoding') ? length : 0,
+      });
+      showProgress();
+      if (!response.body || typeof TransformStream !== 'function') return response;
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          entry.loaded += chunk.byteLength;
+          showProgress();
+          out.enqueue(chunk);
+        },
+      }));
+      return new Response(counted, { status: response.status, headers: response.headers });
+    });
+  }
+  const loadingScreen = document.getElementById('loading');
+  const loadingBar = loadingScreen.querySelector('.bar > div');
+  const loadingText = loadingScreen.querySelector('.text');
+  const megabytes = (n) => (n / 1048576).toFixed(1);
+  function showProgress() {
+    let loaded = 0;
+    let total = 0;
+    let known = true;
+    for (const d of Object.values(downloads)) {
+      loaded += d.loaded;
+      total += d.total;
+      known = known && d.total > 0;
+    }
+    known = known && Object.keys(downloads).length === 3 && total > 0;
+    loadingText.textContent = known ? `Loading ${megabytes(Math.min(loaded, total))} of ${megabytes(total)} MB`
+                                    : `Loading ${megabytes(loaded)} MB`;
+    const share = known ? Math.min(1, loaded / total) : 0;
+    loadingBar.style.width = `${(share * 100).toFixed(1)}%`;
+    loadingScreen.setAttribute('aria-valuenow', String(Math.round(share * 100)));
+  }
+  function failed(e) {
+    showProblem('The game could not load: ' + (e && e.message ? e.message : e));
+  }
+  const wasm = download('farmhop.wasm').then((response) => {
+    const type = response.headers.get('Content-Type') || '';
+    // Streaming needs the wasm's own type; a server that names it otherwise gets the slow way.
+    return type.startsWith('application/wasm') && WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(response)
+      : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  });
+  wasm.catch(failed);
+  Module.instantiateWasm = (imports, receive) => {
+    wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+      .catch(failed);
+    return {};
+  };
+  Promise.all([download('farmhop.js').then((r) => r.text()), download('farmhop.data').then((r) => r.arrayBuffer())])
+    .then(([code, data]) => {
+      Module.getPreloadedPackage = () => {
+        const handed = data;
+        data = null;
+        return handed;
+      };
+      const game = document.createElement('script');
+      game.textContent = code;
+      document.body.appendChild(game);
+    }, failed);
 })();

@@ -47,10 +47,16 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 // Frame times above this (a stall, a tab coming back) are cut to it, so the world never jumps.
 constexpr double kMaxFrameSeconds = 0.1;
+// The mixer's rate, which the audio context is asked to run at (the browser resamples to the
+// device): the mixer is made at start, the context only at the first gesture.
+constexpr int kSoundRate = 48000;
 
 // Hands each line the simulator prints (one JSON object) to the page.
 EM_JS(void, farmhop_page_line, (const char* line), { Module.farmhopLine(UTF8ToString(line)); });
 EM_JS(void, farmhop_page_first_frame, (), { Module.farmhopFirstFrame(); });
+// Tells the page that the game can open its sound when the player's first gesture comes; whether
+// one came already, before the game was loaded.
+EM_JS(int, farmhop_page_sound_ready, (), { return Module.farmhopSoundReady() ? 1 : 0; });
 // A number from the page's address (?NAME=VALUE), or `fallback` where it has none or no number.
 EM_JS(double, farmhop_page_number, (const char* name, double fallback), {
     const v = parseFloat(new URLSearchParams(location.search).get(UTF8ToString(name)));
@@ -126,8 +132,9 @@ struct Page {
     gl::UiRenderer ui;
     frontend::SoundSettings soundSettings;
     frontend::SaveNotice saveNotice;
-    platform::MixerBackend* sound = nullptr;    // owned by the simulator's audio; null when silent
-    backends::OpenAlSink* soundSink = nullptr;  // the sound's, pumped once a frame
+    platform::MixerBackend* sound = nullptr;    // owned by the simulator's audio
+    backends::OpenAlSink* soundSink = nullptr;  // the sound's device, from the first gesture on
+    bool soundTried = false;                    // the device was asked for (once)
     std::optional<nlohmann::json> synthData;    // the clip descriptions, until every clip is made
     size_t nextClip = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
@@ -202,6 +209,29 @@ void makeNextClip() {
         platform::synthesizeClips(*page->synthData, {clips[page->nextClip++]}, "audio/synth.json");
     for (const std::string& e : made.errors) platform::log("sound: " + e);
     page->sound->addClips(made.clips);
+}
+
+// Opens the sound device: Emscripten's OpenAL makes the page's audio context here. Called at the
+// player's first touch, click or key (a context made then starts at once; made before, it would
+// wait suspended, and making it costs the first frame some 40 ms), or at start when one came
+// before the game was loaded. Asked once: a device that does not open leaves the game silent.
+void startSound() {
+    if (!page->sound || page->soundTried) return;
+    page->soundTried = true;
+    std::string why;
+    auto sink = backends::OpenAlSink::open(&why, backends::OpenAlSink::Pull::Pump, kSoundRate);
+    if (sink && sink->sampleRate() != kSoundRate) {
+        why = "the audio device mixes at " + std::to_string(sink->sampleRate()) + " Hz, not " +
+              std::to_string(kSoundRate);
+        sink.reset();
+    }
+    if (!sink) {
+        platform::log("sound: " + why + "; the game plays on without sound");
+        return;
+    }
+    sink->start(page->sound->mixer());
+    page->soundSink = sink.get();
+    page->sound->setSink(std::move(sink));
 }
 
 void step() {
@@ -388,6 +418,11 @@ EMSCRIPTEN_KEEPALIVE void farmhop_hold(int held) {
     applyPause();
 }
 
+// The player's first touch, click or key: the sound starts.
+EMSCRIPTEN_KEEPALIVE void farmhop_start_sound() {
+    startSound();
+}
+
 // Writes the settings now (the page is going away).
 EMSCRIPTEN_KEEPALIVE void farmhop_flush() {
     platform::settings().flush();
@@ -412,12 +447,11 @@ int main(int argc, char** argv) {
     platform::settings() = platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>());
 
     // The engine's mixer, streamed through Emscripten's OpenAL into Web Audio (no threads here:
-    // the page refills the stream every frame); the audio context starts suspended and the page
-    // resumes it on the first touch, click or key. The clips are made after the first frame.
-    std::string noSound;
-    if (auto sound = backends::openOpenAl(&noSound, backends::OpenAlSink::Pull::Pump)) {
+    // the page refills the stream every frame) from the player's first gesture on (startSound);
+    // until then it has no device and nothing is heard. The clips are made after the first frame.
+    {
+        auto sound = std::make_unique<platform::MixerBackend>(kSoundRate);
         page->sound = sound.get();
-        page->soundSink = static_cast<backends::OpenAlSink*>(sound->sink());
         std::string error;
         page->synthData = platform::Resources::global().loadData("audio/synth", &error);
         if (!page->synthData)
@@ -425,8 +459,6 @@ int main(int argc, char** argv) {
                 "sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
                 "; every clip stays silent");
         page->sim->setAudioBackend(std::move(sound));
-    } else {
-        platform::log("sound: " + noSound + "; the game plays on without sound");
     }
 
     auto events = std::make_unique<platform::EventInput>();
@@ -456,6 +488,7 @@ int main(int argc, char** argv) {
     }
     page->soundSettings = frontend::SoundSettings::load(platform::settings(), std::nullopt);
     page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
+    if (farmhop_page_sound_ready()) startSound();
     emscripten_set_main_loop(step, 0, EM_FALSE);
     return 0;
 }

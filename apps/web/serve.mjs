@@ -1,5 +1,6 @@
 // A small static file server for the page: `node serve.mjs DIR [PORT]` serves DIR on 127.0.0.1
-// (PORT 0 or none: any free port) and prints the address. Only files inside DIR are served;
+// (PORT 0 or none: any free port) and prints the address. Only files inside DIR are served, each
+// with a tag of its size and time so that a browser's second ask of an unchanged file is short;
 // the tests import serve() to run the same server in their own process.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
@@ -13,6 +14,7 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
   '.ttf': 'font/ttf',
 };
@@ -25,14 +27,28 @@ export function serve(dir, port = 0, onRequest = null) {
       const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
       let file = normalize(join(root, path));
       if (file !== root && !file.startsWith(root + sep)) throw Object.assign(new Error('outside'), { status: 403 });
-      if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-        'Content-Length': body.length,
-        'Cache-Control': 'no-cache',
-      });
-      response.end(request.method === 'HEAD' ? undefined : body);
+      let info = await stat(file);
+      if (info.isDirectory()) {
+        file = join(file, 'index.html');
+        info = await stat(file);
+      }
+      // Every answer is checked again before it is used ('no-cache'); a file unchanged since is
+      // answered "not modified", without its body.
+      const tag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+      const headers = { 'Cache-Control': 'no-cache', ETag: tag };
+      if (request.headers['if-none-match'] === tag) {
+        status = 304;
+        response.writeHead(304, headers);
+        response.end();
+      } else {
+        const body = await readFile(file);
+        response.writeHead(200, {
+          'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
+          'Content-Length': body.length,
+          ...headers,
+        });
+        response.end(request.method === 'HEAD' ? undefined : body);
+      }
     } catch (e) {
       status = e.status || (e.code === 'ENOENT' || e.code === 'ENOTDIR' ? 404 : 500);
       response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });

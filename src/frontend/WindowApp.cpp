@@ -58,9 +58,11 @@ constexpr float kMaxFrameTime = 1.f / 15.f;
 // this far behind (a pause, stalled frames), so that a recording can replay every value it read.
 constexpr double kClockCatchUp = 0.05;
 
-// What the game draws while nothing of it moves (its run paused): enough to show a pressed
-// button, and input wakes it at once.
-constexpr double kRestingFps = 10.0;
+// A frame that would look exactly like the one on the screen is not drawn. After this many such
+// frames in a row the game rests: it runs this many frames a second (its longest frame time,
+// so game time keeps up with the clock), waiting for input between them, which wakes it at once.
+constexpr int kFramesBeforeRest = 30;
+constexpr double kRestingFps = 15.0;
 
 // Where the window was and how large, kept in the settings when it closes and used at the next
 // launch (a --size given wins over the size).
@@ -232,8 +234,10 @@ class App final : public glfwbackend::WindowEvents {
     void onIconify(bool iconified) override {
         iconified_ = iconified;
         pausedShown_ = false;  // what a minimised window showed is not kept
+        mustDraw_ = true;
         followPause();
     }
+    void onRefresh() override { mustDraw_ = true; }
     void onFramebufferSize(int width, int height) override {
         if (width <= 0 || height <= 0) return;
         if (sim_)
@@ -287,9 +291,18 @@ class App final : public glfwbackend::WindowEvents {
     // happens.
     void printDumpNow() {
         sim_->printDump();
+        printFrameCounts();
         std::cout.flush();
     }
-    void draw();
+    // With the state lines the window is asked for: how many frames ran and how many of them
+    // were drawn (the rest looked the same as the one on the screen).
+    void printFrameCounts() {
+        std::cout << "{\"window\":{\"frames\":" << framesRun_ << ",\"drawn\":" << framesDrawn_ << "}}\n";
+    }
+    // Draws the frame when it differs from the one on the screen (or always); false when it was
+    // not drawn.
+    bool draw(bool always);
+    bool resting() const { return unchangedFrames_ >= kFramesBeforeRest; }
     void present();
     // Holds the frame loop to `fps` frames a second at most (the display's rate when 0).
     void pace(Clock::time_point frameStart, double fps);
@@ -342,6 +355,12 @@ class App final : public glfwbackend::WindowEvents {
     std::future<std::vector<glfwbackend::WindowIcon>> icon_;
     bool iconDone_ = false;
     int iconLooks_ = 0;  // frames until the scene is looked at for a player again
+    // What the screen shows: the digest of the frame drawn last (unknown until the first, and
+    // whenever it was drawn over or lost).
+    bool mustDraw_ = true;
+    uint64_t shownDigest_ = 0;
+    int unchangedFrames_ = 0;
+    int64_t framesRun_ = 0, framesDrawn_ = 0;
 };
 
 void App::placeAsRemembered(SimOptions& sim) {
@@ -432,28 +451,44 @@ void App::bindKeys() {
     };
 }
 
-void App::draw() {
+bool App::draw(bool always) {
     const int w = window_->framebufferWidth(), h = window_->framebufferHeight();
     glViewport(0, 0, w, h);
     // The screens' new pictures and glyphs are made on worker threads while the world is drawn.
     ui_.prepare(sim_->scene(), w, h);
-    gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
-    if (!firstFrameReported_) trace_.mark("world drawn");
-    ui_.draw(sim_->scene(), w, h);
+    world_.prepare(sim_->scene(), gl::Viewport{0, 0, w, h});
+    const std::string* notice = nullptr;
     {
         platform::Context::Use use(sim_->scene());
         const double now = std::chrono::duration<double>(Clock::now() - kProcessStart).count();
-        if (const std::string* notice = saveNotice_.update(platform::settings(), now))
-            ui_.drawBanner(*notice, w, h);
+        notice = saveNotice_.update(platform::settings(), now);
     }
+    uint64_t digest = world_.frameDigest() * 0x9e3779b97f4a7c15ull ^ ui_.frameDigest();
+    digest = digest * 0x9e3779b97f4a7c15ull ^ std::hash<std::string>{}(notice ? *notice : std::string());
+    digest = digest * 0x9e3779b97f4a7c15ull ^ (static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(h));
+    if (!always && !mustDraw_ && digest == shownDigest_) {
+        ++unchangedFrames_;
+        return false;
+    }
+    gl::drawWorld(world_, ui_, sim_->scene(), gl::Viewport{0, 0, w, h});
+    if (!firstFrameReported_) trace_.mark("world drawn");
+    ui_.draw(sim_->scene(), w, h);
+    if (notice) ui_.drawBanner(*notice, w, h);
     if (!firstFrameReported_) trace_.mark("screens drawn");
+    shownDigest_ = digest;
+    mustDraw_ = false;
+    unchangedFrames_ = 0;
+    return true;
 }
 
 void App::present() {
     if (closed_) return;
     if (!firstFrameReported_) trace_.mark("first game frame");
-    draw();
-    window_->swapBuffers();
+    ++framesRun_;
+    if (draw(false)) {
+        window_->swapBuffers();
+        ++framesDrawn_;
+    }
     updateIcon();
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
@@ -492,11 +527,11 @@ void App::pace(Clock::time_point frameStart, double fps) {
     // Input wakes a resting game at once; a drawing one waits out its frame.
     while (Clock::now() < until && !window_->shouldClose()) {
         const double left = std::chrono::duration<double>(until - Clock::now()).count();
-        if (sim_->scene().worldPaused())
+        if (resting()) {
             window_->waitEvents(left);
-        else
-            std::this_thread::sleep_for(std::chrono::duration<double>(left));
-        if (sim_->scene().worldPaused()) break;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(left));
     }
 }
 
@@ -531,10 +566,12 @@ int App::playInteractive() {
                 if (options_.dumpOnPause) printDumpNow();
             }
             if (!pausedShown_ && !iconified_) {
-                draw();
+                draw(true);
                 ui_.drawNotice("Paused", window_->framebufferWidth(), window_->framebufferHeight());
                 window_->swapBuffers();
+                ++framesDrawn_;
                 pausedShown_ = true;
+                mustDraw_ = true;  // the notice goes with the next frame
             }
             window_->waitEvents(0.25);
             last = Clock::now();
@@ -558,13 +595,13 @@ int App::playInteractive() {
         } catch (const WindowClosed&) {
             break;
         }
-        pace(frameStart, sim_->scene().worldPaused() ? std::min(fps, kRestingFps) : fps);
+        pace(frameStart, resting() ? std::min(fps, kRestingFps) : fps);
     }
     return 0;
 }
 
 bool App::writeScreenshot() {
-    draw();
+    draw(true);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!window_->readPixels(rgba, w, h)) {
@@ -692,7 +729,10 @@ int App::run(std::string* whyNot) {
     } catch (const WindowClosed&) {
     }
     if (!options_.screenshot.empty() && !writeScreenshot()) status = status ? status : 1;
-    if (options_.dumpOnExit) sim_->printDump();
+    if (options_.dumpOnExit) {
+        sim_->printDump();
+        printFrameCounts();
+    }
     status = recording_.finish(*sim_, status);
     // The window's own, after what the game's state and its recording show.
     rememberPlace();

@@ -432,12 +432,51 @@ void UiRenderer::need(const std::string& text) {
 void UiRenderer::prepare(platform::Scene& scene, int width, int height) {
     finishJobs();  // a prepare() that no draw() followed
     prepared_ = false;
+    digest_ = 0;
     if (!ready_ || width <= 0 || height <= 0) return;
     tree_.collect(scene);
     scene.service<platform::Gui>().drawFrame();
     gatherNeeds(scene);
     startJobs();
     prepared_ = true;
+    // FNV-1a over what draw() reads.
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    auto mixText = [&](const std::string& t) {
+        const size_t n = t.size();
+        mix(&n, sizeof n);
+        mix(t.data(), n);
+    };
+    auto mixColor = [&](const Color& c) { mix(&c, sizeof c); };
+    mix(&width, sizeof width);
+    mix(&height, sizeof height);
+    for (const platform::UiElement& e : tree_.elements()) {
+        if (e.alpha <= 0.f) continue;
+        mix(&e.rect, sizeof e.rect);
+        mix(&e.alpha, sizeof e.alpha);
+        mix(&e.scale, sizeof e.scale);
+        if (auto* img = e.object->getComponent<platform::Image>(); img && !img->destroyed()) {
+            mixText(img->sprite.name);
+            mixColor(img->color);
+        }
+        if (auto* t = e.object->getComponent<platform::Text>(); t && !t->destroyed()) {
+            mixText(t->text);
+            mixColor(t->color);
+            mix(&t->fontSize, sizeof t->fontSize);
+            mix(&t->alignment, sizeof t->alignment);
+        }
+    }
+    for (const platform::GuiLabel& l : scene.service<platform::Gui>().labels()) {
+        mix(&l.rect, sizeof l.rect);
+        mixText(l.text);
+        mix(&l.style.alignment, sizeof l.style.alignment);
+        mix(&l.style.fontSize, sizeof l.style.fontSize);
+        mixColor(l.style.textColor);
+    }
+    digest_ = h;
 }
 
 void UiRenderer::gatherNeeds(platform::Scene& scene) {

@@ -91,6 +91,9 @@ class UiRenderer {
     // threads. Optional: draw() does it when it was not done for this frame. The scene must not
     // change between prepare() and draw().
     void prepare(platform::Scene& scene, int width, int height);
+    // What the screens prepare() read show, in one number: two frames with the same digest look
+    // the same (every element's place, picture or text and colour, and the labels).
+    uint64_t frameDigest() const { return digest_; }
     // Draws the screens into the bound framebuffer of width x height pixels. Leaves blending off.
     void draw(platform::Scene& scene, int width, int height);
     // A notice over everything drawn so far (the window's "Paused"): the screen dimmed, the text
@@ -184,7 +187,8 @@ class UiRenderer {
     std::string warning_;
     UiFont font_;
     platform::UiTree tree_;
-    bool prepared_ = false;    // prepare() ran for the frame draw() is about to draw
+    bool prepared_ = false;  // prepare() ran for the frame draw() is about to draw
+    uint64_t digest_ = 0;
     bool atlasReset_ = false;  // an atlas was emptied while storing this frame's jobs
     std::vector<PictureJob> pictureJobs_;
     std::vector<GlyphJob> glyphJobs_;

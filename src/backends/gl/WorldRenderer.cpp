@@ -329,17 +329,52 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     return {};
 }
 
-void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
-    stats_ = {};
-    skyDrawn_ = false;
+void WorldRenderer::prepare(const platform::Scene& scene, Viewport vp) {
+    prepared_ = false;
+    digest_ = 0;
     if (!ready_ || vp.width <= 0 || vp.height <= 0) return;
-
     const auto* view = scene.findService<platform::ViewOptions>();
     const bool colourSafe =
         view && view->palette == platform::ViewOptions::PaletteChoice::ColourSafe && colourSafeReady_;
     builder_.setPalette(colourSafe ? colourSafePalette_ : palette_);
     builder_.setReducedMotion(view && view->reducedMotion);
     builder_.build(scene, static_cast<float>(vp.width) / static_cast<float>(vp.height), frame_);
+    prepared_ = true;
+    preparedFor_ = vp;
+    // FNV-1a over what the shaders are given.
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    const WorldView& v = frame_.view;
+    mix(&v.hasCamera, sizeof v.hasCamera);
+    mix(&v.viewProjection, sizeof v.viewProjection);
+    mix(&v.eye, sizeof v.eye);
+    mix(&v.fogStart, sizeof v.fogStart);
+    mix(&v.fogEnd, sizeof v.fogEnd);
+    bool water = false;
+    for (const BoxInstance& b : frame_.boxes) {
+        mix(b.rows, sizeof b.rows);
+        mix(&b.color, sizeof b.color);
+        water |= (b.color >> 24) != 0xffu;
+    }
+    for (const ShadowInstance& sh : frame_.shadows) mix(&sh, sizeof sh);
+    if (water) {  // it ripples with the world's time
+        const double t = scene.worldTime();
+        mix(&t, sizeof t);
+    }
+    digest_ = h;
+}
+
+void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
+    stats_ = {};
+    skyDrawn_ = false;
+    if (!prepared_ || preparedFor_.x != vp.x || preparedFor_.y != vp.y || preparedFor_.width != vp.width ||
+        preparedFor_.height != vp.height)
+        prepare(scene, vp);
+    prepared_ = false;
+    if (!ready_ || vp.width <= 0 || vp.height <= 0) return;
     stats_.boxes = frame_.boxes.size();
     stats_.shadows = frame_.shadows.size();
     stats_.objectsDrawn = frame_.objectsDrawn;

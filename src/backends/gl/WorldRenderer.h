@@ -74,6 +74,13 @@ class WorldRenderer {
     // placed), it only clears the depth: skyDrawn() says whether the sky was drawn. Leaves depth test,
     // blending and culling off and no program bound.
     void draw(const platform::Scene& scene, Viewport viewport);
+    // The CPU half of draw(): reads the scene into the frame's boxes and shadows. A draw() for
+    // the same viewport right after it, the scene unchanged, draws them; without it draw() reads
+    // the scene itself.
+    void prepare(const platform::Scene& scene, Viewport viewport);
+    // What the frame prepare() read shows, in one number: two frames with the same digest look
+    // the same (the view, every box and shadow, the water's ripple).
+    uint64_t frameDigest() const { return digest_; }
     bool skyDrawn() const { return skyDrawn_; }
     // The sky's colours: at the top of the view and at the horizon (where the fog fades to).
     const glm::vec3& skyTop() const { return sky_; }
@@ -96,6 +103,9 @@ class WorldRenderer {
     WorldFrame frame_;
     std::vector<BoxInstance> water_;  // the frame's water boxes, set aside while the rest is packed
     WorldFrameStats stats_;
+    bool prepared_ = false;
+    Viewport preparedFor_;
+    uint64_t digest_ = 0;
 
     GLuint boxProgram_ = 0, waterProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
     GLuint boxVao_ = 0, shadowVao_ = 0, skyVao_ = 0;

@@ -129,6 +129,7 @@ std::unique_ptr<GlfwWindow> GlfwWindow::open(const WindowConfig& config, WindowE
     glfwSetWindowFocusCallback(w, focusCallback);
     glfwSetWindowIconifyCallback(w, iconifyCallback);
     glfwSetFramebufferSizeCallback(w, framebufferCallback);
+    glfwSetWindowRefreshCallback(w, refreshCallback);
     return out;
 }
 
@@ -347,6 +348,10 @@ void GlfwWindow::iconifyCallback(GLFWwindow* w, int iconified) {
 
 void GlfwWindow::framebufferCallback(GLFWwindow* w, int width, int height) {
     if (GlfwWindow* s = self(w)) s->events_->onFramebufferSize(width, height);
+}
+
+void GlfwWindow::refreshCallback(GLFWwindow* w) {
+    if (GlfwWindow* s = self(w)) s->events_->onRefresh();
 }
 
 bool GlfwWindow::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {

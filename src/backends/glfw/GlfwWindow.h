@@ -28,6 +28,8 @@ class WindowEvents {
     virtual void onFocus(bool focused) = 0;
     virtual void onIconify(bool iconified) = 0;
     virtual void onFramebufferSize(int width, int height) = 0;
+    // What the window showed was lost (uncovered, say): the next frame must be drawn.
+    virtual void onRefresh() {}
 };
 
 // A rectangle of the desktop in screen coordinates: a window's (its drawing area) or a display's
@@ -138,6 +140,7 @@ class GlfwWindow {
     static void focusCallback(GLFWwindow*, int);
     static void iconifyCallback(GLFWwindow*, int);
     static void framebufferCallback(GLFWwindow*, int, int);
+    static void refreshCallback(GLFWwindow*);
     // Window coordinates (origin top-left) to framebuffer pixels (origin bottom-left).
     void toPixels(double wx, double wy, float& x, float& y) const;
 

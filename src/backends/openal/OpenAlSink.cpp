@@ -96,7 +96,7 @@ constexpr int kPumpBlocks = 6;
 
 }  // namespace
 
-std::unique_ptr<OpenAlSink> OpenAlSink::open(std::string* why, Pull pull) {
+std::unique_ptr<OpenAlSink> OpenAlSink::open(std::string* why, Pull pull, int rate) {
     auto fail = [&](const char* text) {
         if (why) *why = text;
         return nullptr;
@@ -108,13 +108,14 @@ std::unique_ptr<OpenAlSink> OpenAlSink::open(std::string* why, Pull pull) {
         s->device_ = alcOpenDevice(nullptr);
     }
     if (!s->device_) return fail("no audio device could be opened");
-    s->context_ = alcCreateContext(dev(s->device_), nullptr);
+    const ALCint wanted[] = {ALC_FREQUENCY, rate, 0};
+    s->context_ = alcCreateContext(dev(s->device_), rate > 0 ? wanted : nullptr);
     if (!s->context_) return fail("the audio device refused a context");
     s->makeCurrent();
     s->hasDisconnect_ = alcIsExtensionPresent(dev(s->device_), "ALC_EXT_disconnect") == ALC_TRUE;
-    ALCint rate = 0;
-    alcGetIntegerv(dev(s->device_), ALC_FREQUENCY, 1, &rate);
-    if (rate >= 8000 && rate <= 384000) s->rate_ = rate;
+    ALCint mixing = 0;
+    alcGetIntegerv(dev(s->device_), ALC_FREQUENCY, 1, &mixing);
+    if (mixing >= 8000 && mixing <= 384000) s->rate_ = mixing;
     s->float32_ = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
     s->blockFrames_ = pull == Pull::Thread ? static_cast<uint32_t>(s->rate_ / 200) : 512u;
     s->block_.resize(2 * static_cast<size_t>(s->blockFrames_));

@@ -28,7 +28,8 @@ class OpenAlSink final : public platform::AudioSink {
     enum class Pull { Thread, Pump };
     // Opens the default device (OpenAL Soft's configuration picks it: ALSOFT_CONF, ALSOFT_DRIVERS);
     // nullptr when no device opens, with the reason in *why. Nothing is pulled before start().
-    static std::unique_ptr<OpenAlSink> open(std::string* why, Pull pull = Pull::Thread);
+    // A `rate` above 0 asks the device to mix at it (sampleRate() says what it took).
+    static std::unique_ptr<OpenAlSink> open(std::string* why, Pull pull = Pull::Thread, int rate = 0);
     ~OpenAlSink() override;
     OpenAlSink(const OpenAlSink&) = delete;
     OpenAlSink& operator=(const OpenAlSink&) = delete;

@@ -5,7 +5,8 @@
 //   FARMHOP_NODE_MODULES  where playwright-core is installed
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -384,6 +385,182 @@ describe('the page', () => {
       assert.deepEqual(browser.problems, []);
     } finally {
       await browser.close();
+    }
+  });
+});
+
+describe('loading and sound', () => {
+  test('while the downloads come in, a loading screen counts their bytes; a tap meanwhile starts the sound', async () => {
+    const browser = await openBrowser(kPhone);
+    try {
+      const session = await browser.context.newCDPSession(browser.page);
+      // About 6 Mbit/s: the page takes a few seconds to arrive.
+      await session.send('Network.emulateNetworkConditions',
+                         { offline: false, latency: 40, downloadThroughput: 750000, uploadThroughput: 750000 });
+      const sizes = Object.fromEntries(['farmhop.js', 'farmhop.wasm', 'farmhop.data'].map((f) => [f, statSync(join(pageDir, f)).size]));
+      const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+      const page = browser.page;
+      await page.goto(base, { waitUntil: 'domcontentloaded' });
+      const seen = [];
+      let tapped = false;
+      while (!(await page.evaluate(() => window.farmhop.ready))) {
+        const look = await page.evaluate(() => {
+          const l = document.getElementById('loading');
+          return l && { text: l.querySelector('.text').textContent, bar: parseFloat(l.querySelector('.bar > div').style.width) || 0,
+                        visible: getComputedStyle(l).display !== 'none', sound: window.farmhop.sound() };
+        });
+        if (!look) break;
+        assert.ok(look.visible, 'the loading screen is hidden while loading');
+        assert.equal(look.sound, 'none', 'no audio context before the game runs');
+        seen.push(look);
+        if (!tapped && look.bar > 20) {
+          await page.touchscreen.tap(200, 400);
+          tapped = true;
+        }
+        await page.waitForTimeout(150);
+      }
+      await page.waitForFunction(() => window.farmhop.ready, null, { timeout: 30000 });
+      const mb = (n) => (n / 1048576).toFixed(1);
+      const counted = seen.map((l) => /^Loading ([\d.]+) of ([\d.]+) MB$/.exec(l.text)).filter(Boolean);
+      console.log(`loading screen: ${seen.length} looks, ${[...new Set(seen.map((l) => l.text))].join(' | ')}`);
+      assert.ok(new Set(counted.map((m) => m[1])).size >= 3, `the count moved: ${JSON.stringify(seen.map((l) => l.text))}`);
+      for (const m of counted) assert.equal(m[2], mb(total), 'the total is the three files\' bytes');
+      for (let i = 1; i < seen.length; ++i) assert.ok(seen[i].bar >= seen[i - 1].bar, 'the bar never goes back');
+      const downloads = await page.evaluate(() => window.farmhop.loading());
+      for (const [f, size] of Object.entries(sizes)) assert.deepEqual(downloads[f], { loaded: size, total: size }, f);
+      assert.equal(await page.locator('#loading').count(), 0, 'the loading screen is gone with the first frame');
+      assert.ok(tapped, 'the loading took long enough to tap during it');
+      await page.waitForFunction(() => window.farmhop.sound() === 'running', null, { timeout: 5000 });
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('the sound opens at the first touch, click or key, not before', async () => {
+    const gestures = [
+      ['a touch on a phone', kPhone, (page) => page.touchscreen.tap(195, 700)],
+      ['a click', kDesktop, (page) => page.mouse.click(640, 700)],
+      ['a key', kDesktop, (page) => page.keyboard.press('Shift')],
+    ];
+    for (const [what, device, gesture] of gestures) {
+      const browser = await openBrowser(device);
+      try {
+        const page = await load(browser);
+        await page.waitForTimeout(300);
+        assert.equal(await page.evaluate(() => window.farmhop.sound()), 'none', `${what}: a context before any gesture`);
+        await gesture(page);
+        await page.waitForFunction(() => window.farmhop.sound() === 'running', null, { timeout: 5000 });
+        assert.deepEqual(browser.problems, [], what);
+      } finally {
+        await browser.close();
+      }
+    }
+  });
+});
+
+describe('the installable app', () => {
+  test('a manifest and a favicon name the chick\'s icon, drawn in the palette\'s colours', async () => {
+    const browser = await openBrowser(kDesktop);
+    try {
+      const page = await load(browser);
+      const found = await page.evaluate(async () => {
+        const manifestUrl = new URL(document.querySelector('link[rel=manifest]').href);
+        const manifest = await (await fetch(manifestUrl)).json();
+        const favicon = document.querySelector('link[rel=icon]').href;
+        const decode = async (url) => {
+          const image = new Image();
+          image.src = url;
+          await image.decode();
+          const canvas = new OffscreenCanvas(image.width, image.height);
+          const ctx = canvas.getContext('2d');
+          ctx.drawImage(image, 0, 0);
+          const at = (x, y) => Array.from(ctx.getImageData(x * image.width, y * image.height, 1, 1).data.slice(0, 3));
+          return { width: image.width, height: image.height, corner: at(0.02, 0.02), middle: at(0.5, 0.55) };
+        };
+        const icons = [];
+        for (const icon of manifest.icons) icons.push({ ...icon, image: await decode(new URL(icon.src, manifestUrl).href) });
+        return { manifest, icons, favicon: { href: favicon, image: await decode(favicon) } };
+      });
+      const palette = JSON.parse(readFileSync(join(root, 'assets', 'palette.json'), 'utf8')).colors;
+      const near = (rgb, name, within) => Math.hypot(...rgb.map((c, i) => c - hexColour(palette[name])[i])) < within;
+      assert.equal(found.manifest.display, 'fullscreen');
+      assert.equal(new URL(found.manifest.start_url, base).href, base);
+      assert.deepEqual(found.icons.map((i) => i.purpose).sort(), ['any', 'maskable']);
+      for (const icon of [...found.icons, found.favicon]) {
+        const { image } = icon;
+        if (icon.sizes) assert.equal(icon.sizes, `${image.width}x${image.height}`);
+        assert.ok(image.width >= 192 && image.width === image.height, `icon ${JSON.stringify(icon)}`);
+        assert.ok(near(image.corner, 'grass', 10), `the icon's corner is not grass: ${image.corner}`);
+        // The chick's body, in one of its lit faces' shades of the chick's yellow.
+        assert.ok(near(image.middle.map((c) => c / Math.max(...image.middle) * 255), 'chick', 60),
+                  `the icon's middle is not the chick: ${image.middle}`);
+      }
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('after the first visit the game plays offline, and a new build replaces the kept one', async () => {
+    // A build of its own, to rebuild.
+    const dir = mkdtempSync(join(tmpdir(), 'farmhop-page-'));
+    cpSync(pageDir, dir, { recursive: true });
+    const own = await serve(dir, 0);
+    const url = `http://127.0.0.1:${own.address().port}/`;
+    const browser = await openBrowser(kDesktop);
+    const version = () => /const kVersion = '([0-9a-f]+)'/.exec(readFileSync(join(dir, 'sw.js'), 'utf8'))[1];
+    const kept = (page) => page.evaluate(async () => {
+      const out = {};
+      for (const name of await caches.keys()) out[name] = (await (await caches.open(name)).keys()).length;
+      return out;
+    });
+    try {
+      const { page } = browser;
+      const v1 = version();
+      const visit = async () => {
+        await page.goto(url);
+        await page.waitForFunction(() => window.farmhop && window.farmhop.ready, null, { timeout: 30000 });
+      };
+      await visit();
+      await page.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 60000 });
+      assert.deepEqual(await kept(page), { [`farmhop-${v1}`]: 7 });
+
+      await browser.context.setOffline(true);
+      await visit();
+      await startRun(page);
+      await browser.context.setOffline(false);
+
+      // A new build: a changed page script, so a new digest in the worker.
+      writeFileSync(join(dir, 'farmhop-page.js'), readFileSync(join(dir, 'farmhop-page.js'), 'utf8') + '\nwindow.__rebuilt = true;\n');
+      const stamp = () => spawnSync('cmake', [`-DPAGE=${dir}`, `-DTEMPLATE=${join(root, 'apps', 'web', 'sw.js')}`, '-P',
+                                              join(root, 'apps', 'web', 'stamp-worker.cmake')], { encoding: 'utf8' });
+      assert.equal(stamp().status, 0);
+      const v2 = version();
+      assert.notEqual(v2, v1, 'the changed file made a new version');
+      assert.equal(stamp().status, 0);
+      assert.equal(version(), v2, 'the same files, the same version');
+      // The visit after the rebuild is still the kept build; meanwhile the new worker keeps the
+      // new files, takes over and drops the old cache. The visit after that is the new build.
+      // (The page asks for a newer build at each visit; in a headless browser driven through the
+      // debugging protocol that ask waits for the next one the protocol makes, so the test asks.)
+      await visit();
+      assert.equal(await page.evaluate(() => window.__rebuilt), undefined);
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+      // The new worker fetches the whole build again (a busy machine takes its time).
+      const end = Date.now() + 90000;
+      while (JSON.stringify(await kept(page)) !== JSON.stringify({ [`farmhop-${v2}`]: 7 }) && Date.now() < end)
+        await page.waitForTimeout(100);
+      assert.deepEqual(await kept(page), { [`farmhop-${v2}`]: 7 });
+      await browser.context.setOffline(true);
+      await visit();
+      assert.equal(await page.evaluate(() => window.__rebuilt), true, 'the new build is the one kept');
+      await browser.context.setOffline(false);
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+      own.close();
+      rmSync(dir, { recursive: true, force: true });
     }
   });
 });

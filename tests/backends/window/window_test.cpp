@@ -388,6 +388,17 @@ class Person {
         }
         return false;
     }
+    // The window's frame counts printed with each dump line: frames run and frames drawn.
+    std::vector<std::pair<int64_t, int64_t>> frameCounts() const {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        std::istringstream in(output_);
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.contains("window"))
+                out.emplace_back(j["window"]["frames"].get<int64_t>(), j["window"]["drawn"].get<int64_t>());
+        }
+        return out;
+    }
     // Every dump line of the output, whole ("t", "frame" and "dump").
     std::vector<nlohmann::json> dumpLines() const {
         std::vector<nlohmann::json> out;
@@ -651,10 +662,17 @@ TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
     for (size_t i : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(screen(i), "PauseCanvasStatus") << i << ": " << d[i].dump();
     EXPECT_EQ(screen(6), "GameCanvasStatus") << d[6].dump();
     EXPECT_EQ(d[6]["dump"]["game_state"], "PlayerStatus");
-    // Frames ran on the pause screen while the run's world stood still.
+    // Frames ran on the pause screen while the run's world stood still, and the window rested:
+    // it drew the frame that took the "Paused" notice away, and hardly another.
     EXPECT_GT(d[2]["frame"].get<int64_t>(), d[1]["frame"].get<int64_t>() + 5);
     for (const char* part : {"runners", "camera", "player", "chunks"})
         EXPECT_EQ(d[2]["dump"][part], d[1]["dump"][part]) << part;
+    const auto counts = person.frameCounts();
+    ASSERT_EQ(counts.size(), d.size()) << person.output();
+    EXPECT_GT(counts[2].first, counts[1].first + 5);
+    EXPECT_LE(counts[2].second - counts[1].second, 3) << "frames drawn on a pause screen where nothing moves";
+    // In a run, every frame is drawn: something always moves.
+    EXPECT_GE(counts[4].second - counts[3].second, (counts[4].first - counts[3].first) * 9 / 10);
     // After the key resumed it the world went on.
     EXPECT_NE(d[4]["dump"]["runners"], d[3]["dump"]["runners"]);
 }
