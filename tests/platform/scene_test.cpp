@@ -1,4 +1,5 @@
 #include "platform/core/Scene.h"
+#include "platform/core/Event.h"
 #include "platform/math/Math.h"
 #include "support/TestScene.h"
 

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include "platform/core/Event.h"
 #include "platform/core/Scene.h"
 #include "platform/math/Math.h"
 #include "platform/resources/Resources.h"
