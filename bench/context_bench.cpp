@@ -1,5 +1,5 @@
 // What reading a game's own state costs now that it lives in the game's context: a one-instance
-// accessor and the dispatcher's frame time read through PerGame (the current context's copy),
+// accessor and the dispatcher's frame time read through PerGame (a given game's copy),
 // side by side with the same reads of a plain static, the process-global they replaced. Each
 // iteration reads 1,000 times, as a busy frame might.
 #include "game/core/globalUpdateManager.h"
@@ -30,12 +30,12 @@ void BM_FrameTime_PlainStatic(benchmark::State& state) {
 
 void BM_FrameTime_PerGame(benchmark::State& state) {
     platform::Scene scene;
-    game::globalUpdateManager::deltaTime = 1.f / 60.f;
+    game::globalUpdateManager::deltaTime.in(scene) = 1.f / 60.f;
     for (auto _ : state) {
         float sum = 0.f;
         for (int i = 0; i < kReads; ++i) {
-            benchmark::DoNotOptimize(&game::globalUpdateManager::deltaTime);
-            sum += game::globalUpdateManager::deltaTime;
+            benchmark::DoNotOptimize(&game::globalUpdateManager::deltaTime.in(scene));
+            sum += game::globalUpdateManager::deltaTime.in(scene);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -59,12 +59,12 @@ const platform::PerGame<platform::Ref<platform::Object>> perGameInstance;
 
 void BM_Instance_PerGame(benchmark::State& state) {
     platform::Scene scene;
-    perGameInstance.get() = &scene.createObject("One");
+    perGameInstance.in(scene) = &scene.createObject("One");
     for (auto _ : state) {
         int alive = 0;
         for (int i = 0; i < kReads; ++i) {
             benchmark::DoNotOptimize(&perGameInstance);
-            alive += perGameInstance.get() ? 1 : 0;
+            alive += perGameInstance.in(scene) ? 1 : 0;
         }
         benchmark::DoNotOptimize(alive);
     }

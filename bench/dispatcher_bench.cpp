@@ -30,7 +30,8 @@ constexpr float kDt = 1.f / 60.f;
 // Sized and allocated like a component: one heap block each, a cache line or more apart.
 struct alignas(64) Mover {
     float z = 0.f;
-    void ToUpdate() { z += globalUpdateManager::deltaTime; }
+    const float* frameTime = nullptr;  // its game's dispatcher frame time, looked up once
+    void ToUpdate() { z += *frameTime; }
 };
 
 // One set of targets per size, shared by every contender, so they all walk the same memory.
@@ -52,7 +53,10 @@ void BM_Dispatcher(benchmark::State& state) {
     const auto& movers = makeMovers(n);
     platform::Scene scene;
     auto& dispatcher = scene.createObject("Systems").addComponent<globalUpdateManager>();
-    for (auto& m : movers) dispatcher.registerUpdateDg(updateDelegate::of<&Mover::ToUpdate>(m.get()));
+    for (auto& m : movers) {
+        m->frameTime = &globalUpdateManager::deltaTime.in(scene);
+        dispatcher.registerUpdateDg(updateDelegate::of<&Mover::ToUpdate>(m.get()));
+    }
     scene.frame(kDt);  // publishes the frame time and warms the list
     uint64_t allocs = 0;
     for (auto _ : state) {
@@ -71,7 +75,8 @@ void BM_Limit(benchmark::State& state) {
     std::vector<std::pair<Fn, void*>> pairs;
     for (auto& m : movers) pairs.push_back({[](void* p) { static_cast<Mover*>(p)->ToUpdate(); }, m.get()});
     platform::Context game;  // whose dispatcher frame time the movers read
-    globalUpdateManager::deltaTime = kDt;
+    globalUpdateManager::deltaTime.in(game) = kDt;
+    for (auto& m : movers) m->frameTime = &globalUpdateManager::deltaTime.in(game);
     uint64_t allocs = 0;
     for (auto _ : state) {
         bench_support::AllocScope scope;
@@ -88,7 +93,8 @@ void BM_StdFunction(benchmark::State& state) {
     std::vector<std::function<void()>> fns;
     for (auto& m : movers) fns.emplace_back([p = m.get()] { p->ToUpdate(); });
     platform::Context game;  // whose dispatcher frame time the movers read
-    globalUpdateManager::deltaTime = kDt;
+    globalUpdateManager::deltaTime.in(game) = kDt;
+    for (auto& m : movers) m->frameTime = &globalUpdateManager::deltaTime.in(game);
     uint64_t allocs = 0;
     for (auto _ : state) {
         bench_support::AllocScope scope;
@@ -112,7 +118,7 @@ class MoveZ : public platform::Component {
     void ToUpdate() {
         platform::Transform& t = transform();
         platform::Vec3 p = t.localPosition();
-        p.z += speed * globalUpdateManager::deltaTime;
+        p.z += speed * globalUpdateManager::deltaTime.in(scene());
         t.setLocalPosition(p);
     }
     float speed = 1.f;  // units per second

@@ -41,7 +41,7 @@ constexpr int kVoicesSounding = 32;
 // The shipped clips, as the game makes them.
 std::vector<platform::MixClip> shippedClips() {
     platform::Context game;
-    platform::Resources& resources = platform::Resources::current();
+    platform::Resources& resources = platform::Resources::of(game);
     std::vector<platform::MixClip> clips;
     if (auto data = resources.loadData("audio/synth"))
         for (const auto& c : platform::synthesizeClips(*data, resources.clips(), "audio/synth.json").clips)
@@ -139,7 +139,7 @@ void BM_HopLatency(benchmark::State& state) {
                 state.SkipWithError(("no wave device: " + why).c_str());
                 break;
             }
-            backend->synthesize(platform::Resources::current(), "audio/synth", [](const std::string&) {});
+            backend->synthesize(platform::Resources::of(game), "audio/synth", [](const std::string&) {});
             auto* sink = static_cast<backends::OpenAlSink*>(backend->sink());
             const auto source = backend->createSource();
             platform::AudioClip hop{"hop", 0.15f};

@@ -146,7 +146,7 @@ void BM_DrawCallsByRunners(benchmark::State& state) {
         if (r) simulator.scene().destroy(*r);
     added.clear();
     // Templates by name: each scene load registers its own (the catalogue keeps the first's).
-    const auto& resources = platform::Resources::global();
+    const auto& resources = platform::Resources::of(simulator.scene());
     const platform::Object* core = resources.findTemplate("CarCore");
     const char* kinds[] = {"Pig", "Sheep", "Horse", "Alpaca", "Cow", "Goat"};
     for (int i = 0; i < state.range(0); ++i) {

@@ -87,16 +87,19 @@ std::unique_ptr<platform::AudioBackend> makeBackend(Backend kind, std::string* w
 struct World {
     explicit World(std::unique_ptr<platform::AudioBackend> backend) {
         std::string error;
-        GameAssets::adopt(GameAssets::fromJson(
-            nlohmann::json::parse(R"({"soundAudioClipArray": [{"Enum": "CarHorn", "audioClip": null},
+        GameAssets::adopt(
+            scene,
+            GameAssets::fromJson(
+                scene,
+                nlohmann::json::parse(R"({"soundAudioClipArray": [{"Enum": "CarHorn", "audioClip": null},
                                       {"Enum": "ToWater", "audioClip": null}, {"Enum": "Bgm", "audioClip": null}]})"),
-            "bench", &error));
+                "bench", &error));
         // Clips straight into the catalogue: the benchmark needs no clip list on disk.
-        for (auto& rec : GameAssets::i()->soundAudioClipArray) rec.audioClip = {"bench-clip", 0.5f};
+        for (auto& rec : GameAssets::i(scene)->soundAudioClipArray) rec.audioClip = {"bench-clip", 0.5f};
         scene.service<platform::AudioSystem>().setBackend(std::move(backend));
         scene.frame(kDt);
     }
-    ~World() { GameAssets::reset(); }
+    ~World() { GameAssets::reset(scene); }
 
     static constexpr float kDt = 1.f;  // longer than the clip: each frame ends the last request's holder
     platform::Scene scene;
@@ -111,12 +114,12 @@ void run(benchmark::State& state, Request request) {
         return;
     }
     World world(std::move(backend));
-    request();  // makes the shared holders before measuring
+    request(world.scene);  // makes the shared holders before measuring
     world.scene.frame(World::kDt);
     uint64_t allocs = 0;
     for (auto _ : state) {
         bench_support::AllocScope scope;
-        request();
+        request(world.scene);
         world.scene.frame(World::kDt);
         allocs += scope.count();
     }
@@ -126,18 +129,20 @@ void run(benchmark::State& state, Request request) {
 }
 
 void BM_OneShot(benchmark::State& state) {
-    run(state, [] { SoundManager::PlaySound(Sound::CarHorn); });
+    run(state, [](platform::Scene& scene) { SoundManager::PlaySound(scene, Sound::CarHorn); });
 }
 void BM_Positional(benchmark::State& state) {
-    run(state, [] { SoundManager::PlaySound(Sound::ToWater, platform::Vec3(3.f, 0.f, 1.f), 1.5f); });
+    run(state, [](platform::Scene& scene) {
+        SoundManager::PlaySound(scene, Sound::ToWater, platform::Vec3(3.f, 0.f, 1.f), 1.5f);
+    });
 }
 void BM_Bgm(benchmark::State& state) {
-    run(state, [] { SoundManager::PlayBgm(); });
+    run(state, [](platform::Scene& scene) { SoundManager::PlayBgm(scene); });
 }
 
 void BM_SynthesizeAllClips(benchmark::State& state) {
     platform::Scene game;  // the resources are a game's
-    platform::Resources& resources = platform::Resources::current();
+    platform::Resources& resources = platform::Resources::of(game);
     std::string error;
     auto data = resources.loadData("audio/synth", &error);
     const std::vector<platform::AudioClip> clips = resources.clips();

@@ -49,7 +49,7 @@ frontend::SimOptions benchOptions() {
 // The asset folder is a game's setting: a scene of its own answers where it is.
 std::string gameScenePath() {
     platform::Scene scene;
-    return (platform::Resources::current().assetDir() / "scenes" / "game.json").string();
+    return (platform::Resources::of(scene).assetDir() / "scenes" / "game.json").string();
 }
 
 void BM_GameStart(benchmark::State& state) {

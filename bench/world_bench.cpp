@@ -49,10 +49,11 @@ using bench_support::reportAllocs;
 // The runner core and one animal model, as the catalogue holds them; the lanes' kinds all run
 // at 2 units/s with a respawn time long enough that no lane spawns while measured.
 struct Catalogue {
+    platform::Scene& game;
     platform::Object* core;
     platform::Object* model;
 
-    explicit Catalogue(platform::Scene& scene) {
+    explicit Catalogue(platform::Scene& scene) : game(scene) {
         core = &scene.createTemplate("CarCore");
         core->addComponent<game::CarMovement>();
         core->addComponent<game::CarViewSpawner>().SpawnType = nullptr;
@@ -68,9 +69,9 @@ struct Catalogue {
         for (int k = 0; k < 6; ++k)
             assets->characterArray.push_back(
                 {static_cast<game::GameAssets::CharacterEnum>(k), model, 2.f, 1.0e6f});
-        game::GameAssets::adopt(std::move(assets));
+        game::GameAssets::adopt(scene, std::move(assets));
     }
-    ~Catalogue() { game::GameAssets::reset(); }
+    ~Catalogue() { game::GameAssets::reset(game); }
 };
 
 // A runner core as a spawned runner has it: with the model already attached as a child.
@@ -240,7 +241,8 @@ BENCHMARK(BM_WorldFrame)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecon
 // Sized and allocated like a component; the callback does the least a runner does.
 struct alignas(64) Trivial {
     float z = 0.f;
-    void ToUpdate() { z += game::globalUpdateManager::deltaTime; }
+    const float* frameTime = nullptr;  // its game's dispatcher frame time, looked up once
+    void ToUpdate() { z += *frameTime; }
 };
 
 void BM_DispatcherBare(benchmark::State& state) {
@@ -249,6 +251,7 @@ void BM_DispatcherBare(benchmark::State& state) {
     std::vector<std::unique_ptr<Trivial>> items;
     for (int i = 0; i < kRunners; ++i) {
         items.push_back(std::make_unique<Trivial>());
+        items.back()->frameTime = &game::globalUpdateManager::deltaTime.in(scene);
         dispatcher.registerUpdateDg(game::updateDelegate::of<&Trivial::ToUpdate>(items.back().get()));
     }
     const uint64_t allocs = bench_support::measureFrames(state, scene, kDt);

@@ -296,7 +296,7 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager
             // Sound through the engine's mixer on an AAudio stream; without one the game plays on
             // silently, which is said once in the game's log.
             platform::Context::Use use(g->game->scene());
-            auto audio = backends::openPhoneAudio(platform::Resources::current());
+            auto audio = backends::openPhoneAudio(platform::Resources::of(g->game->scene()));
             if (auto* mixer = dynamic_cast<platform::MixerBackend*>(audio.get()))
                 g->sound = dynamic_cast<backends::AAudioSink*>(mixer->sink());
             g->game->simulator().setAudioBackend(std::move(audio));

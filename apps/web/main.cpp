@@ -162,7 +162,7 @@ void fitCanvas() {
         page->width = width;
         page->height = height;
         emscripten_set_canvas_element_size(kCanvas, width, height);
-        platform::Screen::setSize(width, height);
+        if (page->sim) platform::Screen::setSize(page->sim->scene(), width, height);
     }
     page->input->setCanvasSize(cssWidth, cssHeight, width, height);
     // The insets in the buffer's pixels; the page's canvas covers the whole viewport.
@@ -170,7 +170,7 @@ void fitCanvas() {
     const platform::Screen::Insets insets{
         static_cast<float>(farmhop_page_inset(0) * sx), static_cast<float>(farmhop_page_inset(1) * sy),
         static_cast<float>(farmhop_page_inset(2) * sx), static_cast<float>(farmhop_page_inset(3) * sy)};
-    if (!(insets == platform::Screen::safeArea())) page->sim->setSafeArea(insets);
+    if (!(insets == platform::Screen::safeArea(page->sim->scene()))) page->sim->setSafeArea(insets);
 }
 
 void draw() {
@@ -179,7 +179,7 @@ void draw() {
     gl::drawWorld(page->world, page->ui, page->sim->scene(), viewport);
     page->ui.draw(page->sim->scene(), page->width, page->height);
     if (const std::string* notice =
-            page->saveNotice.update(platform::settings(), emscripten_get_now() / 1000.0))
+            page->saveNotice.update(platform::settings(page->sim->scene()), emscripten_get_now() / 1000.0))
         page->ui.drawBanner(*notice, page->width, page->height);
 }
 
@@ -188,7 +188,7 @@ void draw() {
 void onKey(const std::string& name) {
     if (name == "n") {
         page->soundSettings.muted = !page->soundSettings.muted;
-        page->soundSettings.save(platform::settings());
+        page->soundSettings.save(platform::settings(page->sim->scene()));
         page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
     } else if (name == "f") {
         if (platform::Object* d = page->sim->scene().find("Diagnostics")) d->setActive(!d->activeSelf());
@@ -200,14 +200,14 @@ void onKey(const std::string& name) {
 // makes one clip per frame after its first; a clip asked for before it exists plays nothing.
 void makeNextClip() {
     if (!page->sound || !page->synthData) return;
-    const auto& clips = platform::Resources::global().clips();
+    const auto& clips = platform::Resources::of(page->sim->scene()).clips();
     if (page->nextClip >= clips.size()) {
         page->synthData.reset();
         return;
     }
     platform::SynthResult made =
         platform::synthesizeClips(*page->synthData, {clips[page->nextClip++]}, "audio/synth.json");
-    for (const std::string& e : made.errors) platform::log("sound: " + e);
+    for (const std::string& e : made.errors) page->sim->scene().log("sound: " + e);
     page->sound->addClips(made.clips);
 }
 
@@ -226,7 +226,7 @@ void startSound() {
         sink.reset();
     }
     if (!sink) {
-        platform::log("sound: " + why + "; the game plays on without sound");
+        page->sim->scene().log("sound: " + why + "; the game plays on without sound");
         return;
     }
     sink->start(page->sound->mixer());
@@ -303,7 +303,7 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_layout() {
         buttons.push_back(rect);
         buttons.back()["interactable"] = e.interactable;
     }
-    const platform::Screen::Insets in = platform::Screen::safeArea();
+    const platform::Screen::Insets in = platform::Screen::safeArea(page->sim->scene());
     const nlohmann::json safeArea = {
         {"left", in.left * sx}, {"top", in.top * sy}, {"right", in.right * sx}, {"bottom", in.bottom * sy}};
     const nlohmann::json layout = {{"width", page->width},          {"height", page->height},
@@ -392,8 +392,8 @@ void applyPause() {
     page->paused = paused;
     page->sim->scene().service<platform::AudioSystem>().setPaused(paused);
     if (paused) {
-        platform::settings().flush();
-        platform::settings().waitForWrites();
+        platform::settings(page->sim->scene()).flush();
+        platform::settings(page->sim->scene()).waitForWrites();
         emscripten_pause_main_loop();
     } else {
         page->lastFrameMs = 0;
@@ -425,8 +425,8 @@ EMSCRIPTEN_KEEPALIVE void farmhop_start_sound() {
 
 // Writes the settings now (the page is going away).
 EMSCRIPTEN_KEEPALIVE void farmhop_flush() {
-    platform::settings().flush();
-    platform::settings().waitForWrites();
+    platform::settings(page->sim->scene()).flush();
+    platform::settings(page->sim->scene()).waitForWrites();
 }
 
 }  // extern "C"
@@ -444,7 +444,8 @@ int main(int argc, char** argv) {
     page->sim = std::make_unique<frontend::Simulator>(options, page->out);
     // After the simulator has made its store, and with its log in place: a stored entry that
     // cannot be trusted is reported through the page.
-    platform::settings() = platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>());
+    platform::settings(page->sim->scene()) =
+        platform::SettingsStore::open(std::make_shared<web::LocalStorageMedium>(), &page->sim->scene());
 
     // The engine's mixer, streamed through Emscripten's OpenAL into Web Audio (no threads here:
     // the page refills the stream every frame) from the player's first gesture on (startSound);
@@ -453,9 +454,9 @@ int main(int argc, char** argv) {
         auto sound = std::make_unique<platform::MixerBackend>(kSoundRate);
         page->sound = sound.get();
         std::string error;
-        page->synthData = platform::Resources::global().loadData("audio/synth", &error);
+        page->synthData = platform::Resources::of(page->sim->scene()).loadData("audio/synth", &error);
         if (!page->synthData)
-            platform::log(
+            page->sim->scene().log(
                 "sound: " + (error.empty() ? std::string("no clip descriptions (audio/synth)") : error) +
                 "; every clip stays silent");
         page->sim->setAudioBackend(std::move(sound));
@@ -486,7 +487,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "farmhop: the game could not start:\n%s\n", error.c_str());
         return 1;
     }
-    page->soundSettings = frontend::SoundSettings::load(platform::settings(), std::nullopt);
+    page->soundSettings = frontend::SoundSettings::load(platform::settings(page->sim->scene()), std::nullopt);
     page->soundSettings.apply(page->sim->scene().service<platform::AudioSystem>());
     if (farmhop_page_sound_ready()) startSound();
     emscripten_set_main_loop(step, 0, EM_FALSE);

@@ -66,16 +66,15 @@ int catalogue(const uint8_t* data, size_t size) {
     // The game's templates, loaded once, so the catalogue's template names can resolve.
     static platform::Scene* templates = [] {
         auto* scene = new platform::Scene;
-        const auto dir = platform::Resources::global().assetDir() / "templates";
+        const auto dir = platform::Resources::of(*scene).assetDir() / "templates";
         for (const char* f : {"runners.json", "chests.json", "player.json", "decorations.json"})
             platform::loadSceneFile(*scene, (dir / f).string());
         return scene;
     }();
-    (void)templates;
     auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded()) return 0;
     std::string error;
-    auto assets = game::GameAssets::fromJson(doc, "GameAssets.json", &error);
+    auto assets = game::GameAssets::fromJson(*templates, doc, "GameAssets.json", &error);
     // A catalogue is either read whole or refused with a reason, never both or neither.
     if (assets ? !error.empty() : error.empty()) std::abort();
     return 0;

@@ -142,7 +142,7 @@ void hostMessagesRun(frontend::Simulator& sim, const uint8_t* data, size_t size)
     const HostMessagesHead head = hostMessagesHead(in);
     {
         platform::Context::Use use(sim.scene());
-        platform::random().reseed(head.seed);
+        sim.scene().random().reseed(head.seed);
     }
     constexpr int kStepLimit = 256;
     constexpr uint64_t kFrameLimit = 1200;

@@ -1,6 +1,7 @@
 #include "frontend/DesktopHost.h"
 
 #include "game/core/Parameters.h"
+#include "platform/core/Scene.h"
 #include "platform/host/HostBridge.h"
 #include "platform/host/HostText.h"
 #include "platform/log/Log.h"
@@ -61,14 +62,15 @@ const std::string& bestKey(const char* prefix, size_t i) {
 
 }  // namespace
 
-DesktopHost::DesktopHost() : DesktopHost(Config{}) {}
-DesktopHost::DesktopHost(Config config) : config_(std::move(config)) {}
+DesktopHost::DesktopHost(platform::Context& game) : DesktopHost(game, Config{}) {}
+DesktopHost::DesktopHost(platform::Context& game, Config config) : game_(game), config_(std::move(config)) {}
 
 std::shared_ptr<DesktopHost> DesktopHost::install(platform::HostBridge& bridge, Config config) {
-    auto host = std::make_shared<DesktopHost>(std::move(config));
+    platform::Context& game = bridge.scene();
+    auto host = std::make_shared<DesktopHost>(game, std::move(config));
     auto& backend = bridge.inProcess();
     backend.defineClass(game::Parameters::ACTIVITY_PATH, game::Parameters::FUNC_GET_ACTIVITY,
-                        [] { return std::make_shared<DesktopHost>(); });
+                        [&game] { return std::make_shared<DesktopHost>(game); });
     backend.setRunning(game::Parameters::ACTIVITY_PATH, host);
     return host;
 }
@@ -108,12 +110,12 @@ platform::TimePoint DesktopHost::refillTimeFromStore(int32_t stored, platform::T
 
 int DesktopHost::secondsToRefill() const {
     if (lives_ >= config_.maxLives || refillAt_ == platform::TimePoint::max()) return -1;
-    double left = (refillAt_ - platform::clock().now()).totalSeconds();
+    double left = (refillAt_ - platform::clock(game_).now()).totalSeconds();
     return static_cast<int>(std::clamp(left, 0.0, static_cast<double>(std::max(0, config_.refillPeriod))));
 }
 
 void DesktopHost::load() {
-    auto& s = platform::settings();
+    auto& s = platform::settings(game_);
     entries_ = std::max(0, s.getInt(kEntriesKey, 0));
     lives_ = std::clamp(s.getInt(kLivesKey, config_.maxLives), 0, config_.maxLives);
     refillAt_ = platform::TimePoint::max();
@@ -128,14 +130,14 @@ void DesktopHost::load() {
                          std::max(0, s.getInt(bestKey(kBestCoinsKey, i)))});
     if (lives_ < config_.maxLives) {
         if (s.hasKey(kRefillAtKey))
-            refillAt_ = refillTimeFromStore(s.getInt(kRefillAtKey), platform::clock().now());
+            refillAt_ = refillTimeFromStore(s.getInt(kRefillAtKey), platform::clock(game_).now());
         else
-            refillAt_ = platform::clock().now() + platform::Duration::fromSeconds(config_.refillPeriod);
+            refillAt_ = platform::clock(game_).now() + platform::Duration::fromSeconds(config_.refillPeriod);
     }
 }
 
 void DesktopHost::save() {
-    auto& s = platform::settings();
+    auto& s = platform::settings(game_);
     for (size_t i = 0; i < best_.size(); ++i) {
         s.setInt(bestKey(kBestRowsKey, i), best_[i].rows);
         s.setInt(bestKey(kBestCoinsKey, i), best_[i].coins);
@@ -155,7 +157,7 @@ void DesktopHost::save() {
 // than one period from now.
 void DesktopHost::refill() {
     if (refillAt_ == platform::TimePoint::max()) return;
-    auto now = platform::clock().now();
+    auto now = platform::clock(game_).now();
     bool changed = false;
     const auto period = platform::Duration::fromSeconds(std::max(0, config_.refillPeriod));
     if (refillAt_ - now > period) {
@@ -253,7 +255,7 @@ bool DesktopHost::call(std::string_view method, const std::vector<std::string>& 
         bool wasFull = lives_ >= config_.maxLives;
         lives_ = std::max(0, lives_ - n);
         if (wasFull && lives_ < config_.maxLives)
-            refillAt_ = platform::clock().now() + platform::Duration::fromSeconds(config_.refillPeriod);
+            refillAt_ = platform::clock(game_).now() + platform::Duration::fromSeconds(config_.refillPeriod);
         save();
         sendLives();
         return true;
@@ -267,18 +269,18 @@ bool DesktopHost::call(std::string_view method, const std::vector<std::string>& 
         return true;
     }
     if (method == "showInterstitialAd") {
-        platform::log("desktop host: advert (stand-in)");
+        game_.log("desktop host: advert (stand-in)");
         later(kAdvertLength, "gameResume", "");
         return true;
     }
     if (method == "showRewardedVideo") {
-        platform::log("desktop host: rewarded video (stand-in)");
+        game_.log("desktop host: rewarded video (stand-in)");
         later(kVideoLength, "refillLives", "");
         return true;
     }
     if (method == "showRewardedVideoWithType") {
         int type = lenientInt(arg);
-        platform::log("desktop host: rewarded video of type " + std::to_string(type) + " (stand-in)");
+        game_.log("desktop host: rewarded video of type " + std::to_string(type) + " (stand-in)");
         if (type % 10 == 0) later(kVideoLength, "refillLives", "");
         later(kVideoLength, "onRewardedVideoCompleted", std::to_string(type));
         return true;
@@ -306,8 +308,8 @@ void DesktopHost::runEnded(const std::string& arg) {
     int rows = 0, coins = 0;
     if (comma == std::string::npos || !parseCount(arg.substr(0, comma), rows) ||
         !parseCount(arg.substr(comma + 1), coins)) {
-        platform::log("desktop host: runEnded needs ROWS,COINS, not " + platform::hostdetail::shown(arg) +
-                      "; not kept");
+        game_.log("desktop host: runEnded needs ROWS,COINS, not " + platform::hostdetail::shown(arg) +
+                  "; not kept");
         return;
     }
     const Run run{rows, coins};

@@ -44,8 +44,9 @@ class DesktopHost final : public platform::HostActivity {
         bool rewardedVideo = false;       // announce at start that a (stand-in) video is ready
     };
 
-    DesktopHost();
-    explicit DesktopHost(Config config);
+    // `game` is the game it serves: its clock and its settings store.
+    explicit DesktopHost(platform::Context& game);
+    DesktopHost(platform::Context& game, Config config);
 
     // Installs a DesktopHost as the running activity of the host class on the bridge's
     // in-process backend; returns it.
@@ -83,6 +84,7 @@ class DesktopHost final : public platform::HostActivity {
     static platform::TimePoint refillTimeFromStore(int32_t stored, platform::TimePoint now);
 
   private:
+    platform::Context& game_;
     struct Pending {
         float remaining;
         std::string method;

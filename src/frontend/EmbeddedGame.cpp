@@ -41,9 +41,9 @@ EmbeddedGame::EmbeddedGame(Config config)
     platform::Context::Use use(scene);
     // The game's data asset, clips, palette and fonts are read from its assets, as the scene is.
     if (config.assets)
-        platform::Resources::current().setAssets(config.assets);
+        platform::Resources::of(sim_->scene()).setAssets(config.assets);
     else
-        platform::Resources::current().setAssetDir(config.assetDir);
+        platform::Resources::of(sim_->scene()).setAssetDir(config.assetDir);
     // The simulator keeps quiet; the host wants the game's log lines.
     platform::LogSink log = std::move(config.log);
     if (!log)
@@ -68,13 +68,13 @@ bool EmbeddedGame::start(std::string* error) {
     // Frames on the device's clock never wait for the disk: the settings are written on a thread
     // of their own.
     platform::Context::Use use(sim_->scene());
-    platform::settings().setBackgroundWrites(true);
+    platform::settings(sim_->scene()).setBackgroundWrites(true);
     return true;
 }
 
 void EmbeddedGame::resize(int width, int height) {
     platform::Context::Use use(sim_->scene());
-    if (!platform::Screen::setSize(width, height)) return;
+    if (!platform::Screen::setSize(sim_->scene(), width, height)) return;
     width_ = width;
     height_ = height;
 }
@@ -110,7 +110,7 @@ void EmbeddedGame::pause() {
     sim_->scene().service<platform::AudioSystem>().setPaused(true);
     // The app may be ended in the background without another word: what the game saved is
     // written now.
-    platform::settings().waitForWrites();
+    platform::settings(sim_->scene()).waitForWrites();
 }
 
 void EmbeddedGame::resume() {

@@ -182,7 +182,7 @@ void RecordingFile::prepare(Simulator& sim, const SimOptions& o) {
     // The store as the game will find it: a replay starts from these values, in memory, and
     // leaves the player's file alone.
     platform::Context::Use use(sim.scene());
-    auto settings = RunRecorder::settingsOptions(platform::settings().entries());
+    auto settings = RunRecorder::settingsOptions(platform::settings(sim.scene()).entries());
     options_.insert(options_.end(), settings.begin(), settings.end());
 }
 

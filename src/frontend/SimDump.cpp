@@ -238,7 +238,7 @@ ordered_json Simulator::dumpState() const {
     }
     d["chests"] = chests;
     ordered_json settings = ordered_json::object();
-    for (const auto& [k, v] : platform::settings().entries()) settings[k] = v;
+    for (const auto& [k, v] : platform::settings(*scene_).entries()) settings[k] = v;
     d["settings"] = settings;
     return d;
 }

@@ -35,9 +35,10 @@ nlohmann::ordered_json Simulator::layoutState() {
     using nlohmann::ordered_json;
     platform::Context::Use use(*scene_);
     platform::applyScreenLayout(*scene_);
-    const platform::Screen::Insets in = platform::Screen::safeArea();
+    const platform::Screen::Insets in = platform::Screen::safeArea(*scene_);
     ordered_json out;
-    out["screen"] = {{"width", platform::Screen::width()}, {"height", platform::Screen::height()}};
+    out["screen"] = {{"width", platform::Screen::width(*scene_)},
+                     {"height", platform::Screen::height(*scene_)}};
     out["safe_area"] = {{"left", pixels(in.left)},
                         {"top", pixels(in.top)},
                         {"right", pixels(in.right)},

@@ -155,19 +155,19 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     // simulators can live side by side in one process.
     scene_ = std::make_unique<platform::Scene>();
     platform::Context::Use use(*scene_);
-    platform::random().reseed(options_.seed);
-    platform::Screen::setSize(options_.screenWidth, options_.screenHeight);
+    scene_->random().reseed(options_.seed);
+    platform::Screen::setSize(*scene_, options_.screenWidth, options_.screenHeight);
     platform::Screen::setSafeArea(
-        {options_.safeArea[0], options_.safeArea[1], options_.safeArea[2], options_.safeArea[3]});
+        *scene_, {options_.safeArea[0], options_.safeArea[1], options_.safeArea[2], options_.safeArea[3]});
     // The real time to the millisecond, so that a recorded run names its exact start.
     clockStart_ = platform::TimePoint::fromLocal(options_.clock ? *options_.clock
                                                                 : platform::SystemClock().now().toLocal());
     clock_.set(clockStart_);
-    platform::setClock(options_.realClock ? static_cast<platform::Clock*>(&systemClock_) : &clock_);
+    platform::setClock(*scene_, options_.realClock ? static_cast<platform::Clock*>(&systemClock_) : &clock_);
     if (options_.host == HostMode::Standalone)
-        game::Parameters::setEmbeddedInJava(false);
+        game::Parameters::setEmbeddedInJava(*scene_, false);
     else
-        game::Parameters::setEmbeddedInJava(true);
+        game::Parameters::setEmbeddedInJava(*scene_, true);
 
     // With --quiet nothing of these lines is even built: the frame loop stays free of allocations.
     const bool chatty = !options_.quiet;
@@ -179,10 +179,10 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
             std::fprintf(stderr, "farmhop: %.*s\n", static_cast<int>(line.size()), line.data());
     });
     // After the log is ours: a settings file that cannot be read is reported as a log line.
-    platform::settings() = options_.settingsPath.empty()
-                               ? platform::SettingsStore()
-                               : platform::SettingsStore::open(options_.settingsPath);
-    for (const auto& [key, value] : options_.startSettings) platform::settings().setInt(key, value);
+    platform::settings(*scene_) = options_.settingsPath.empty()
+                                      ? platform::SettingsStore()
+                                      : platform::SettingsStore::open(options_.settingsPath, scene_.get());
+    for (const auto& [key, value] : options_.startSettings) platform::settings(*scene_).setInt(key, value);
 
     auto audio = std::make_unique<SimAudioBackend>([this, chatty](const char* kind, const std::string& name) {
         if (chatty) emit("sound", {{"name", soundName(name)}, {"kind", kind}});
@@ -207,8 +207,8 @@ Simulator::~Simulator() {
         platform::Context::Use use(*scene_);
         // A store given with --settings keeps what the run wrote, as the game on a phone would.
         // (Nothing in the game writes settings while it is torn down.)
-        if (!options_.settingsPath.empty()) platform::settings().flush();
-        platform::settings().waitForWrites();
+        if (!options_.settingsPath.empty()) platform::settings(*scene_).flush();
+        platform::settings(*scene_).waitForWrites();
     }
     scene_.reset();  // its clock, settings and every other per-game value go with it
     desktopHost_.reset();
@@ -245,11 +245,11 @@ void Simulator::installHost() {
 bool Simulator::start(std::string* error) {
     platform::Context::Use use(*scene_);
     // However often the game saves within a frame, the file is written at most once, after it.
-    platform::settings().setCoalescing(true);
+    platform::settings(*scene_).setCoalescing(true);
     installHost();
     // The shipped scene is read through the game's assets (a folder, an archive, a package); a
     // scene named on the command line is a file, relative to the working folder.
-    const std::filesystem::path folder = platform::Resources::current().assetDir();
+    const std::filesystem::path folder = platform::Resources::of(*scene_).assetDir();
     std::string path;
     if (!options_.scene.empty())
         path = std::filesystem::path(options_.scene).is_absolute() || folder.empty()
@@ -284,7 +284,7 @@ bool Simulator::renderSoundTo(const std::string& path, std::string* error) {
     auto file = platform::WaveWriter::open(path, kOfflineRate, error);
     if (!file) return false;
     auto mixer = std::make_unique<platform::MixerBackend>(kOfflineRate);
-    mixer->synthesize(platform::Resources::current(), "audio/synth",
+    mixer->synthesize(platform::Resources::of(*scene_), "audio/synth",
                       [](const std::string& line) { platform::log("sound: " + line); });
     auto sink = std::make_unique<platform::OfflineSink>(mixer->mixer(), std::move(file));
     platform::OfflineSink* offline = sink.get();
@@ -318,14 +318,14 @@ void Simulator::frame() {
     if (offline_) offline_->renderUntilSeconds(scene_->time() + static_cast<double>(dt_));
     if (!frameObserver_) {
         scene_->frame(dt_);
-        platform::settings().writePending();
+        platform::settings(*scene_).writePending();
         syncClock();
         return;
     }
     if (beforeFrame_) beforeFrame_();
     auto begin = std::chrono::steady_clock::now();
     scene_->frame(dt_);
-    platform::settings().writePending();
+    platform::settings(*scene_).writePending();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     syncClock();
     frameObserver_(took);
@@ -412,7 +412,7 @@ platform::EventInput& Simulator::eventInput() {
 
 bool Simulator::setSafeArea(platform::Screen::Insets insets) {
     platform::Context::Use use(*scene_);
-    if (!platform::Screen::setSafeArea(insets)) return false;
+    if (!platform::Screen::setSafeArea(*scene_, insets)) return false;
     options_.safeArea[0] = insets.left;
     options_.safeArea[1] = insets.top;
     options_.safeArea[2] = insets.right;
@@ -422,7 +422,7 @@ bool Simulator::setSafeArea(platform::Screen::Insets insets) {
 
 bool Simulator::setScreenSize(int width, int height) {
     platform::Context::Use use(*scene_);
-    if (!platform::Screen::setSize(width, height)) return false;
+    if (!platform::Screen::setSize(*scene_, width, height)) return false;
     if (width == options_.screenWidth && height == options_.screenHeight) return true;
     options_.screenWidth = width;
     options_.screenHeight = height;
@@ -476,7 +476,7 @@ std::string Simulator::touch(platform::TouchPhase phase, Vec2 at, int fingerId) 
 }
 
 std::string Simulator::soundName(const std::string& clip) const {
-    if (const game::GameAssets* assets = game::GameAssets::loaded())
+    if (const game::GameAssets* assets = game::GameAssets::loaded(*scene_))
         for (const auto& record : assets->soundAudioClipArray)
             if (record.audioClip.name == clip) return game::soundName(record.Enum);
     return clip;

@@ -240,10 +240,8 @@ class App final : public glfwbackend::WindowEvents {
     void onRefresh() override { mustDraw_ = true; }
     void onFramebufferSize(int width, int height) override {
         if (width <= 0 || height <= 0) return;
-        if (sim_)
-            sim_->setScreenSize(width, height);  // a recording notes it: touches are in these pixels
-        else
-            platform::Screen::setSize(width, height);
+        // A recording notes it: touches are in these pixels. Before the game there is nothing to size.
+        if (sim_) sim_->setScreenSize(width, height);
     }
 
   private:
@@ -259,8 +257,8 @@ class App final : public glfwbackend::WindowEvents {
     // A stroke of the key finger from the screen centre by (dx, dy) pixels: down now, up at once,
     // so the frame loop turns it into a began frame and an ended frame.
     void keyStroke(float dx, float dy) {
-        platform::Vec2 c{static_cast<float>(platform::Screen::width()) * 0.5f,
-                         static_cast<float>(platform::Screen::height()) * 0.5f};
+        platform::Vec2 c{static_cast<float>(platform::Screen::width(sim_->scene())) * 0.5f,
+                         static_cast<float>(platform::Screen::height(sim_->scene())) * 0.5f};
         events_->pointerDown(kKeyFinger, c);
         events_->pointerUp(kKeyFinger, c + platform::Vec2{dx, dy});
     }
@@ -275,7 +273,7 @@ class App final : public glfwbackend::WindowEvents {
     }
     void toggleMute() {
         sound_.muted = !sound_.muted;
-        sound_.save(platform::settings());
+        sound_.save(platform::settings(sim_->scene()));
         sound_.apply(sim_->scene().service<platform::AudioSystem>());
     }
     // Through the simulator, so that a recording replays it: the overlay holds the key that
@@ -367,7 +365,7 @@ void App::placeAsRemembered(SimOptions& sim) {
     remembersPlace_ = !options_.scripted;
     if (!remembersPlace_) return;
     platform::Context::Use use(sim_->scene());
-    const platform::SettingsStore& store = platform::settings();
+    const platform::SettingsStore& store = platform::settings(sim_->scene());
     // What a damaged or hand-edited file holds is checked: an absurd value is no place.
     auto value = [&](const char* key, int lo, int hi, int& out) {
         if (!store.hasKey(key)) return false;
@@ -397,7 +395,7 @@ void App::rememberPlace() {
     const glfwbackend::ScreenRect r = window_->windowedRect();
     if (r.width <= 0 || r.height <= 0) return;
     platform::Context::Use use(sim_->scene());
-    platform::SettingsStore& store = platform::settings();
+    platform::SettingsStore& store = platform::settings(sim_->scene());
     store.setInt(kWindowXKey, r.x);
     store.setInt(kWindowYKey, r.y);
     store.setInt(kWindowWidthKey, r.width);
@@ -461,7 +459,7 @@ bool App::draw(bool always) {
     {
         platform::Context::Use use(sim_->scene());
         const double now = std::chrono::duration<double>(Clock::now() - kProcessStart).count();
-        notice = saveNotice_.update(platform::settings(), now);
+        notice = saveNotice_.update(platform::settings(sim_->scene()), now);
     }
     uint64_t digest = world_.frameDigest() * 0x9e3779b97f4a7c15ull ^ ui_.frameDigest();
     digest = digest * 0x9e3779b97f4a7c15ull ^ std::hash<std::string>{}(notice ? *notice : std::string());
@@ -562,7 +560,7 @@ int App::playInteractive() {
             if (!paused_) {
                 paused_ = true;
                 // A game left in the background may be ended from there: its saves are written.
-                platform::settings().waitForWrites();
+                platform::settings(sim_->scene()).waitForWrites();
                 if (options_.dumpOnPause) printDumpNow();
             }
             if (!pausedShown_ && !iconified_) {
@@ -695,7 +693,7 @@ int App::run(std::string* whyNot) {
     }
     if (options_.beforeStart && !options_.beforeStart(*sim_, sim)) return 1;
     // Before the recording notes the settings: a --volume it stores is part of where the run began.
-    sound_ = SoundSettings::load(platform::settings(), options_.volume);
+    sound_ = SoundSettings::load(platform::settings(sim_->scene()), options_.volume);
     sound_.apply(sim_->scene().service<platform::AudioSystem>());
     recording_.prepare(*sim_, sim);
     if (!sim_->start(&error)) {
@@ -705,7 +703,7 @@ int App::run(std::string* whyNot) {
     trace_.mark("scene loaded");
     // A person's frames never wait for the disk: the settings are written on a thread of their
     // own (a scripted window stays in step with its script).
-    if (interactive_) platform::settings().setBackgroundWrites(true);
+    if (interactive_) platform::settings(sim_->scene()).setBackgroundWrites(true);
     if (std::string err = recording_.begin(*sim_); !err.empty()) {
         std::fprintf(stderr, "farmhop: %s\n", err.c_str());
         return 2;

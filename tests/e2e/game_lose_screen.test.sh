@@ -43,8 +43,8 @@ run_sim --quiet --seed 1 --clock 2026-01-31T12:00:00 <<<"$script"
 expect_rc 0
 expect_dump '[.player.in_water, .lose_screen]' '[true,{"cause":"Into the water!","result":"5 rows"}]'
 
-# An impatient player: a click on Retry, and a second one that goes down on the lose screen and
-# lifts after the title's Start has come up under it. Only the Retry counts: no life is spent.
+# An impatient player: a click on Retry, and a second one that goes down on the lose screen where
+# the title's Start comes up and lifts on it. Only the Retry counts: no life is spent.
 run_sim --host script --seed 4 --clock 2026-01-31T12:00:00 <<'SCRIPT'
 host setMaxHp 5
 host hpNumSync 3
@@ -61,11 +61,11 @@ touch began 540 700
 frames 3
 touch ended 540 700
 frames 3
-touch began 540 720
+touch began 540 400
 frames 5
 wait 1.5
 dump
-touch ended 540 720
+touch ended 540 400
 frames 3
 wait 1
 dump

@@ -3,13 +3,13 @@
 source "$(dirname "$0")/lib.sh"
 need_game_scene
 
-# The 1080 x 1920 layout: the check-life button's centre is at (540, 760).
+# The 1080 x 1920 layout: the check-life button's centre is at (540, 400).
 run_sim --quiet --clock 2026-01-31T12:00:00 <<'SCRIPT'
 wait 1
 tap 540 1500
 wait 0.3
 dump
-tap 540 760
+tap 540 400
 wait 0.5
 dump
 tap
@@ -28,10 +28,10 @@ expect_values error ''
     fail "a tap on the title: $(dump_at 2 '{game_state, player, how_far}')"
 
 # A landscape screen: the portrait layout is scaled to the height and centred, so the same
-# button lies at (640, 285) (scale 0.375).
+# button lies at (640, 150) (scale 0.375).
 run_sim --quiet --screen 1280x720 --clock 2026-01-31T12:00:00 <<'SCRIPT'
 wait 1
-tap 640 285
+tap 640 150
 wait 0.5
 dump
 SCRIPT

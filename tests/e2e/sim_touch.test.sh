@@ -4,20 +4,20 @@
 source "$(dirname "$0")/lib.sh"
 need_game_scene
 
-# The check-life button's centre is at (540, 760) on the 1080 x 1920 layout.
+# The check-life button's centre is at (540, 400) on the 1080 x 1920 layout.
 run_sim --quiet --clock 2026-01-31T12:00:00 <<'SCRIPT'
 wait 1
-touch began 540 760
+touch began 540 400
 frames 3
 touch moved 540 1500
 frames 1
 touch ended 540 1500
 wait 0.3
 dump
-touch began 540 760
+touch began 540 400
 touch began 100 100 1
 frames 2
-touch ended 545 765
+touch ended 545 405
 touch ended 100 100 1
 wait 0.5
 dump

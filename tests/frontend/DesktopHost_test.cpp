@@ -66,8 +66,8 @@ struct DesktopHostTest : ::testing::Test {
     // host launched on its bridge.
     void launch(DesktopHost::Config config = {}, SettingsStore store = {}) {
         scene = std::make_unique<Scene>();
-        setClock(&clock);
-        settings() = std::move(store);
+        setClock(*scene, &clock);
+        settings(*scene) = std::move(store);
         scene->createObject("Receiver").addComponent<HostInbox>();
         auto& bridge = scene->service<HostBridge>();
         bridge.setMessageTarget("Receiver");
@@ -170,7 +170,7 @@ TEST_F(DesktopHostTest, CreditsEntriesWithinTheContractDelay) {
     EXPECT_EQ(entries[0].arg, "12");
     EXPECT_EQ(entries[1].arg, "52");
     EXPECT_LE(entries[1].t - asked, 1.3);
-    EXPECT_EQ(settings().getInt(DesktopHost::kEntriesKey), 52);
+    EXPECT_EQ(settings(*scene).getInt(DesktopHost::kEntriesKey), 52);
 }
 
 TEST_F(DesktopHostTest, AdvertsAndVideosAnswerAsTheContractSays) {
@@ -214,13 +214,13 @@ TEST_F(DesktopHostTest, KeepsItsStateInItsOwnKeysAndCatchesUpAfterARestart) {
     call("spendHP", {"1"});
     call("spendHP", {"1"});
     call("earnEntryFromReward", {"7"});
-    EXPECT_EQ(settings().getInt(DesktopHost::kLivesKey), 3);
-    EXPECT_TRUE(settings().hasKey(DesktopHost::kRefillAtKey));
-    for (const auto& [key, value] : settings().entries()) EXPECT_EQ(key.rfind("HOST_", 0), 0u) << key;
+    EXPECT_EQ(settings(*scene).getInt(DesktopHost::kLivesKey), 3);
+    EXPECT_TRUE(settings(*scene).hasKey(DesktopHost::kRefillAtKey));
+    for (const auto& [key, value] : settings(*scene).entries()) EXPECT_EQ(key.rfind("HOST_", 0), 0u) << key;
 
     // Closed for six and a half minutes: two periods have passed. The store outlives the game, as
     // a settings file does.
-    SettingsStore kept = std::move(settings());
+    SettingsStore kept = std::move(settings(*scene));
     host.reset();
     scene.reset();
     wall += 390;
@@ -231,7 +231,7 @@ TEST_F(DesktopHostTest, KeepsItsStateInItsOwnKeysAndCatchesUpAfterARestart) {
     EXPECT_EQ(named("hpNumSync").back().arg, "5");
     EXPECT_EQ(named("hpTimeSync").back().arg, "-1");
     EXPECT_EQ(named("setEntries").back().arg, "7");
-    EXPECT_FALSE(settings().hasKey(DesktopHost::kRefillAtKey));
+    EXPECT_FALSE(settings(*scene).hasKey(DesktopHost::kRefillAtKey));
 }
 
 TEST_F(DesktopHostTest, AClockMovedBackWhilePlayingLeavesTheRefillOnePeriodAway) {
@@ -297,7 +297,7 @@ TEST_F(DesktopHostTest, KeepsTheFiveBestRunsItHearsOfAcrossARestartAndNeverWhatI
     EXPECT_EQ(host->bestRuns(), best);
     EXPECT_TRUE(call("vibrate", {"40"}));  // a desktop has nothing to buzz, but takes the call
 
-    SettingsStore kept = std::move(settings());
+    SettingsStore kept = std::move(settings(*scene));
     host.reset();
     scene.reset();
     launch({}, std::move(kept));

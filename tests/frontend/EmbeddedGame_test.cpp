@@ -25,7 +25,7 @@ struct Round {
 };
 
 // A game with the desktop host, played for four seconds of fixed frames: a tap on the check-life
-// button (540, 760 from the bottom-left of a 1080x1920 surface), the title, then hops forward.
+// button (540, 400 from the bottom-left of a 1080x1920 surface), the title, then hops forward.
 Round playOnce(std::shared_ptr<const platform::AssetReader> assets = nullptr) {
     Round r;
     frontend::EmbeddedGame::Config config;
@@ -49,7 +49,7 @@ Round playOnce(std::shared_ptr<const platform::AssetReader> assets = nullptr) {
         frames(2);
     };
     frames(30);
-    tap({540, 760});
+    tap({540, 400});
     frames(10);
     r.livesAfterTap = desktop->lives();
     tap({540, 1300});

@@ -99,18 +99,13 @@ TEST(GameContext, TwoGamesInterleavedFrameByFrameEachPrintWhatTheyPrintAlone) {
     EXPECT_EQ(outB.str(), soloB);
 
     // Each game's one-instance components and random source are its own.
-    platform::Context::Use useA(a.scene());
-    auto livesA = game::LifeManager::Instance();
+    auto livesA = game::LifeManager::Instance(a.scene());
     ASSERT_TRUE(livesA);
     EXPECT_EQ(&livesA->scene(), &a.scene());
-    const uint32_t drawA = platform::random().nextU32();
-    {
-        platform::Context::Use useB(b.scene());
-        ASSERT_TRUE(game::LifeManager::Instance());
-        EXPECT_EQ(&game::LifeManager::Instance()->scene(), &b.scene());
-        EXPECT_NE(platform::random().nextU32(), drawA);
-    }
-    EXPECT_EQ(game::LifeManager::Instance().get(), livesA.get());
+    ASSERT_TRUE(game::LifeManager::Instance(b.scene()));
+    EXPECT_EQ(&game::LifeManager::Instance(b.scene())->scene(), &b.scene());
+    const uint32_t drawA = a.scene().random().nextU32();
+    EXPECT_NE(b.scene().random().nextU32(), drawA);
 }
 
 // Bytes the allocator has handed out and not had back.

@@ -71,17 +71,16 @@ void foldFrame(Hash& h, frontend::Simulator& sim) {
     h.value(scene.time());
     h.text(sim.dumpState().dump());
     scene.forEachObject([&](platform::Object& o) { foldObject(h, o); });
-    platform::Context::Use use(scene);
-    platform::Random probe = platform::random();
+    platform::Random probe = scene.random();
     for (int i = 0; i < 2; ++i) h.value(probe.nextU32());
 }
 
 // Frames at which the hash so far is kept, and the hashes recorded there (the last one is the
 // hash of the whole play, printed output included).
 constexpr std::array<uint64_t, 5> kCheckpointFrames{60, 600, 2400, 4800, 7200};
-constexpr std::array<uint64_t, 6> kGolden{0xacac483a48810e98ull, 0xe52df3a24c56a9d8ull,
-                                          0xa92e1189e7f9b2e9ull, 0x08af76089bf299c9ull,
-                                          0x37b498d0f80922a8ull, 0xc8bfb60379095a4bull};
+constexpr std::array<uint64_t, 6> kGolden{0x27d5f75753bbbcf0ull, 0x52f1905a34994c7cull,
+                                          0x0487b9b122583d2dull, 0x0c624c842ecb4e9bull,
+                                          0xae1e11a10c45e26aull, 0x37a5b03f65023d0full};
 // The state is folded in every kEvery frames: a change that lasts shows within that many.
 constexpr uint64_t kEvery = 5;
 

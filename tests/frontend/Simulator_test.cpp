@@ -81,7 +81,7 @@ TEST_F(SimulatorTest, HostMessagesArriveBeforeTheNextFrameAndTheClockMovesWithGa
 
     EXPECT_TRUE(sim.runLine("wait 1", 2));
     EXPECT_TRUE(sim.runLine("clock +30", 3));
-    EXPECT_EQ(platform::clock().now().toLocal().toIso(), "2026-02-01T00:00:01");
+    EXPECT_EQ(platform::clock(sim.scene()).now().toLocal().toIso(), "2026-02-01T00:00:01");
     EXPECT_EQ(sim.scene().frameCount(), 60u);
 }
 

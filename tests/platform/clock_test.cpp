@@ -1,5 +1,5 @@
 // The clock: time-span components, calendar arithmetic across month and year ends, ISO text,
-// and the manual and system clocks behind platform::clock().
+// and the manual and system clocks behind platform::clock(game).
 #include "platform/clock/Clock.h"
 
 #include "platform/core/Context.h"
@@ -175,12 +175,12 @@ TEST(Clock, ManualClockStandsStillUntilMovedAndCanBeInstalled) {
     manual.set(at("2030-07-01T12:00:00"));
     EXPECT_EQ(manual.now().toLocal(), at("2030-07-01T12:00:00"));
 
-    setClock(&manual);
-    EXPECT_EQ(&platform::clock(), &manual);
+    setClock(game, &manual);
+    EXPECT_EQ(&platform::clock(game), &manual);
     manual.advance(Duration::fromMinutes(1));
-    EXPECT_EQ(platform::clock().now().toLocal(), at("2030-07-01T12:01:00"));
-    setClock(nullptr);
-    EXPECT_NE(&platform::clock(), &manual);
+    EXPECT_EQ(platform::clock(game).now().toLocal(), at("2030-07-01T12:01:00"));
+    setClock(game, nullptr);
+    EXPECT_NE(&platform::clock(game), &manual);
 }
 
 // The system clock must show local time, not UTC: under a fixed nine-hour zone (a POSIX TZ rule,

@@ -333,15 +333,15 @@ TEST(SettingsStore, EarlierKeptAsideFilesAreNeverOverwritten) {
     Context game;  // whose clock names the kept-aside files
     // The same clock reading each time, so every kept-aside name starts the same way.
     ManualClock frozen(LocalDateTime{2026, 1, 31, 23, 59, 30});
-    setClock(&frozen);
+    setClock(game, &frozen);
     TempFolder dir;
     const fs::path file = dir / "settings.json";
     LogCapture logs;
     for (const char* content : {"first {", "second {", "third {"}) {
         writeBytes(file, content);
-        SettingsStore::open(file);
+        SettingsStore::open(file, &game);
     }
-    setClock(nullptr);
+    setClock(game, nullptr);
 
     const std::vector<std::string> kept = namesStartingWith(dir.path(), "settings.json.corrupt-");
     EXPECT_EQ(kept, (std::vector<std::string>{"settings.json.corrupt-20260131-235930",
@@ -807,24 +807,24 @@ TEST(SettingsStore, EachGameHasOneStoreThatTheFrontEndCanBackWithAFile) {
     Context game;
     TempFolder dir;
     const fs::path file = dir / "settings.json";
-    settings() = SettingsStore();
-    settings().setInt("before", 1);
-    EXPECT_TRUE(settings().flush());  // in memory: nothing to write
+    settings(game) = SettingsStore();
+    settings(game).setInt("before", 1);
+    EXPECT_TRUE(settings(game).flush());  // in memory: nothing to write
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(&settings(), &settings());
+    EXPECT_EQ(&settings(game), &settings(game));
 
-    settings() = SettingsStore::open(file);
-    EXPECT_FALSE(settings().hasKey("before"));
-    settings().setInt("after", 2);
-    ASSERT_TRUE(settings().flush());
+    settings(game) = SettingsStore::open(file, &game);
+    EXPECT_FALSE(settings(game).hasKey("before"));
+    settings(game).setInt("after", 2);
+    ASSERT_TRUE(settings(game).flush());
     EXPECT_EQ(stored(file), (Entries{{"after", 2}}));
     {
-        Context other;  // another game, current while it lives, has a store of its own
-        EXPECT_FALSE(settings().hasKey("after"));
-        settings().setInt("other", 3);
+        Context other;  // another game has a store of its own
+        EXPECT_FALSE(settings(other).hasKey("after"));
+        settings(other).setInt("other", 3);
     }
-    EXPECT_TRUE(settings().hasKey("after"));
-    EXPECT_FALSE(settings().hasKey("other"));
+    EXPECT_TRUE(settings(game).hasKey("after"));
+    EXPECT_FALSE(settings(game).hasKey("other"));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::vector<std::string> UiFont::defaultFiles() {
 }
 
 std::string UiFont::load(const std::vector<std::string>& files) {
-    return load(*platform::Resources::currentAssets(), files);
+    return load(*platform::Resources::defaultAssets(), files);
 }
 
 std::string UiFont::load(const platform::AssetReader& assets, const std::vector<std::string>& files) {

@@ -49,7 +49,7 @@ class UiFont {
     // Loads every file of `assets` that can be read; returns one message naming each that could
     // not (empty when all loaded). With none loaded, text is measured as empty and nothing is drawn.
     std::string load(const platform::AssetReader& assets, const std::vector<std::string>& files);
-    // The same from the current game's assets (platform::Resources::currentAssets).
+    // The same from the default asset folder (platform::Resources::defaultAssets).
     std::string load(const std::vector<std::string>& files);
     bool empty() const { return faces_.empty(); }
     size_t faceCount() const { return faces_.size(); }

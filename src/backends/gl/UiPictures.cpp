@@ -490,6 +490,8 @@ const std::vector<Entry>& entries() {
         buttonEntry("button_blue", hex(0x74C0FC), hex(0x1C7ED6), hex(0x1864AB)),
         buttonEntry("button_grey", hex(0xE9ECEF), hex(0xADB5BD), hex(0x868E96)),
         {"panel", {96, 96, 40.f, 40.f, 4.f}, [](F, float k) { return pill(hex(0x1B2A41, 0.45f), k); }},
+        // Darker, behind a line of text that must read over the title's shade.
+        {"panel_dark", {96, 96, 40.f, 40.f, 4.f}, [](F, float k) { return pill(hex(0x0B1422, 0.78f), k); }},
         {"white", {96, 96, 40.f, 40.f, 4.f}, [](F, float k) { return pill(hex(0xFFFFFF), k); }},
     };
     return table;

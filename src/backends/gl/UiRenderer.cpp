@@ -2,6 +2,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -811,6 +812,28 @@ void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
     submit(width, height);
 }
 
+platform::Rect UiRenderer::bannerStrip(float width, float stripHeight) const {
+    // The x extents of the buttons that reach into the bottom band, a little wider than drawn; a
+    // tap target as large as the screen (the title's) is pressed anywhere and is left out.
+    const float margin = stripHeight * 0.15f;
+    std::vector<std::pair<float, float>> taken;
+    for (const platform::UiElement& e : tree_.elements()) {
+        if (!e.object->getComponent<platform::Button>() || e.rect.y > stripHeight + margin) continue;
+        if (e.rect.width * e.rect.height > 0.5f * width * (e.rect.y + e.rect.height)) continue;
+        taken.emplace_back(e.rect.x - margin, e.rect.x + e.rect.width + margin);
+    }
+    std::sort(taken.begin(), taken.end());
+    float bestFrom = 0.f, bestTo = 0.f, from = 0.f;
+    for (const auto& [lo, hi] : taken) {
+        if (lo - from > bestTo - bestFrom) bestFrom = from, bestTo = lo;
+        from = std::max(from, hi);
+    }
+    if (width - from > bestTo - bestFrom) bestFrom = from, bestTo = width;
+    bestFrom = std::clamp(bestFrom, 0.f, width);
+    bestTo = std::clamp(bestTo, bestFrom, width);
+    return {bestFrom, 0.f, bestTo - bestFrom, stripHeight};
+}
+
 void UiRenderer::drawBanner(const std::string& notice, int width, int height) {
     finishJobs();
     if (!ready_ || width <= 0 || height <= 0 || notice.empty()) return;
@@ -818,10 +841,11 @@ void UiRenderer::drawBanner(const std::string& notice, int width, int height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float px = std::clamp(std::min(w, h) * 0.032f, 13.f, 28.f);
     const float stripHeight = px * 3.f;  // room for a second line when the text wraps
-    // At the bottom: the lives, the coins and the score stay in sight at the top.
-    const Rect strip{0.f, 0.f, w, stripHeight};
+    // At the bottom: the lives, the coins and the score stay in sight at the top. It covers no
+    // button the screens just drew: the strip takes the widest stretch of the bottom between them.
+    const Rect strip = bannerStrip(w, stripHeight);
     image(strip, {}, Color{0.10f, 0.05f, 0.04f, 0.80f}, 1.f);
-    const Rect inner{px, strip.y, w - 2.f * px, stripHeight};
+    const Rect inner{strip.x + px, strip.y, strip.width - 2.f * px, stripHeight};
     text(inner, notice, px, Color{1.f, 0.93f, 0.80f, 1.f}, TextAnchor::MiddleCenter);
     submit(width, height);
 }

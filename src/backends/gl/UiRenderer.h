@@ -35,7 +35,7 @@ class Scene;
 namespace gl {
 
 struct UiRendererOptions {
-    // Files of `assets` (empty: the current game's, platform::Resources::currentAssets).
+    // Files of `assets` (empty: the default asset folder, platform::Resources::defaultAssets).
     std::vector<std::string> fontFiles = UiFont::defaultFiles();
     std::shared_ptr<const platform::AssetReader> assets;
 };
@@ -100,7 +100,9 @@ class UiRenderer {
     // large in the middle.
     void drawNotice(const std::string& text, int width, int height);
     // A small strip across the bottom of the screen with one line (or two) of `text`, over
-    // whatever was drawn: a notice to the player that leaves the game playable.
+    // whatever was drawn: a notice to the player that leaves the game playable. It keeps clear of
+    // the buttons of the screens drawn last (draw() before it): the widest stretch of the bottom
+    // between them.
     void drawBanner(const std::string& text, int width, int height);
     // Fills the framebuffer with the sky behind the world: `horizon` at the bottom edge, rising
     // smoothly to `top` at the top edge. Through the screens' own program and state, so that a
@@ -189,6 +191,8 @@ class UiRenderer {
     bool ready_ = false;
     std::string warning_;
     UiFont font_;
+    // Where drawBanner's strip goes: screen pixels, from the bottom-left.
+    platform::Rect bannerStrip(float width, float stripHeight) const;
     platform::UiTree tree_;
     bool prepared_ = false;  // prepare() ran for the frame draw() is about to draw
     uint64_t digest_ = 0;

@@ -53,7 +53,9 @@ void main() {
 }
 )";
 
-// The opaque boxes' pixels: the face's light, the darkening and the fog.
+// The opaque boxes' pixels: the face's light, the darkening and the fog. The fog is the sky
+// behind the pixel (the backdrop's rise from the horizon colour at the bottom of the view to the
+// top colour), so the far edge of the ground fades into the sky wherever on the screen it lies.
 const char* kBoxFragment = R"(#version 300 es
 precision highp float;
 in vec3 vLit;
@@ -61,11 +63,15 @@ in vec3 vFromEye;
 in float vContact;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
+uniform vec3 uSkyTop;
+uniform vec2 uSkyRows;
 out vec4 fragColor;
 void main() {
     vec3 color = vLit * (0.78 + 0.22 * clamp(vContact, 0.0, 1.0));
     float fog = clamp((length(vFromEye) - uFog.x) * uFog.z, 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog)), 1.0);
+    float up = clamp((gl_FragCoord.y - uSkyRows.x) * uSkyRows.y, 0.0, 1.0);
+    vec3 sky = mix(uFogColor, uSkyTop, up * up * (3.0 - 2.0 * up));
+    fragColor = vec4(mix(color, sky, fog * fog * (3.0 - 2.0 * fog)), 1.0);
 }
 )";
 
@@ -80,6 +86,8 @@ in float vContact;
 in vec3 vWater;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
+uniform vec3 uSkyTop;
+uniform vec2 uSkyRows;
 uniform float uTime;
 out vec4 fragColor;
 void main() {
@@ -89,7 +97,9 @@ void main() {
     vec3 lit = vLit * (0.94 + 0.1 * s) + vLight * (0.22 * smoothstep(0.62, 0.9, s) * step(0.5, vWater.z));
     vec3 color = lit * (0.78 + 0.22 * clamp(vContact, 0.0, 1.0));
     float fog = clamp((length(vFromEye) - uFog.x) * uFog.z, 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, fog * fog * (3.0 - 2.0 * fog)), 1.0);
+    float up = clamp((gl_FragCoord.y - uSkyRows.x) * uSkyRows.y, 0.0, 1.0);
+    vec3 sky = mix(uFogColor, uSkyTop, up * up * (3.0 - 2.0 * up));
+    fragColor = vec4(mix(color, sky, fog * fog * (3.0 - 2.0 * fog)), 1.0);
 }
 )";
 
@@ -228,7 +238,7 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     };
     if (!hasCurrentContext()) return fail("no current GL context (create the window's context first)");
     std::string problem;
-    const auto assets = options.assets ? options.assets : platform::Resources::currentAssets();
+    const auto assets = options.assets ? options.assets : platform::Resources::defaultAssets();
     if (!palette_.load(*assets, options.paletteFile, &problem)) return fail(problem);
     colourSafeReady_ = colourSafePalette_.load(*assets, options.colourSafePaletteFile, &problem);
     problem.clear();
@@ -252,15 +262,13 @@ std::string WorldRenderer::init(const WorldRendererOptions& options) {
     if (!skyProgram_) return fail(problem);
 
     for (auto [program, u] : {std::pair{boxProgram_, &boxU_}, std::pair{waterProgram_, &waterU_}})
-        *u = {glGetUniformLocation(program, "uViewProjection"),
-              glGetUniformLocation(program, "uEye"),
-              glGetUniformLocation(program, "uLightDir"),
-              glGetUniformLocation(program, "uLightColor"),
-              glGetUniformLocation(program, "uSkyAmbient"),
-              glGetUniformLocation(program, "uGroundAmbient"),
-              glGetUniformLocation(program, "uFogColor"),
-              glGetUniformLocation(program, "uFog"),
-              glGetUniformLocation(program, "uTime")};
+        *u = {
+            glGetUniformLocation(program, "uViewProjection"), glGetUniformLocation(program, "uEye"),
+            glGetUniformLocation(program, "uLightDir"),       glGetUniformLocation(program, "uLightColor"),
+            glGetUniformLocation(program, "uSkyAmbient"),     glGetUniformLocation(program, "uGroundAmbient"),
+            glGetUniformLocation(program, "uFogColor"),       glGetUniformLocation(program, "uFog"),
+            glGetUniformLocation(program, "uTime"),           glGetUniformLocation(program, "uSkyTop"),
+            glGetUniformLocation(program, "uSkyRows")};
     shadowU_ = {glGetUniformLocation(shadowProgram_, "uViewProjection"),
                 glGetUniformLocation(shadowProgram_, "uY"),
                 glGetUniformLocation(shadowProgram_, "uColor"),
@@ -434,6 +442,8 @@ void WorldRenderer::draw(const platform::Scene& scene, Viewport vp) {
             glUniform3fv(u.fogColor, 1, glm::value_ptr(horizon_));
             glUniform3fv(u.fog, 1, glm::value_ptr(fog));
             if (u.time >= 0) glUniform1f(u.time, static_cast<float>(scene.worldTime()));
+            glUniform3fv(u.skyTop, 1, glm::value_ptr(sky_));
+            glUniform2f(u.skyRows, static_cast<float>(vp.y), 1.f / static_cast<float>(vp.height));
             setInstanceOffset(first);
             glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr,
                                     static_cast<GLsizei>(count));

@@ -34,8 +34,8 @@ struct Viewport {
 };
 
 struct WorldRendererOptions {
-    // The palette that looks name their colours from: a file of `assets` (empty: the current
-    // game's, platform::Resources::currentAssets).
+    // The palette that looks name their colours from: a file of `assets` (empty: the
+    // default asset folder, platform::Resources::defaultAssets).
     std::string paletteFile = "palette.json";
     // The palette whose colours stay apart for the common kinds of colour blindness, drawn when
     // the player's view options ask for it; unreadable, the standard palette is drawn instead.
@@ -113,7 +113,8 @@ class WorldRenderer {
     size_t boxCapacity_ = 0, shadowCapacity_ = 0;
 
     struct BoxUniforms {
-        GLint viewProjection, eye, lightDir, lightColor, skyAmbient, groundAmbient, fogColor, fog, time;
+        GLint viewProjection, eye, lightDir, lightColor, skyAmbient, groundAmbient, fogColor, fog, time,
+            skyTop, skyRows;
     } boxU_{}, waterU_{};
     struct ShadowUniforms {
         GLint viewProjection, y, color, eye, fogColor, fog;

@@ -2,6 +2,7 @@
 #include "game/audio/BirdSoundPlayer.h"
 
 #include "game/audio/SoundManager.h"
+#include "platform/core/Scene.h"
 #include "platform/math/Random.h"
 
 namespace game {
@@ -19,14 +20,14 @@ void BirdSoundPlayer::bind(platform::KindBuilder<BirdSoundPlayer>& k) {
 }
 
 void BirdSoundPlayer::onFirstActive() {
-    if (platform::random().range(0, 99) > kCallingDraws) return;
-    const float delay = platform::random().range(kMinSeconds, kMaxSeconds);
-    const float period = platform::random().range(kMinSeconds, kMaxSeconds);
+    if (scene().random().range(0, 99) > kCallingDraws) return;
+    const float delay = scene().random().range(kMinSeconds, kMaxSeconds);
+    const float period = scene().random().range(kMinSeconds, kMaxSeconds);
     invokeRepeating("PlaySound", delay, period);
 }
 
 void BirdSoundPlayer::PlaySound() {
-    SoundManager::PlayBirdSound(transform().position(), kVolume);
+    SoundManager::PlayBirdSound(scene(), transform().position(), kVolume);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 #include "game/audio/SoundOutput.h"
 
 #include "game/audio/SoundManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ void SoundOutput::bind(platform::KindBuilder<SoundOutput>& k) {
 }
 
 void SoundOutput::PlayPlayerMove() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::playerMove);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::playerMove);
 }
 
 }  // namespace game

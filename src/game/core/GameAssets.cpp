@@ -1,6 +1,7 @@
 // Loading the catalogue from its data asset, and its lazily built lookup maps.
 #include "game/core/GameAssets.h"
 
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -30,7 +31,7 @@ constexpr const char* kParticleNames[] = {"playerMove", "PlayerAttack", "EnemyHi
 // after a successful read and leave the reference empty.
 class Reader {
   public:
-    explicit Reader(const std::string& file) : file_(file) {}
+    Reader(platform::Context& game, const std::string& file) : game_(game), file_(file) {}
 
     bool failed() const { return error_.has_value(); }
     const std::string& error() const { return *error_; }
@@ -42,7 +43,7 @@ class Reader {
         notes_.push_back(fmt::format("{}: {}: unknown {} \"{}\"; left empty", file_, where, what, name));
     }
     void logNotes() const {
-        for (const auto& n : notes_) platform::log(n);
+        for (const auto& n : notes_) game_.log(n);
     }
 
     // A kind by name (from `names`) or by number.
@@ -88,7 +89,7 @@ class Reader {
             fail(where, fmt::format("expected a template name, found {}", j.type_name()));
             return {};
         }
-        Object* t = Resources::current().findTemplate(j.get<std::string>());
+        Object* t = Resources::of(game_).findTemplate(j.get<std::string>());
         if (!t) unresolved(where, "template", j.get<std::string>());
         return Ref<Object>(t);
     }
@@ -99,7 +100,7 @@ class Reader {
             fail(where, fmt::format("expected a clip name, found {}", j.type_name()));
             return {};
         }
-        const AudioClip* c = Resources::current().findClip(j.get<std::string>());
+        const AudioClip* c = Resources::of(game_).findClip(j.get<std::string>());
         if (!c) {
             unresolved(where, "audio clip", j.get<std::string>());
             return {};
@@ -162,6 +163,7 @@ class Reader {
     }
 
   private:
+    platform::Context& game_;
     std::string file_;
     std::optional<std::string> error_;
     std::vector<std::string> notes_;
@@ -169,10 +171,15 @@ class Reader {
 
 // Adds one record to a map being built; on a second record of a kind it logs and says stop.
 template <class Map, class Key, class Value>
-bool addOnce(Map& map, Key key, Value&& value, const char* list, const char* kindName) {
+bool addOnce(const platform::Context* game, Map& map, Key key, Value&& value, const char* list,
+             const char* kindName) {
     if (map.try_emplace(key, std::forward<Value>(value)).second) return true;
-    platform::log(fmt::format(
-        "error: GameAssets.{}: a second record of {}; the records after it are not added", list, kindName));
+    const std::string line = fmt::format(
+        "error: GameAssets.{}: a second record of {}; the records after it are not added", list, kindName);
+    if (game)
+        game->log(line);
+    else
+        platform::log(line);
     return false;
 }
 
@@ -188,31 +195,36 @@ const char* GameAssets::particleName(ParticleEnum kind) {
     return k < std::size(kParticleNames) ? kParticleNames[k] : "";
 }
 
-GameAssets* GameAssets::i() {
-    if (!_i) {
+GameAssets* GameAssets::i(platform::Context& game) {
+    auto& cached = _i.in(game);
+    if (!cached) {
         std::string error;
-        if (auto data = Resources::current().loadData("GameAssets", &error)) {
-            _i = fromJson(*data, Resources::current().dataPath("GameAssets").string(), &error);
+        Resources& resources = Resources::of(game);
+        if (auto data = resources.loadData("GameAssets", &error)) {
+            cached = fromJson(game, *data, resources.dataPath("GameAssets").string(), &error);
         }
-        if (!error.empty()) platform::log("error: " + error);
-        if (!_i) platform::log(kMissingLine);
+        if (!error.empty()) game.log("error: " + error);
+        if (!cached) game.log(kMissingLine);
     }
-    return _i.get().get();
+    return cached.get();
 }
 
-void GameAssets::reset() {
-    _i.get().reset();
+void GameAssets::reset(const platform::Context& game) {
+    _i.in(game).reset();
 }
 
-GameAssets* GameAssets::adopt(std::unique_ptr<GameAssets> assets) {
-    _i = std::move(assets);
-    return _i.get().get();
+GameAssets* GameAssets::adopt(const platform::Context& game, std::unique_ptr<GameAssets> assets) {
+    auto& cached = _i.in(game);
+    cached = std::move(assets);
+    if (cached && !cached->game_) cached->game_ = &game;
+    return cached.get();
 }
 
-std::unique_ptr<GameAssets> GameAssets::fromJson(const nlohmann::json& data, const std::string& file,
-                                                 std::string* error) {
-    Reader r(file);
+std::unique_ptr<GameAssets> GameAssets::fromJson(platform::Context& game, const nlohmann::json& data,
+                                                 const std::string& file, std::string* error) {
+    Reader r(game, file);
     auto out = std::make_unique<GameAssets>();
+    out->game_ = &game;
     if (!data.is_object()) {
         r.fail("/", fmt::format("expected an object, found {}", data.type_name()));
     } else {
@@ -284,7 +296,7 @@ const std::map<GameAssets::CharacterEnum, GameAssets::CarData>& GameAssets::CarD
     if (!_CarDictionary) {
         _CarDictionary = std::make_unique<std::map<CharacterEnum, CarData>>();
         for (const auto& c : characterArray)
-            if (!addOnce(*_CarDictionary, c.Enum, CarData(c.character, c.Speed, c.RespawnTime),
+            if (!addOnce(game_, *_CarDictionary, c.Enum, CarData(c.character, c.Speed, c.RespawnTime),
                          "characterArray", characterName(c.Enum)))
                 break;
     }
@@ -295,7 +307,7 @@ const std::map<SoundEnum, platform::AudioClip>& GameAssets::soundAudioClipDictio
     if (!_soundAudioClipDictionary) {
         _soundAudioClipDictionary = std::make_unique<std::map<SoundEnum, AudioClip>>();
         for (const auto& s : soundAudioClipArray)
-            if (!addOnce(*_soundAudioClipDictionary, s.Enum, s.audioClip, "soundAudioClipArray",
+            if (!addOnce(game_, *_soundAudioClipDictionary, s.Enum, s.audioClip, "soundAudioClipArray",
                          soundName(s.Enum)))
                 break;
     }
@@ -306,7 +318,8 @@ const std::map<GameAssets::ParticleEnum, platform::Ref<platform::Object>>& GameA
     if (!_particleDictionary) {
         _particleDictionary = std::make_unique<std::map<ParticleEnum, Ref<Object>>>();
         for (const auto& p : particleArray)
-            if (!addOnce(*_particleDictionary, p.Enum, p.particle, "particleArray", particleName(p.Enum)))
+            if (!addOnce(game_, *_particleDictionary, p.Enum, p.particle, "particleArray",
+                         particleName(p.Enum)))
                 break;
     }
     return *_particleDictionary;
@@ -317,7 +330,8 @@ GameAssets::characterDictionary() {
     if (!_characterDictionary) {
         _characterDictionary = std::make_unique<std::map<CharacterEnum, Ref<Object>>>();
         for (const auto& c : characterArray)
-            if (!addOnce(*_characterDictionary, c.Enum, c.character, "characterArray", characterName(c.Enum)))
+            if (!addOnce(game_, *_characterDictionary, c.Enum, c.character, "characterArray",
+                         characterName(c.Enum)))
                 break;
     }
     return *_characterDictionary;

@@ -1,8 +1,8 @@
 // GameAssets: the catalogue that gameplay looks things up in by kind: the runner core template,
 // the chest templates, the six animal kinds with their lane speed and respawn time, the sound
 // clips by SoundEnum, effect templates and the ambient bird clips. It is the data asset
-// "GameAssets" (assets/GameAssets.json), read through platform::Resources on the first call of
-// i() and kept for the process. Templates and clips are named there by their names in Resources:
+// "GameAssets" (assets/GameAssets.json), read through the game's platform::Resources on the first
+// call of i(game) and kept for that game. Templates and clips are named there by their names in Resources:
 //
 //   { "CarCore": "CarCore", "TreasureViewArray": ["TreasureSmall", "TreasureBig"],
 //     "characterArray": [{"Enum": "Cow", "character": "CowModel", "Speed": 2.5, "RespawnTime": 4}],
@@ -35,6 +35,7 @@ namespace game {
 class GameAssets {
     // The loaded catalogue, cached on the first access of i(); each game has its own.
     static inline platform::PerGame<std::unique_ptr<GameAssets>> _i;
+    const platform::Context* game_ = nullptr;  // the game whose log hears of a doubled record
 
   public:
     enum class CharacterEnum : int32_t { Cow = 0, Pig = 1, Sheep = 2, Horse = 3, Goat = 4, Alpaca = 5 };
@@ -76,16 +77,17 @@ class GameAssets {
 
     // The loaded catalogue, or nullptr after logging that it cannot be found (the next call
     // tries again).
-    static GameAssets* i();
+    static GameAssets* i(platform::Context& game);
     // The cached catalogue if one is loaded; never loads (observers such as the simulator).
-    static GameAssets* loaded() { return _i.get().get(); }
+    static GameAssets* loaded(const platform::Context& game) { return _i.in(game).get(); }
     // Forgets the cached catalogue (tests, tools that switch asset folders).
-    static void reset();
+    static void reset(const platform::Context& game);
     // Installs a catalogue as the cached one (tests, tools).
-    static GameAssets* adopt(std::unique_ptr<GameAssets> assets);
-    // Reads a catalogue from data; nullptr after writing what was wrong (file and field) to *error.
-    static std::unique_ptr<GameAssets> fromJson(const nlohmann::json& data, const std::string& file,
-                                                std::string* error);
+    static GameAssets* adopt(const platform::Context& game, std::unique_ptr<GameAssets> assets);
+    // Reads a catalogue from data, naming templates and clips by the game's resources; nullptr
+    // after writing what was wrong (file and field) to *error.
+    static std::unique_ptr<GameAssets> fromJson(platform::Context& game, const nlohmann::json& data,
+                                                const std::string& file, std::string* error);
 
     std::vector<soundAudioClip> soundAudioClipArray;
     std::vector<Particle> particleArray;

@@ -16,7 +16,7 @@ namespace game {
 class GameSystem : public platform::Component {
   public:
     // The adopted controller of the running game, or absent.
-    static platform::Ref<GameSystem> Instance() { return system_.get(); }
+    static platform::Ref<GameSystem> Instance(const platform::Context& game) { return system_.in(game); }
 
     platform::Ref<platform::Object> coinPanelTransform;  // the fly-ins' target on screen
     bool IsGamePause = false;  // input blocked: a reward cover or claim is in progress

@@ -14,7 +14,7 @@ namespace game {
 class HostRequests : public platform::Component {
   public:
     // The adopted host bridge of the running game, or absent.
-    static platform::Ref<HostRequests> Instance() { return bridge_.get(); }
+    static platform::Ref<HostRequests> Instance(const platform::Context& game) { return bridge_.in(game); }
 
     virtual void showAdIfNecessary() = 0;
     virtual void askForCoin(int32_t num) = 0;

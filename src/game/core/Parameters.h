@@ -28,11 +28,15 @@ class Parameters {
     static constexpr const char* FUNC_VIBRATE = "vibrate";     // a short buzz, its length in ms
 
     // The configuration in use.
-    static bool embeddedInJava() { return override_.get().value_or(EMBEDDED_IN_JAVA); }
+    static bool embeddedInJava(const platform::Context& game) {
+        return override_.in(game).value_or(EMBEDDED_IN_JAVA);
+    }
     // Chosen once at start (the front end's stand-alone option, tests); reset() goes back to the
     // constant.
-    static void setEmbeddedInJava(bool embedded) { override_ = embedded; }
-    static void resetEmbeddedInJava() { override_.get().reset(); }
+    static void setEmbeddedInJava(const platform::Context& game, bool embedded) {
+        override_.in(game) = embedded;
+    }
+    static void resetEmbeddedInJava(const platform::Context& game) { override_.in(game).reset(); }
 
   private:
     static inline platform::PerGame<std::optional<bool>> override_;  // per game

@@ -1,5 +1,7 @@
 #include "game/core/SharedData.h"
 
+#include "platform/core/Scene.h"
+
 namespace game {
 
 void VarDataBase::bind(platform::KindBuilder<VarDataBase>& k) {
@@ -20,7 +22,7 @@ void GlobalVar::bind(platform::KindBuilder<GlobalVar>& k) {
 }
 
 void GlobalVar::onFirstActive() {
-    if (instance().get() != this) {
+    if (instance(scene()).get() != this) {
         scene().destroy(object());
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "game/core/Parameters.h"
 #include "game/core/Singletons.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ void Signals::bind(platform::KindBuilder<Signals>& k) {
 }
 
 bool Signals::isOrvoStandAlone() const {
-    return !Parameters::embeddedInJava();
+    return !Parameters::embeddedInJava(scene());
 }
 
 void Signals::onCreate() {

@@ -12,7 +12,7 @@ class Signals : public platform::Component {
     static void bind(platform::KindBuilder<Signals>& k);
 
     static inline platform::PerGame<platform::Ref<Signals>> instance;  // per game
-    static platform::Ref<Signals> Instance() { return instance.get(); }
+    static platform::Ref<Signals> Instance(const platform::Context& game) { return instance.in(game); }
 
     bool pause = false;          // the host shows something over the game
     bool rewardedVideo = false;  // the host has a rewarded video ready

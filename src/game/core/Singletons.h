@@ -15,7 +15,7 @@ namespace game {
 template <class T>
 class SingletonBehavior : public platform::Component {
   public:
-    static platform::Ref<T> instance() { return _instance.get(); }
+    static platform::Ref<T> instance(const platform::Context& game) { return _instance.in(game); }
 
   protected:
     // Creation hook; an override runs this first.

@@ -1,6 +1,7 @@
 #include "game/core/TimeCountDown.h"
 
 #include "game/core/globalUpdateManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -37,7 +38,7 @@ void TimeCountDown::ToUpdate() {
 }
 
 void TimeCountDown::Countdowning() {
-    FullGenVal::Lost(globalUpdateManager::deltaTime);
+    FullGenVal::Lost(globalUpdateManager::deltaTime.in(scene()));
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/core/TimeCounter.h"
 
 #include "game/core/globalUpdateManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ void TimeCounter::ToUpdate() {
 }
 
 void TimeCounter::Counting() {
-    Timer += globalUpdateManager::deltaTime;
+    Timer += globalUpdateManager::deltaTime.in(scene());
     ValueChangedHandler.raise(Timer);
 }
 

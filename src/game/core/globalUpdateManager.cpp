@@ -1,5 +1,7 @@
 #include "game/core/globalUpdateManager.h"
 
+#include "platform/core/Scene.h"
+
 #include <algorithm>
 
 namespace game {
@@ -52,10 +54,10 @@ void globalUpdateManager::forgetTarget(const void* target) {
     change({{}, Change::Forget, target});
 }
 
-void globalUpdateManager::ClearDelegate(updateDelegate& list) {
+void globalUpdateManager::ClearDelegate(const platform::Context& game, updateDelegate& list) {
     // Clearing the list of a dispatch in progress waits for its end, like any other change, so
     // the dispatch keeps walking the list it started with.
-    if (auto d = instance(); d && d->dispatching_ && &list == &d->globalUpdateDg) {
+    if (auto d = instance(game); d && d->dispatching_ && &list == &d->globalUpdateDg) {
         d->pending_.push_back({{}, Change::Clear});
         return;
     }
@@ -63,7 +65,7 @@ void globalUpdateManager::ClearDelegate(updateDelegate& list) {
 }
 
 void globalUpdateManager::updateDeltaTimeData() {
-    deltaTime = scene().deltaTime();
+    deltaTime.in(scene()) = scene().deltaTime();
 }
 
 void globalUpdateManager::onFrame() {

@@ -44,7 +44,7 @@ class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
 
     void registerUpdateDg(const updateDelegate& obj);
     void UnregisterUpdateDg(const updateDelegate& obj);
-    static void ClearDelegate(updateDelegate& list);
+    static void ClearDelegate(const platform::Context& game, updateDelegate& list);
     void updateDeltaTimeData();
 
     void onFrame() override;
@@ -54,14 +54,15 @@ class globalUpdateManager : public SingletonBehavior<globalUpdateManager> {
     // Both go by the one binding, without the list of an updateDelegate (which would allocate).
     template <auto Method, class C>
     static void registerUpdate(C* target) {
-        if (auto d = instance()) d->change({updateDelegate::Binding::bind<Method>(target), Change::Add});
+        if (auto d = instance(target->scene()))
+            d->change({updateDelegate::Binding::bind<Method>(target), Change::Add});
     }
     // Called from a component's destruction step, it removes every binding of that component,
     // not only the latest: a component registered twice would otherwise leave an entry that
     // calls it after its memory is gone.
     template <auto Method, class C>
     static void unregisterUpdate(C* target) {
-        auto d = instance();
+        auto d = instance(target->scene());
         if (!d) return;
         if constexpr (std::is_base_of_v<platform::Component, C>) {
             if (target->destroyed()) return d->forgetTarget(target);

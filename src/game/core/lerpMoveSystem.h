@@ -1,5 +1,5 @@
 // Timed interpolation: moves a value from a start to an end over a set time, one step per
-// `update()`, linearly or along an easing curve. A plain object its owner keeps and drives from
+// `update(game)`, linearly or along an easing curve. A plain object its owner keeps and drives from
 // its own per-frame work; the frame time is the dispatcher's `deltaTime`. FloatLerp, vector3Lerp
 // and QuaternionLerp fix the value type and the blend.
 #pragma once
@@ -101,12 +101,12 @@ class lerpMoveSystem {
 
     // Advances the run by one frame and returns this frame's value: the blend, or exactly `endVar`
     // on the step that completes the run. Idle: the all-zero value of T, nothing changes.
-    T update() {
+    T update(const platform::Context& game) {
         if (!_isLerping) return zeroValue();
         // A run without a positive duration ends on its first step: dividing by it would give a
         // progress that never reaches 1 (0 / 0 or a negative time) and a run that never ends.
         if (moveNeedTime > 0.f)
-            lerpTime += globalUpdateManager::deltaTime / moveNeedTime;
+            lerpTime += globalUpdateManager::deltaTime.in(game) / moveNeedTime;
         else if (!(lerpTime >= 1.f))
             lerpTime = 1.f;
         _curvedValue = aniCurve ? aniCurve->evaluate(lerpTime) : lerpTime;

@@ -76,36 +76,36 @@ void GameSystemExample::SetAllowTouchTrue() {
 bool GameSystemExample::beginRun() {
     // A count below zero can only come from a malformed host message; it is no life either, and
     // must not let a run start without one being spent.
-    if (LifeManager::Instance()->numHp <= 0) {
-        DialogManager::Instance()->openDialog(Signals::Instance()->rewardedVideo ? 1 : 0);
+    if (LifeManager::Instance(scene())->numHp <= 0) {
+        DialogManager::Instance(scene())->openDialog(Signals::Instance(scene())->rewardedVideo ? 1 : 0);
         return false;
     }
-    LifeManager::Instance()->useOneLife();
+    LifeManager::Instance(scene())->useOneLife();
     status = STATUS_PLAYING;
     return true;
 }
 
 void GameSystemExample::CheckLife() {
-    SoundManager::PlayBgm();
+    SoundManager::PlayBgm(scene());
     if (beginRun()) ShowCheckLifeBtn(false);
 }
 
 bool GameSystemExample::startGame() {
-    platform::log("startGame");
+    scene().log("startGame");
     return beginRun();
 }
 
 void GameSystemExample::setup() {
     platform::Object* label = btStartGame->child(0);
     txStartGame = Ref<platform::Text>(label ? label->getComponent<platform::Text>() : nullptr);
-    const auto& strings = Localization::Instance()->localizedString();
+    const auto& strings = Localization::Instance(scene())->localizedString();
     if (strings.size() > 2) {
         strStartGame = strings[2];
     } else {
         // Before the first language setup (the stand-alone configuration never gets one) the
         // label keeps the text it has, from the scene or an earlier setup, instead of going blank.
         if (strStartGame.empty() && txStartGame) strStartGame = txStartGame->text;
-        platform::log(
+        scene().log(
             fmt::format("GameSystemExample on {}: the language setup gives no string 2 (the table has {}); "
                         "the start label stays \"{}\"",
                         object().path(), strings.size(), strStartGame));
@@ -114,7 +114,7 @@ void GameSystemExample::setup() {
 }
 
 void GameSystemExample::resetGame() {
-    JavaActivity::Instance()->showAdIfNecessary();
+    JavaActivity::Instance(scene())->showAdIfNecessary();
     resetStartButton();
 }
 
@@ -131,37 +131,37 @@ void GameSystemExample::spawnCoinGet(int32_t amount) {
 }
 
 void GameSystemExample::GiveCoin(int32_t Coin) {
-    platform::log("GiveCoinzz");
+    scene().log("GiveCoinzz");
     invoke("PlaySound", 0.1f);
     // The flag is read now: a period that starts or ends later does not change this award.
-    bool doubled = Signals::Instance()->doubleReward;
+    bool doubled = Signals::Instance(scene())->doubleReward;
     spawnCoinGet(doubled ? Coin << 1 : Coin);
 }
 
 void GameSystemExample::GiveCoin() {
-    platform::log("GiveCoin");
-    GiveCoin(platform::random().range(10, 14));
+    scene().log("GiveCoin");
+    GiveCoin(scene().random().range(10, 14));
 }
 
 void GameSystemExample::GiveBigCoin() {
-    platform::log("GiveBigCoin");
-    GiveCoin(platform::random().range(40, 54));
+    scene().log("GiveBigCoin");
+    GiveCoin(scene().random().range(40, 54));
 }
 
 void GameSystemExample::GiveLoseCoin() {
-    platform::log("GiveLoseCoin");
-    GiveCoin(platform::random().range(20, 29));
+    scene().log("GiveLoseCoin");
+    GiveCoin(scene().random().range(20, 29));
 }
 
 void GameSystemExample::PlaySound() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::Coin);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::Coin);
 }
 
 void GameSystemExample::ShowRewardCover() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::Coin);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::Coin);
     IsGamePause = true;
-    numCoinGet = platform::random().range(40, 54);
-    if (Signals::Instance()->doubleReward) numCoinGet <<= 1;
+    numCoinGet = scene().random().range(40, 54);
+    if (Signals::Instance(scene())->doubleReward) numCoinGet <<= 1;
     rewardPending_ = true;
     RewardEntriedNumTxt->text = fmt::format("x {}", numCoinGet);
     RewardCover->setActive(true);
@@ -169,11 +169,11 @@ void GameSystemExample::ShowRewardCover() {
 
 void GameSystemExample::ShowAdsBeforeClaim() {
     RewardCover->setActive(false);
-    JavaActivity::Instance()->showAdIfNecessary();
+    JavaActivity::Instance(scene())->showAdIfNecessary();
 }
 
 void GameSystemExample::ClaimReward() {
-    platform::log("ClaimReward");
+    scene().log("ClaimReward");
     if (rewardPending_) {
         spawnCoinGet(numCoinGet);
         // Paid: a later "gameResume" (after any other advert) must not pay it again. The amount
@@ -189,7 +189,7 @@ void GameSystemExample::ResetGamePause() {
 }
 
 void GameSystemExample::ShowAdsWhenDie() {
-    JavaActivity::Instance()->showAdIfNecessary();
+    JavaActivity::Instance(scene())->showAdIfNecessary();
 }
 
 void GameSystemExample::LoadTheGame() {

@@ -18,7 +18,9 @@ class GameSystemExample : public GameSystem {
     static void bind(platform::KindBuilder<GameSystemExample>& k);
 
     static inline platform::PerGame<platform::Ref<GameSystemExample>> instance;  // per game
-    static platform::Ref<GameSystemExample> Instance() { return instance.get(); }
+    static platform::Ref<GameSystemExample> Instance(const platform::Context& game) {
+        return instance.in(game);
+    }
 
     platform::Ref<platform::Object> coinGetTemplate;  // the fly-in template of the current language
     platform::Ref<platform::Object> coinGetTemplateEn;

@@ -6,6 +6,7 @@
 #include "game/core/Singletons.h"
 #include "game/economy/JavaActivityEmulator.h"
 #include "game/economy/PlayerSettings.h"
+#include "platform/core/Scene.h"
 #include "platform/host/HostBridge.h"
 
 #include <fmt/format.h>
@@ -52,9 +53,9 @@ void JavaActivity::callHost(const char* method, std::vector<std::string> args) {
 
 void JavaActivity::showAdIfNecessary() {
     // Set in both configurations, before routing: "gameResume" clears it.
-    Signals::Instance()->setPause(true);
-    if (Signals::Instance()->isOrvoStandAlone()) {
-        JavaActivityEmulator::Instance()->showAdIfNecessary();
+    Signals::Instance(scene())->setPause(true);
+    if (Signals::Instance(scene())->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance(scene())->showAdIfNecessary();
         return;
     }
     callHost(Parameters::FUNC_SHOW_INTERSTITIAL, {});
@@ -62,39 +63,39 @@ void JavaActivity::showAdIfNecessary() {
 
 void JavaActivity::askForCoin(int32_t num) {
     if (num > 0) runCoins_ = runCoins_ > INT32_MAX - num ? INT32_MAX : runCoins_ + num;
-    if (Signals::Instance()->isOrvoStandAlone()) {
-        JavaActivityEmulator::Instance()->askForCoins(num);
+    if (Signals::Instance(scene())->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance(scene())->askForCoins(num);
         return;
     }
     callHost(Parameters::FUNC_ASK_FOR_COIN, {std::to_string(num)});
 }
 
 void JavaActivity::useOneHp() {
-    if (Signals::Instance()->isOrvoStandAlone()) {
-        JavaActivityEmulator::Instance()->useOneHp();
+    if (Signals::Instance(scene())->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance(scene())->useOneHp();
         return;
     }
     callHost(Parameters::FUNC_SPEND_HP, {"1"});
 }
 
 void JavaActivity::showRewardedVideo() {
-    if (Signals::Instance()->isOrvoStandAlone()) {
-        JavaActivityEmulator::Instance()->showRewardedVideo();
+    if (Signals::Instance(scene())->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance(scene())->showRewardedVideo();
         return;
     }
     callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO, {});
 }
 
 void JavaActivity::showRewardedVideoWithType(int32_t type) {
-    if (Signals::Instance()->isOrvoStandAlone()) {
-        JavaActivityEmulator::Instance()->showRewardedVideoWithType(type);
+    if (Signals::Instance(scene())->isOrvoStandAlone()) {
+        JavaActivityEmulator::Instance(scene())->showRewardedVideoWithType(type);
         return;
     }
     callHost(Parameters::FUNC_SHOW_REWARDED_VIDEO_WITH_TYPE, {std::to_string(type)});
 }
 
 void JavaActivity::callOptional(const char* method, std::string_view arg, bool& absent) {
-    if (absent || Signals::Instance()->isOrvoStandAlone()) return;
+    if (absent || Signals::Instance(scene())->isOrvoStandAlone()) return;
     optionalArgs_.resize(1);
     optionalArgs_.front().assign(arg);
     if (!scene().service<platform::HostBridge>().call(mActivityInstance, method, optionalArgs_))
@@ -102,14 +103,14 @@ void JavaActivity::callOptional(const char* method, std::string_view arg, bool& 
 }
 
 void JavaActivity::vibrate(int32_t milliseconds) {
-    if (!PlayerSettings::hapticsOn() || milliseconds <= 0) return;
+    if (!PlayerSettings::hapticsOn(scene()) || milliseconds <= 0) return;
     char text[16];
     const auto made = fmt::format_to_n(text, sizeof text, "{}", milliseconds);
     callOptional(Parameters::FUNC_VIBRATE, std::string_view(text, made.size), noVibrate_);
 }
 
 void JavaActivity::ReportRunEnd() {
-    const auto data = VarDataBase::instance();
+    const auto data = VarDataBase::instance(scene());
     const int32_t rows = data ? data->HowFar : 0;
     const int32_t coins = runCoins_;
     runCoins_ = 0;

@@ -19,7 +19,7 @@ class JavaActivity : public HostRequests {
     static void bind(platform::KindBuilder<JavaActivity>& k);
 
     static inline platform::PerGame<platform::Ref<JavaActivity>> instance;  // per game
-    static platform::Ref<JavaActivity> Instance() { return instance.get(); }
+    static platform::Ref<JavaActivity> Instance(const platform::Context& game) { return instance.in(game); }
 
     // The running host activity; empty until setup has run (and when the host gave none: the
     // requests are then logged by the bridge and dropped).

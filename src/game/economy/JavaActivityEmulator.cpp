@@ -3,6 +3,7 @@
 #include "game/core/Parameters.h"
 #include "game/core/Singletons.h"
 #include "game/economy/OrvoFunctionCaller.h"
+#include "platform/core/Scene.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Log.h"
 
@@ -34,7 +35,7 @@ void JavaActivityEmulator::onFirstActive() {
     // A host tells the game its life count at start; so does its stand-in, or the game's mirror
     // would read 0 lives and no run could start until the first spend, which needs a life. With
     // the host present the emulator stays silent: the host's count is the one that holds.
-    if (!Parameters::embeddedInJava())
+    if (!Parameters::embeddedInJava(scene()))
         answer("hpNumSync", &OrvoFunctionCaller::hpNumSync, std::to_string(numHp));
 }
 
@@ -48,7 +49,7 @@ void JavaActivityEmulator::onFrame() {
 }
 
 OrvoFunctionCaller& JavaActivityEmulator::announce(const char* name, std::string_view arg) {
-    OrvoFunctionCaller& r = OrvoFunctionCaller::Instance().require();
+    OrvoFunctionCaller& r = OrvoFunctionCaller::Instance(scene()).require();
     scene().service<platform::HostBridge>().reportDirectMessage(r.object().name(), name, arg);
     return r;
 }
@@ -77,7 +78,7 @@ void JavaActivityEmulator::queryCoinWithDelay(int32_t i, float time) {
 }
 
 void JavaActivityEmulator::showAdIfNecessary() {
-    platform::log("showAdIfNecessary");
+    scene().log("showAdIfNecessary");
     answer("gameResume", &OrvoFunctionCaller::gameResume);
 }
 
@@ -98,12 +99,12 @@ void JavaActivityEmulator::refillAll() {
 }
 
 void JavaActivityEmulator::showRewardedVideo() {
-    platform::log("showRewardedVideo");
+    scene().log("showRewardedVideo");
     refillAll();
 }
 
 void JavaActivityEmulator::showRewardedVideoWithType(int32_t type) {
-    platform::log("ShowRewardedVideo: " + std::to_string(type));
+    scene().log("ShowRewardedVideo: " + std::to_string(type));
     if (type % 10 == 0) refillAll();
     rewardedVideoCallback(type);
 }

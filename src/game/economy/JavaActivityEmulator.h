@@ -24,7 +24,9 @@ class JavaActivityEmulator : public platform::Component {
     static void bind(platform::KindBuilder<JavaActivityEmulator>& k);
 
     static inline platform::PerGame<platform::Ref<JavaActivityEmulator>> instance;  // per game
-    static platform::Ref<JavaActivityEmulator> Instance() { return instance.get(); }
+    static platform::Ref<JavaActivityEmulator> Instance(const platform::Context& game) {
+        return instance.in(game);
+    }
 
     int32_t numCoin = 0;
     int32_t numHp = 0;

@@ -3,6 +3,7 @@
 #include "game/core/PlayerPrefKeys.h"
 #include "game/core/Singletons.h"
 #include "game/economy/JavaActivity.h"
+#include "platform/core/Scene.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <fmt/format.h>
@@ -43,7 +44,7 @@ void LifeManager::bind(platform::KindBuilder<LifeManager>& k) {
 void LifeManager::onCreate() {
     adoptStaticInstance(instance, *this);
     // The first refill countdown writes these during play, in a frame that may make nothing else.
-    auto& store = platform::settings();
+    auto& store = platform::settings(scene());
     for (const char* key :
          {PlayerPrefKeys::INT_NUM_LIFE, PlayerPrefKeys::INT_RECOVER_YEAR, PlayerPrefKeys::INT_RECOVER_MONTH,
           PlayerPrefKeys::INT_RECOVER_DAY, PlayerPrefKeys::INT_RECOVER_HOUR,
@@ -53,21 +54,21 @@ void LifeManager::onCreate() {
 
 void LifeManager::onFrame() {
     if (numHp >= maxHp) return;
-    refillCountdown = refillTime - platform::clock().now();
+    refillCountdown = refillTime - platform::clock(scene()).now();
     if (refillCountdown < kOneSecond) refillOneHp();
     updatePanel();
 }
 
 void LifeManager::useOneLife() {
     // The count changes only when the host answers.
-    if (numHp >= 1) JavaActivity::Instance()->useOneHp();
+    if (numHp >= 1) JavaActivity::Instance(scene())->useOneHp();
 }
 
 void LifeManager::refillOneHp() {
     ++numHp;
     // Counted from the due time, not from now: a device that was away catches up one life per
     // frame until the next refill lies in the future or the lives are full.
-    if (numHp != maxHp) refillTime += refillPeriod;
+    if (numHp != maxHp) refillTime += refillPeriod.in(scene());
     saveRefillTime();
     saveNumLife(numHp);
 }
@@ -102,7 +103,7 @@ void LifeManager::updateCountdownPanel() {
 
 void LifeManager::saveRefillTime() {
     const platform::LocalDateTime t = refillTime.toLocal();
-    auto& store = platform::settings();
+    auto& store = platform::settings(scene());
     store.setInt(PlayerPrefKeys::INT_RECOVER_YEAR, t.year);
     store.setInt(PlayerPrefKeys::INT_RECOVER_MONTH, t.month);
     store.setInt(PlayerPrefKeys::INT_RECOVER_DAY, t.day);
@@ -112,8 +113,8 @@ void LifeManager::saveRefillTime() {
 }
 
 void LifeManager::saveNumLife(int32_t n) {
-    platform::settings().setInt(PlayerPrefKeys::INT_NUM_LIFE, n);
-    platform::settings().flush();
+    platform::settings(scene()).setInt(PlayerPrefKeys::INT_NUM_LIFE, n);
+    platform::settings(scene()).flush();
 }
 
 void LifeManager::hpNumSync(int32_t n) {
@@ -129,15 +130,15 @@ void LifeManager::hpTimeSync(int32_t n) {
     }
     const platform::Duration left = secondsDuration(n);
     refillCountdown = left;
-    refillTime = platform::clock().now() + left;
+    refillTime = platform::clock(scene()).now() + left;
     updateCountdownPanel();
     countdownPanel->setActive(true);
     saveRefillTime();
-    platform::settings().flush();
+    platform::settings(scene()).flush();
 }
 
 void LifeManager::setRefillPeriod(int32_t n) {
-    refillPeriod = secondsDuration(n);
+    refillPeriod.in(scene()) = secondsDuration(n);
 }
 
 }  // namespace game

@@ -20,7 +20,7 @@ class LifeManager : public platform::Component {
     static void bind(platform::KindBuilder<LifeManager>& k);
 
     static inline platform::PerGame<platform::Ref<LifeManager>> instance;  // per game
-    static platform::Ref<LifeManager> Instance() { return instance.get(); }
+    static platform::Ref<LifeManager> Instance(const platform::Context& game) { return instance.in(game); }
 
     platform::Ref<platform::Object> countdownPanel;  // active exactly while a refill is pending
     platform::Ref<platform::Text> txNumLife;

@@ -7,6 +7,7 @@
 #include "game/economy/LifeManager.h"
 #include "game/presentation/Localization.h"
 #include "game/rewards/CoinManager.h"
+#include "platform/core/Scene.h"
 #include "platform/host/HostBridge.h"
 
 #include <limits>
@@ -65,59 +66,59 @@ void OrvoFunctionCaller::onCreate() {
 }
 
 void OrvoFunctionCaller::setEntries(std::string s) {
-    CoinManager::Instance()->numCoin = parseHostInt(s);
+    CoinManager::Instance(scene())->numCoin = parseHostInt(s);
 }
 
 void OrvoFunctionCaller::updateEntryUI() {
-    CoinManager::Instance()->updateCoinPanel();
+    CoinManager::Instance(scene())->updateCoinPanel();
 }
 
 void OrvoFunctionCaller::setCountry(std::string s) {
-    auto localization = Localization::Instance();
+    auto localization = Localization::Instance(scene());
     localization->language = s == "JP" ? Values::LANGUAGE_JP : Values::LANGUAGE_EN;
     localization->localizationSetup();
 }
 
 void OrvoFunctionCaller::setDoubleReward() {
-    Signals::Instance()->setDoubleReward(true);
+    Signals::Instance(scene())->setDoubleReward(true);
 }
 
 void OrvoFunctionCaller::clearDoubleReward() {
-    Signals::Instance()->setDoubleReward(false);
+    Signals::Instance(scene())->setDoubleReward(false);
 }
 
 void OrvoFunctionCaller::setRewardedVideo() {
-    Signals::Instance()->setRewardedVideo(true);
+    Signals::Instance(scene())->setRewardedVideo(true);
 }
 
 void OrvoFunctionCaller::clearRewardedVideo() {
-    Signals::Instance()->setRewardedVideo(false);
+    Signals::Instance(scene())->setRewardedVideo(false);
 }
 
 void OrvoFunctionCaller::setMaxHp(std::string s) {
-    LifeManager::Instance()->maxHp = parseHostInt(s);
+    LifeManager::Instance(scene())->maxHp = parseHostInt(s);
 }
 
 void OrvoFunctionCaller::setRefillPeriod(std::string s) {
-    LifeManager::Instance()->setRefillPeriod(parseHostInt(s));
+    LifeManager::Instance(scene())->setRefillPeriod(parseHostInt(s));
 }
 
 void OrvoFunctionCaller::hpNumSync(std::string s) {
-    LifeManager::Instance()->hpNumSync(parseHostInt(s));
+    LifeManager::Instance(scene())->hpNumSync(parseHostInt(s));
 }
 
 void OrvoFunctionCaller::hpTimeSync(std::string s) {
-    LifeManager::Instance()->hpTimeSync(parseHostInt(s));
+    LifeManager::Instance(scene())->hpTimeSync(parseHostInt(s));
 }
 
 void OrvoFunctionCaller::gamePause() {
-    Signals::Instance()->setPause(true);
+    Signals::Instance(scene())->setPause(true);
 }
 
 void OrvoFunctionCaller::gameResume() {
-    Signals::Instance()->setPause(false);
+    Signals::Instance(scene())->setPause(false);
     // Pays only a reward that a reward cover made pending (the controller checks).
-    GameSystemExample::Instance()->ClaimReward();
+    GameSystemExample::Instance(scene())->ClaimReward();
 }
 
 void OrvoFunctionCaller::lifeRecover() {}

@@ -23,7 +23,9 @@ class OrvoFunctionCaller : public platform::Component {
     static void bind(platform::KindBuilder<OrvoFunctionCaller>& k);
 
     static inline platform::PerGame<platform::Ref<OrvoFunctionCaller>> instance;  // per game
-    static platform::Ref<OrvoFunctionCaller> Instance() { return instance.get(); }
+    static platform::Ref<OrvoFunctionCaller> Instance(const platform::Context& game) {
+        return instance.in(game);
+    }
 
     void setEntries(std::string s);
     void updateEntryUI();

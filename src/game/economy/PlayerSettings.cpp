@@ -48,7 +48,7 @@ void PlayerSettings::bind(platform::KindBuilder<PlayerSettings>& k) {
 }
 
 void PlayerSettings::onCreate() {
-    instance_ = platform::Ref<PlayerSettings>(this);
+    instance_.in(scene()) = platform::Ref<PlayerSettings>(this);
 }
 
 void PlayerSettings::onFirstActive() {
@@ -57,18 +57,18 @@ void PlayerSettings::onFirstActive() {
     show();
 }
 
-bool PlayerSettings::hapticsOn() {
-    auto s = Instance();
+bool PlayerSettings::hapticsOn(const platform::Context& game) {
+    auto s = Instance(game);
     return !s || s->haptics;
 }
 
-bool PlayerSettings::reducedMotionOn() {
-    auto s = Instance();
+bool PlayerSettings::reducedMotionOn(const platform::Context& game) {
+    auto s = Instance(game);
     return s && s->reducedMotion;
 }
 
 void PlayerSettings::load() {
-    const platform::SettingsStore& store = platform::settings();
+    const platform::SettingsStore& store = platform::settings(scene());
     auto level = [&](const char* key) { return std::clamp(store.getInt(key, 100), 0, 100); };
     auto flag = [&](const char* key, bool fallback) { return store.getInt(key, fallback ? 1 : 0) != 0; };
     musicVolume = level(kMusicVolume);
@@ -91,7 +91,7 @@ void PlayerSettings::toggle(bool& flag) {
 }
 
 void PlayerSettings::saveAndApply() {
-    platform::SettingsStore& store = platform::settings();
+    platform::SettingsStore& store = platform::settings(scene());
     store.setInt(kMusicVolume, musicVolume);
     store.setInt(kEffectsVolume, effectsVolume);
     store.setInt(kMusicOn, musicOn ? 1 : 0);
@@ -105,7 +105,7 @@ void PlayerSettings::saveAndApply() {
 }
 
 void PlayerSettings::apply() {
-    SoundManager::SetLevels(musicOn ? static_cast<float>(musicVolume) / 100.f : 0.f,
+    SoundManager::SetLevels(scene(), musicOn ? static_cast<float>(musicVolume) / 100.f : 0.f,
                             effectsOn ? static_cast<float>(effectsVolume) / 100.f : 0.f);
     auto& view = scene().service<platform::ViewOptions>();
     view.palette = colourSafe ? platform::ViewOptions::PaletteChoice::ColourSafe

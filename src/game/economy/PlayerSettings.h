@@ -49,9 +49,11 @@ class PlayerSettings : public platform::Component {
     void ToggleReducedMotion() { toggle(reducedMotion); }
 
     // The running game's settings, or absent (haptics and motion then take their defaults).
-    static platform::Ref<PlayerSettings> Instance() { return instance_.get(); }
-    static bool hapticsOn();
-    static bool reducedMotionOn();
+    static platform::Ref<PlayerSettings> Instance(const platform::Context& game) {
+        return instance_.in(game);
+    }
+    static bool hapticsOn(const platform::Context& game);
+    static bool reducedMotionOn(const platform::Context& game);
 
     void onCreate() override;
     void onFirstActive() override;

@@ -1,5 +1,6 @@
 #include "game/flow/GameStates.h"
 
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 namespace game {
@@ -38,7 +39,7 @@ void PauseCanvasStatus::bind(platform::KindBuilder<PauseCanvasStatus>& k) {
 }
 
 void PlayerStatus::ExtraCreate() {
-    platform::log("Enter Player Status");
+    scene().log("Enter Player Status");
 }
 
 }  // namespace game

@@ -20,7 +20,7 @@ void InitStatus::DelayToReadyScene() {
 }
 
 void InitStatus::DestroyPlayer() {
-    platform::Ref<platform::Object> player = VarDataBase::instance()->Player;
+    platform::Ref<platform::Object> player = VarDataBase::instance(scene())->Player;
     if (player) scene().destroy(*player);
 }
 

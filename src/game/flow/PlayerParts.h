@@ -8,8 +8,8 @@
 namespace game {
 
 template <class T>
-platform::Ref<T> playerPart() {
-    platform::Ref<platform::Object> player = VarDataBase::instance()->Player;
+platform::Ref<T> playerPart(const platform::Context& game) {
+    platform::Ref<platform::Object> player = VarDataBase::instance(game)->Player;
     return platform::Ref<T>(player ? player->getComponent<T>() : nullptr);
 }
 

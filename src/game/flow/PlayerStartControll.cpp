@@ -2,6 +2,7 @@
 
 #include "game/flow/PlayerParts.h"
 #include "game/player/MiniGestureRecognizer.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ void PlayerStartControll::bind(platform::KindBuilder<PlayerStartControll>& k) {
 }
 
 void PlayerStartControll::SetPlayerControllAble() {
-    playerPart<MiniGestureRecognizer>()->ToStart();
+    playerPart<MiniGestureRecognizer>(scene())->ToStart();
 }
 
 }  // namespace game

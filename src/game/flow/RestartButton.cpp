@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/economy/GameSystemExample.h"
+#include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -19,7 +20,7 @@ void RestartButton::bind(platform::KindBuilder<RestartButton>& k) {
 }
 
 void RestartButton::RecordRestart() {
-    GlobalVar::instance()->IsRestart = true;
+    GlobalVar::instance(scene())->IsRestart = true;
 }
 
 void RestartButton::ReScene() {
@@ -48,7 +49,7 @@ void RestartButton::ShowReady() {
 
 void RestartButton::Load() {
     gameStatusManager->ToInitStatus();
-    GameSystemExample::Instance()->ShowCheckLifeBtn(true);
+    GameSystemExample::Instance(scene())->ShowCheckLifeBtn(true);
 }
 
 }  // namespace game

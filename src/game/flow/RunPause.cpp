@@ -25,7 +25,7 @@ void RunPause::Pause() {
     if (!dynamic_cast<PlayerStatus*>(gameStatusManager->CurrentState())) return;
     paused_ = true;
     scene().setWorldPaused(true);
-    platform::log("Paused");
+    scene().log("Paused");
     OnPause.raise();
 }
 
@@ -34,7 +34,7 @@ void RunPause::Resume() {
     paused_ = false;
     OnResume.raise();
     scene().setWorldPaused(false);
-    platform::log("Resumed");
+    scene().log("Resumed");
 }
 
 void RunPause::TogglePause() {

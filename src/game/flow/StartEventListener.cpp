@@ -5,6 +5,7 @@
 #include "game/flow/PlayerParts.h"
 #include "game/player/PlayerAni.h"
 #include "game/player/PlayerMovement.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ void StartEventListener::bind(platform::KindBuilder<StartEventListener>& k) {
 }
 
 void StartEventListener::TryStartGame() {
-    if (GameSystemExample::Instance()->AllowTouch) OnStartGame.raise();
+    if (GameSystemExample::Instance(scene())->AllowTouch) OnStartGame.raise();
 }
 
 void StartEventListener::ForceCommandMoveUP() {
@@ -33,11 +34,11 @@ void StartEventListener::ForceCommandMoveRight() {
 }
 
 void StartEventListener::forceMove(platform::Vec2i dir) {
-    playerPart<PlayerMovement>()->CommandMove(dir);
+    playerPart<PlayerMovement>(scene())->CommandMove(dir);
 }
 
 void StartEventListener::ForceCommandCloseCross() {
-    playerPart<PlayerAni>()->CloseCross();
+    playerPart<PlayerAni>(scene())->CloseCross();
 }
 
 }  // namespace game

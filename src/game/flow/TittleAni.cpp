@@ -1,6 +1,7 @@
 #include "game/flow/TittleAni.h"
 
 #include "game/core/SharedData.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ void TittleAni::DelayInitAni() {
 }
 
 void TittleAni::InitAni() {
-    const bool restarted = GlobalVar::instance()->IsRestart;
+    const bool restarted = GlobalVar::instance(scene())->IsRestart;
     animator->Play("TittleIn", 0, restarted ? 1.f : 0.f);
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/core/globalUpdateManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -34,12 +35,12 @@ void CameraMovement::OnStart() {
 }
 
 void CameraMovement::ResetCameraPos() {
-    platform::Ref<platform::Object> player = VarDataBase::instance()->Player;
+    platform::Ref<platform::Object> player = VarDataBase::instance(scene())->Player;
     own().setLocalPosition({XOffSet, StartY, player->transform().position().z + StartZ});
 }
 
 void CameraMovement::ToUpdate() {
-    platform::Ref<VarDataBase> data = VarDataBase::instance();
+    platform::Ref<VarDataBase> data = VarDataBase::instance(scene());
     if (!data) return;
     platform::Object* player = data->Player.get();
     if (!player) return;  // not spawned yet, or gone with the last run: wait
@@ -47,7 +48,8 @@ void CameraMovement::ToUpdate() {
     const platform::Vec3 p = player->transform().position();
     if (p.x <= far) return;
     const platform::Vec3 target{far, StartY, p.z + StartZ};
-    own().setPosition(platform::lerp(own().position(), target, 2.f * globalUpdateManager::deltaTime));
+    own().setPosition(
+        platform::lerp(own().position(), target, 2.f * globalUpdateManager::deltaTime.in(scene())));
 }
 
 }  // namespace game

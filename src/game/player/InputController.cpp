@@ -1,6 +1,7 @@
 #include "game/player/InputController.h"
 
 #include "game/core/GameSystem.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 namespace game {
@@ -36,7 +37,7 @@ void InputController::onFirstActive() {
 }
 
 bool InputController::touchAllowed() const {
-    auto& controller = GameSystem::Instance().require();
+    auto& controller = GameSystem::Instance(scene()).require();
     return controller.AllowTouch && !controller.IsGamePause;
 }
 
@@ -64,7 +65,7 @@ void InputController::SwipeSwitch(SwipeDirection direction) {
 }
 
 void InputController::TestPrint() {
-    platform::log("TestPrint");
+    scene().log("TestPrint");
 }
 
 }  // namespace game

@@ -22,7 +22,7 @@ void PlayerDead::SetDead() {
 }
 
 void PlayerDead::GetLifeInsurance() {
-    GameSystem::Instance()->LoadTheGame();
+    GameSystem::Instance(scene())->LoadTheGame();
 }
 
 void PlayerDead::RemovePlayerScript() {

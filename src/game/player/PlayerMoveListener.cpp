@@ -1,6 +1,7 @@
 #include "game/player/PlayerMoveListener.h"
 
 #include "game/core/SharedData.h"
+#include "platform/core/Scene.h"
 #include "platform/math/Math.h"
 
 namespace game {
@@ -12,7 +13,7 @@ void PlayerMoveListener::bind(platform::KindBuilder<PlayerMoveListener>& k) {
 }
 
 void PlayerMoveListener::RefreshFarRecord() {
-    platform::Ref<VarDataBase> data = VarDataBase::instance();
+    platform::Ref<VarDataBase> data = VarDataBase::instance(scene());
     const float x = transform().position().x;
     // The record only grows here; ResetVal lowers it for a new run.
     if (x > static_cast<float>(data->HowFar)) data->HowFar = platform::truncToInt(x);

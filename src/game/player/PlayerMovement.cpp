@@ -102,7 +102,7 @@ void PlayerMovement::ChangeRotation(float Angles) {
 }
 
 void PlayerMovement::ToUpdate() {
-    if (MoveLerp->isLerping()) own().setLocalPosition(MoveLerp->update());
+    if (MoveLerp->isLerping()) own().setLocalPosition(MoveLerp->update(scene()));
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/player/PlayerSound.h"
 
 #include "game/audio/SoundManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -11,11 +12,11 @@ void PlayerSound::bind(platform::KindBuilder<PlayerSound>& k) {
 }
 
 void PlayerSound::Move() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::playerMove);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::playerMove);
 }
 
 void PlayerSound::Water() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::ToWater, transform().position(), kWaterVolume);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::ToWater, transform().position(), kWaterVolume);
 }
 
 }  // namespace game

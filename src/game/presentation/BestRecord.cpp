@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/presentation/Localization.h"
+#include "platform/core/Scene.h"
 #include "platform/render/ViewOptions.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -23,30 +24,30 @@ void BestRecord::bind(platform::KindBuilder<BestRecord>& k) {
     k.field<&BestRecord::causeLabel>("causeLabel");
 }
 
-int32_t BestRecord::best() {
-    return std::max(0, platform::settings().getInt(kBestRowsKey, 0));
+int32_t BestRecord::best(platform::Context& game) {
+    return std::max(0, platform::settings(game).getInt(kBestRowsKey, 0));
 }
 
 bool BestRecord::japanese() const {
-    auto l = Localization::Instance();
+    auto l = Localization::Instance(scene());
     return l && l->getLanguage() == 1;
 }
 
 void BestRecord::ShowBest() {
-    const int32_t b = best();
+    const int32_t b = best(scene());
     if (titleLabel)
         titleLabel->text =
             b <= 0 ? std::string() : fmt::format(fmt::runtime(japanese() ? "ベスト: {}" : "Best: {}"), b);
 }
 
 void BestRecord::RecordRun() {
-    auto data = VarDataBase::instance();
+    auto data = VarDataBase::instance(scene());
     const int32_t rows = data ? std::max(0, data->HowFar) : 0;
-    const int32_t before = best();
+    const int32_t before = best(scene());
     celebrating_ = rows > before;
     if (celebrating_) {
-        platform::settings().setInt(kBestRowsKey, rows);
-        platform::settings().flush();
+        platform::settings(scene()).setInt(kBestRowsKey, rows);
+        platform::settings(scene()).flush();
     }
     const bool jp = japanese();
     if (causeLabel)

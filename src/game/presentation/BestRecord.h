@@ -24,7 +24,7 @@ class BestRecord : public platform::Component {
     platform::Ref<platform::Text> causeLabel;   // what ended the run, on the lose screen
 
     // The stored best (0 when none).
-    static int32_t best();
+    static int32_t best(platform::Context& game);
     void ShowBest();
     // Compares the far record of the run that just ended with the best; a better run is stored
     // (and flushed) and celebrated.

@@ -1,6 +1,7 @@
 #include "game/presentation/DialogManager.h"
 
 #include "game/core/Singletons.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
@@ -23,8 +24,8 @@ void DialogManager::openDialog(int32_t didx) {
     // would be dropped as if a dialog were open: refuse it instead.
     platform::Object* dialog = didx >= 0 ? object().child(static_cast<size_t>(didx)) : nullptr;
     if (!dialog) {
-        platform::log(fmt::format("DialogManager on {}: no dialog {} (it has {} dialogs); nothing opened",
-                                  object().path(), didx, object().childCount()));
+        scene().log(fmt::format("DialogManager on {}: no dialog {} (it has {} dialogs); nothing opened",
+                                object().path(), didx, object().childCount()));
         return;
     }
     currentDialog = didx;

@@ -14,7 +14,7 @@ class DialogManager : public platform::Component {
     static void bind(platform::KindBuilder<DialogManager>& k);
 
     static inline platform::PerGame<platform::Ref<DialogManager>> instance;  // per game
-    static platform::Ref<DialogManager> Instance() { return instance.get(); }
+    static platform::Ref<DialogManager> Instance(const platform::Context& game) { return instance.in(game); }
 
     int32_t currentDialog = -1;  // index of the open dialog; -1 when none is open
 

@@ -1,6 +1,7 @@
 #include "game/presentation/FpsDisplay.h"
 
 #include "game/core/globalUpdateManager.h"
+#include "platform/core/Scene.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/Screen.h"
 
@@ -23,7 +24,7 @@ void FpsDisplay::onDestroy() {
 }
 
 void FpsDisplay::ToUpdate() {
-    deltaTime += (globalUpdateManager::deltaTime - deltaTime) * 0.1f;
+    deltaTime += (globalUpdateManager::deltaTime.in(scene()) - deltaTime) * 0.1f;
 }
 
 std::string FpsDisplay::labelText(float smoothedSeconds) {
@@ -39,14 +40,18 @@ std::string FpsDisplay::labelText(float smoothedSeconds) {
 }
 
 void FpsDisplay::onGui() {
-    const int w = platform::Screen::width();
-    const int h = platform::Screen::height();
+    const int w = platform::Screen::width(scene());
+    const int h = platform::Screen::height(scene());
     const int size = h * 2 / 50;
     platform::GuiStyle style;
     style.alignment = platform::TextAnchor::UpperLeft;
     style.fontSize = size;
     style.textColor = platform::Color::black();
-    scene().service<platform::Gui>().label({0.f, 0.f, static_cast<float>(w), static_cast<float>(size)},
+    // Down the left edge, under the lives, the coins and the pause button (the top 280 of the
+    // layout's 1920 units at most, so the top 3/20 of any screen) and the safe area's top inset,
+    // so the figures cover nothing of the game's own.
+    const float top = platform::Screen::safeArea(scene()).top + static_cast<float>(h * 3 / 20);
+    scene().service<platform::Gui>().label({0.f, top, static_cast<float>(w), static_cast<float>(size)},
                                            labelText(deltaTime), style);
 }
 

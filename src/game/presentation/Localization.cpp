@@ -4,6 +4,7 @@
 #include "game/core/Singletons.h"
 #include "game/core/Values.h"
 #include "game/presentation/MarqueeManager.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
@@ -34,7 +35,7 @@ void Localization::setLanguage(int32_t l) {
 void Localization::localizationSetup() {
     strings = stringResource->getLocalizedStrings(language);
     sprites = spriteResource->getLocalizedSprites(language);
-    GameSystem::Instance()->getLocalizedTemplates(language);
+    GameSystem::Instance(scene())->getLocalizedTemplates(language);
     setupLocalizedData();
 }
 
@@ -50,14 +51,14 @@ template <class Target, class V>
 void putEntry(const platform::Object& owner, const std::vector<platform::Ref<Target>>& targets,
               V Target::*field, const std::vector<V>& table, size_t to, size_t from, const TargetWords& w) {
     if (from >= table.size()) {
-        platform::log(
+        owner.scene().log(
             fmt::format("Localization on {}: no {} {} for {}[{}] (the table has {}); {} left as it was",
                         owner.path(), w.entry, from, w.slots, to, table.size(), w.target));
         return;
     }
     if (to >= targets.size() || !targets[to]) {
-        platform::log(fmt::format("Localization on {}: {}[{}] is missing (scene data gives {} {}s)",
-                                  owner.path(), w.slots, to, targets.size(), w.target));
+        owner.scene().log(fmt::format("Localization on {}: {}[{}] is missing (scene data gives {} {}s)",
+                                      owner.path(), w.slots, to, targets.size(), w.target));
         return;
     }
     targets[to].get()->*field = table[from];
@@ -81,7 +82,7 @@ void Localization::setupLocalizedData() {
     putString(0, 0);
     putString(1, 0);
     putString(2, 3);
-    MarqueeManager::Instance()->setup();
+    MarqueeManager::Instance(scene())->setup();
 }
 
 }  // namespace game

@@ -25,7 +25,7 @@ class Localization : public platform::Component {
     static void bind(platform::KindBuilder<Localization>& k);
 
     static inline platform::PerGame<platform::Ref<Localization>> instance;  // per game
-    static platform::Ref<Localization> Instance() { return instance.get(); }
+    static platform::Ref<Localization> Instance(const platform::Context& game) { return instance.in(game); }
 
     int32_t language = 0;
     platform::Ref<Strings> stringResource;

@@ -27,9 +27,9 @@ void MarqueeManager::onCreate() {
 }
 
 void MarqueeManager::setup() {
-    const auto& strings = Localization::Instance()->localizedString();
+    const auto& strings = Localization::Instance(scene())->localizedString();
     if (strings.size() < 2) {
-        platform::log(
+        scene().log(
             fmt::format("MarqueeManager on {}: the language setup gives no string 1 (the table has {}); "
                         "the bonus text stays \"{}\"",
                         object().path(), strings.size(), strBonusNotification));
@@ -39,7 +39,7 @@ void MarqueeManager::setup() {
 }
 
 void MarqueeManager::onFrame() {
-    if (Signals::Instance()->doubleReward)
+    if (Signals::Instance(scene())->doubleReward)
         playDoubleMarquee();
     else
         cancelMarquee();

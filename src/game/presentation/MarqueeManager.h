@@ -17,7 +17,7 @@ class MarqueeManager : public platform::Component {
     static void bind(platform::KindBuilder<MarqueeManager>& k);
 
     static inline platform::PerGame<platform::Ref<MarqueeManager>> instance;  // per game
-    static platform::Ref<MarqueeManager> Instance() { return instance.get(); }
+    static platform::Ref<MarqueeManager> Instance(const platform::Context& game) { return instance.in(game); }
 
     platform::Ref<platform::Object> marqueeTemplate;  // carries a Marquee, a Text and a RectTransform
     platform::Ref<platform::Object> marquee;          // the banner on screen, if any

@@ -1,5 +1,6 @@
 #include "game/presentation/RendenerLayer.h"
 
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Renderer.h"
 
@@ -15,13 +16,13 @@ void RendenerLayer::bind(platform::KindBuilder<RendenerLayer>& k) {
 void RendenerLayer::onCreate() {
     auto* renderer = getComponent<platform::Renderer>();
     if (renderer == nullptr) {
-        platform::log(fmt::format("RendenerLayer on {}: the object has no Renderer; draw order unchanged",
-                                  object().path()));
+        scene().log(fmt::format("RendenerLayer on {}: the object has no Renderer; draw order unchanged",
+                                object().path()));
         return;
     }
-    const auto& layers = platform::sortingLayers();
+    const auto& layers = platform::sortingLayers(scene());
     if (LayerId < 0 || static_cast<size_t>(LayerId) >= layers.size()) {
-        platform::log(fmt::format(
+        scene().log(fmt::format(
             "RendenerLayer on {}: LayerId {} is outside the {} sorting layers; draw order unchanged",
             object().path(), LayerId, layers.size()));
         return;

@@ -28,7 +28,7 @@ void CoinGetBehavior::setup(int32_t _numCoin) {
     cg = Ref<platform::CanvasGroup>(getComponent<platform::CanvasGroup>());
     initLocalPos = rt->localPosition();
     // Credited now, once, before any motion: a fly-in removed before it lands has still paid.
-    CoinManager::Instance()->askForCoinFromServer(numCoin);
+    CoinManager::Instance(scene())->askForCoinFromServer(numCoin);
 }
 
 void CoinGetBehavior::onFrame() {
@@ -53,11 +53,11 @@ void CoinGetBehavior::onFrame() {
             break;
         case STATUS_FLYING: {
             timer += dt;
-            Vec3 d =
-                GameSystem::Instance()->coinPanelTransform->transform().position() - transform().position();
+            Vec3 d = GameSystem::Instance(scene())->coinPanelTransform->transform().position() -
+                     transform().position();
             float dist = platform::length(d);
             if (dist < kLandDistance) {
-                CoinManager::Instance()->updateCoinPanel();
+                CoinManager::Instance(scene())->updateCoinPanel();
                 scene().destroy(object());
             } else if (dist < kFadeDistance) {
                 cg->alpha = (dist - kLandDistance) / (kFadeDistance - kLandDistance);

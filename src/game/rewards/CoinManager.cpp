@@ -2,6 +2,7 @@
 
 #include "game/core/HostRequests.h"
 #include "game/core/Singletons.h"
+#include "platform/core/Scene.h"
 
 #include <string>
 
@@ -25,7 +26,7 @@ void CoinManager::onFirstActive() {
 }
 
 void CoinManager::askForCoinFromServer(int32_t n) {
-    HostRequests::Instance()->askForCoin(n);
+    HostRequests::Instance(scene())->askForCoin(n);
 }
 
 void CoinManager::updateCoinPanel() {

@@ -14,7 +14,7 @@ class CoinManager : public platform::Component {
     static void bind(platform::KindBuilder<CoinManager>& k);
 
     static inline platform::PerGame<platform::Ref<CoinManager>> instance;  // per game
-    static platform::Ref<CoinManager> Instance() { return instance.get(); }
+    static platform::Ref<CoinManager> Instance(const platform::Context& game) { return instance.in(game); }
 
     platform::Ref<platform::Text> txNumCoin;  // the panel's number
     int32_t numCoin = 0;                      // the entries total as last sent by the host

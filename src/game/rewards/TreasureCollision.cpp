@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/player/PlayerMovement.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 
@@ -19,7 +20,7 @@ void TreasureCollision::bind(platform::KindBuilder<TreasureCollision>& k) {
 }
 
 void TreasureCollision::onFirstActive() {
-    Player = VarDataBase::instance()->Player;
+    Player = VarDataBase::instance(scene())->Player;
     // No player means no hop event to follow: the chest never fires, and the engine logs why.
     PlayerMovement* movement = Player->getComponent<PlayerMovement>();
     platform::Ref<PlayerMovement>(movement)
@@ -41,7 +42,7 @@ void TreasureCollision::CheckPlayerHasPassed() {
     const float cx = transform().position().x;
     // Rounding to the nearest integer, halves to the even neighbour (the default rounding mode).
     const float chestRow = std::nearbyint(cx);
-    platform::log(fmt::format("{} : {}", px, chestRow));
+    scene().log(fmt::format("{} : {}", px, chestRow));
     // The hop event comes before the player moves, so the row ahead of the player is compared.
     if (std::nearbyint(px + 1.f) >= chestRow) OnCollisionPlayer.raise();
 }

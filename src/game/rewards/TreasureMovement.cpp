@@ -3,6 +3,7 @@
 #include "game/core/GameSystem.h"
 #include "game/core/HostRequests.h"
 #include "game/rewards/TreasureCollision.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -22,12 +23,12 @@ void TreasureMovement::onFirstActive() {
 void TreasureMovement::OpenTreasure() {
     if (Opened) return;
     Opened = true;
-    if (auto host = HostRequests::Instance()) host->vibrate(kOpenBuzzMs);
+    if (auto host = HostRequests::Instance(scene())) host->vibrate(kOpenBuzzMs);
     OpenTreasureHandler.raise();
 }
 
 void TreasureMovement::PassCoinToPlayer() {
-    auto system = GameSystem::Instance();
+    auto system = GameSystem::Instance(scene());
     if (!IsBig) {
         system->GiveCoin();
         return;

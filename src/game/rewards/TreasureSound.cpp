@@ -1,6 +1,7 @@
 #include "game/rewards/TreasureSound.h"
 
 #include "game/audio/SoundManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -10,7 +11,7 @@ void TreasureSound::bind(platform::KindBuilder<TreasureSound>& k) {
 }
 
 void TreasureSound::Open() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::TreasureOpen);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::TreasureOpen);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "game/core/SharedData.h"
 #include "game/world/CarMovement.h"
 #include "game/world/CarViewSpawner.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
 
@@ -21,8 +22,8 @@ constexpr float kPrePlacedLimit = 10.f;
 constexpr size_t kLaneCalls = 4;
 
 // The player's x, or false when there is no live player.
-bool playerX(float& x) {
-    auto data = VarDataBase::instance();
+bool playerX(const platform::Context& game, float& x) {
+    auto data = VarDataBase::instance(game);
     if (!data || !data->Player) return false;
     x = data->Player->transform().position().x;
     return true;
@@ -48,18 +49,18 @@ void CarFactory::onCreate() {
 }
 
 void CarFactory::onFirstActive() {
-    SpawnType = CharArr[static_cast<size_t>(platform::random().range(0, 5))];
+    SpawnType = CharArr[static_cast<size_t>(scene().random().range(0, 5))];
 }
 
 void CarFactory::Init() {
     cancelInvoke();
     PosX = transform().position().x;
-    invokeRepeating("CheckNeedToInit", 0.1f, platform::random().range(1.4f, 2.133f));
+    invokeRepeating("CheckNeedToInit", 0.1f, scene().random().range(1.4f, 2.133f));
 }
 
 void CarFactory::CheckNeedToInit() {
     float px = 0.f;
-    if (!playerX(px) || !(PosX <= px + kStartReach)) return;
+    if (!playerX(scene(), px) || !(PosX <= px + kStartReach)) return;
     invoke("DelayStart", 0.1f);
     cancelInvoke("CheckNeedToInit");
 }
@@ -67,13 +68,13 @@ void CarFactory::CheckNeedToInit() {
 void CarFactory::DelayStart() {
     if (CancelSpawnChecker()) return;
     isLeftSide = transform().position().z > 0.f;
-    const float Delay = platform::random().range(0.2f, 2.555f);
-    GameAssets* assets = GameAssets::i();
+    const float Delay = scene().random().range(0.2f, 2.555f);
+    GameAssets* assets = GameAssets::i(scene());
     if (!assets) return;  // the catalogue has logged why
     const auto& lanes = assets->CarDictionary();
     auto found = lanes.find(SpawnType);
     if (found == lanes.end()) {
-        platform::log(
+        scene().log(
             fmt::format("CarFactory {}: the catalogue has no runner data for kind {}; the lane stays silent",
                         object().path(), GameAssets::characterName(SpawnType)));
         return;
@@ -81,7 +82,7 @@ void CarFactory::DelayStart() {
     carData = found->second;
     invoke("SpawnAndContinue", 0.5f);
     InitSpawnLine(Delay);
-    invokeRepeating("CancelSpawnChecker", 7.f, platform::random().range(1.1f, 2.555f));
+    invokeRepeating("CancelSpawnChecker", 7.f, scene().random().range(1.1f, 2.555f));
 }
 
 void CarFactory::InitSpawnLine(float Delay) {
@@ -93,16 +94,16 @@ void CarFactory::InitSpawnLine(float Delay) {
 
 void CarFactory::SpawnAndContinue() {
     Spawn({0.f, 0.f, 0.f});
-    invoke("SpawnAndContinue", carData.RespawnTime + platform::random().range(0.f, 1.f));
+    invoke("SpawnAndContinue", carData.RespawnTime + scene().random().range(0.f, 1.f));
 }
 
 void CarFactory::Spawn(platform::Vec3 V3) {
-    GameAssets* assets = GameAssets::i();
+    GameAssets* assets = GameAssets::i(scene());
     if (!assets) return;
     const platform::Object* core = assets->CarCore.get();
     if (!core) {
-        platform::log("CarFactory " + object().path() +
-                      ": the catalogue has no runner core (CarCore); no runner created");
+        scene().log("CarFactory " + object().path() +
+                    ": the catalogue has no runner core (CarCore); no runner created");
         return;
     }
     platform::Object& runner =
@@ -115,8 +116,8 @@ void CarFactory::Spawn(platform::Vec3 V3) {
     auto* move = runner.getComponent<CarMovement>();
     auto* view = runner.getComponent<CarViewSpawner>();
     if (!move || !view) {
-        platform::log("CarFactory " + object().path() +
-                      ": the runner core lacks CarMovement or CarViewSpawner");
+        scene().log("CarFactory " + object().path() +
+                    ": the runner core lacks CarMovement or CarViewSpawner");
         return;
     }
     move->IsToLeft = !isLeftSide;
@@ -126,7 +127,7 @@ void CarFactory::Spawn(platform::Vec3 V3) {
 
 bool CarFactory::CancelSpawnChecker() {
     float px = 0.f;
-    if (playerX(px) && PosX < px - kStopReach) {
+    if (playerX(scene(), px) && PosX < px - kStopReach) {
         cancelInvoke();
         return true;
     }

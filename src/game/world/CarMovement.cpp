@@ -2,6 +2,7 @@
 
 #include "game/core/globalUpdateManager.h"
 #include "game/world/CarSound.h"
+#include "platform/core/Scene.h"
 #include "platform/math/Random.h"
 
 namespace game {
@@ -17,10 +18,10 @@ void CarMovement::bind(platform::KindBuilder<CarMovement>& k) {
 
 void CarMovement::onFirstActive() {
     _transform = &transform();
-    frameTime_ = &globalUpdateManager::deltaTime.get();
+    frameTime_ = &globalUpdateManager::deltaTime.in(scene());
     globalUpdateManager::registerUpdate<&CarMovement::ToUpdate>(this);
     carSound = getComponent<CarSound>();
-    invokeRepeating("CheckPlayerAround", 0.f, platform::random().range(1.1f, 4.3f));
+    invokeRepeating("CheckPlayerAround", 0.f, scene().random().range(1.1f, 4.3f));
 }
 
 void CarMovement::onDestroy() {

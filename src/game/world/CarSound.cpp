@@ -1,6 +1,7 @@
 #include "game/world/CarSound.h"
 
 #include "game/audio/SoundManager.h"
+#include "platform/core/Scene.h"
 
 namespace game {
 
@@ -12,13 +13,13 @@ void CarSound::bind(platform::KindBuilder<CarSound>& k) {
 }
 
 void CarSound::HitByCar() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::HitByCar);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::HitByCar);
 }
 void CarSound::Horn() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::CarHorn);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::CarHorn);
 }
 void CarSound::Pass() {
-    SoundManager::PlaySound(SoundManager::SoundEnum::CarPass);
+    SoundManager::PlaySound(scene(), SoundManager::SoundEnum::CarPass);
 }
 
 }  // namespace game

@@ -13,8 +13,8 @@ void CarViewSpawner::bind(platform::KindBuilder<CarViewSpawner>& k) {
 
 void CarViewSpawner::onFirstActive() {
     if (!SpawnType) {
-        platform::log("CarViewSpawner " + object().path() +
-                      ": no model template (SpawnType); the runner has no body");
+        scene().log("CarViewSpawner " + object().path() +
+                    ": no model template (SpawnType); the runner has no body");
         return;
     }
     platform::Object& model = scene().instantiate(*SpawnType, &object());

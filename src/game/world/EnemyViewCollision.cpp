@@ -1,6 +1,7 @@
 #include "game/world/EnemyViewCollision.h"
 
 #include "game/world/EnemyCollision.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 
@@ -14,8 +15,8 @@ void EnemyViewCollision::onTriggerEnter(platform::Collider& other) {
     platform::Object* runner = object().parent();
     EnemyCollision* hit = runner ? runner->getComponent<EnemyCollision>() : nullptr;
     if (!hit) {
-        platform::log("EnemyViewCollision " + object().path() +
-                      ": no EnemyCollision on the parent; contact dropped");
+        scene().log("EnemyViewCollision " + object().path() +
+                    ": no EnemyCollision on the parent; contact dropped");
         return;
     }
     hit->OnChildTriggerEnter(other);

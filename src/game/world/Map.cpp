@@ -3,6 +3,7 @@
 #include "game/world/CarFactory.h"
 #include "game/world/PlayerFactory.h"
 #include "game/world/TreasureFactory.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 #include <fmt/format.h>
@@ -34,7 +35,7 @@ bool findSingle(const std::vector<platform::Ref<platform::Object>>& objects, con
         T* c = o->template getComponent<T>();
         if (!c) continue;
         if (out) {
-            platform::log(
+            root.scene().log(
                 fmt::format("Map {}: more than one {} in the chunk ({} and {}); the chunk is not set up",
                             root.path(), kind, out->object().path(), o->path()));
             return false;

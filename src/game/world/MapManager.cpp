@@ -4,6 +4,7 @@
 #include "game/world/GameLevelManager.h"
 #include "game/world/ObjectPoolManager.h"
 #include "game/world/mapFactory.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
 #include "platform/settings/SettingsStore.h"
@@ -65,7 +66,7 @@ void MapManager::Init() {
 }
 
 void MapManager::AddMap() {
-    AddMap(ObjectPoolManager::instance()->GetRandomIndex());
+    AddMap(ObjectPoolManager::instance(scene())->GetRandomIndex());
 }
 
 void MapManager::AddMap(int32_t Index) {
@@ -78,7 +79,7 @@ void MapManager::AddMap(int32_t Index) {
     CurMapIndex.push_back(Index);
     // The record (written later, in a frame that may make nothing) gains an entry with the chain:
     // its key is made room for now, in the frame that makes the chunk.
-    if (CurMapIndex.size() >= 2) platform::settings().reserveKey(recordKey(CurMapIndex.size() - 2));
+    if (CurMapIndex.size() >= 2) platform::settings(scene()).reserveKey(recordKey(CurMapIndex.size() - 2));
 }
 
 void MapManager::RemoveLastestMap() {
@@ -86,23 +87,23 @@ void MapManager::RemoveLastestMap() {
 }
 
 void MapManager::RemoveLastestMapDelay() {
-    invoke("RemoveLastestMap", platform::random().range(0.3f, 1.5f));
+    invoke("RemoveLastestMap", scene().random().range(0.3f, 1.5f));
 }
 
 void MapManager::RemoveMap(int32_t i) {
     if (i < 0 || static_cast<size_t>(i) >= CurMaps.size()) {
-        platform::log(fmt::format("MapManager {}: no chunk in use at {} (the chain holds {})",
-                                  object().path(), i, CurMaps.size()));
+        scene().log(fmt::format("MapManager {}: no chunk in use at {} (the chain holds {})", object().path(),
+                                i, CurMaps.size()));
         return;
     }
     platform::Ref<platform::Object> chunk = CurMaps[static_cast<size_t>(i)];
     CurMaps.erase(CurMaps.begin() + i);
     if (static_cast<size_t>(i) < CurMapIndex.size()) CurMapIndex.erase(CurMapIndex.begin() + i);
-    ObjectPoolManager::instance()->RestoreMap(chunk);
+    ObjectPoolManager::instance(scene())->RestoreMap(chunk);
 }
 
 void MapManager::UpdateRecordMapIndex() {
-    auto& store = platform::settings();
+    auto& store = platform::settings(scene());
     for (size_t i = 0; i + 1 < CurMapIndex.size(); ++i) store.setInt(recordKey(i), CurMapIndex[i + 1]);
 }
 

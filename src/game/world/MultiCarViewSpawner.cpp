@@ -14,11 +14,11 @@ void MultiCarViewSpawner::bind(platform::KindBuilder<MultiCarViewSpawner>& k) {
 
 void MultiCarViewSpawner::onFirstActive() {
     if (SpawnArrays.empty() && !SpawnPoints.empty()) {
-        platform::log("MultiCarViewSpawner " + object().path() + ": SpawnArrays is empty; no models created");
+        scene().log("MultiCarViewSpawner " + object().path() + ": SpawnArrays is empty; no models created");
         return;
     }
     for (const auto& point : SpawnPoints) {
-        const auto k = platform::random().range(0, static_cast<int32_t>(SpawnArrays.size()) - 1);
+        const auto k = scene().random().range(0, static_cast<int32_t>(SpawnArrays.size()) - 1);
         const auto& chosen = SpawnArrays[static_cast<size_t>(k)];
         platform::Object& model = scene().instantiate(*chosen, &object());
         model.transform().setLocalPosition(point->transform().localPosition());

@@ -1,5 +1,6 @@
 #include "game/world/ObjectPoolManager.h"
 
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/math/Random.h"
 
@@ -22,13 +23,13 @@ void ObjectPoolManager::onCreate() {
 }
 
 int32_t ObjectPoolManager::GetRandomIndex() {
-    return platform::random().range(0, static_cast<int32_t>(MapPool.size()) - 1);
+    return scene().random().range(0, static_cast<int32_t>(MapPool.size()) - 1);
 }
 
 platform::Ref<platform::Object> ObjectPoolManager::GetMap(int32_t PoolIndex, platform::Vec3 Pos) {
     if (PoolIndex < 0 || static_cast<size_t>(PoolIndex) >= MapPool.size()) {
-        platform::log(fmt::format("ObjectPoolManager {}: no chunk at pool index {} (the pool holds {})",
-                                  object().path(), PoolIndex, MapPool.size()));
+        scene().log(fmt::format("ObjectPoolManager {}: no chunk at pool index {} (the pool holds {})",
+                                object().path(), PoolIndex, MapPool.size()));
         return {};
     }
     platform::Ref<platform::Object> chunk = MapPool[static_cast<size_t>(PoolIndex)];
@@ -39,11 +40,10 @@ platform::Ref<platform::Object> ObjectPoolManager::GetMap(int32_t PoolIndex, pla
 
 void ObjectPoolManager::RestoreMap(platform::Ref<platform::Object> Map) {
     if (!Map) {
-        platform::log("ObjectPoolManager " + object().path() +
-                      ": a chunk to return is gone; nothing returned");
+        scene().log("ObjectPoolManager " + object().path() + ": a chunk to return is gone; nothing returned");
         return;
     }
-    auto& rng = platform::random();
+    auto& rng = scene().random();
     // x comes from the bounds -100 and -200 given in that order; the draw includes both ends.
     const int32_t a = rng.range(-100, -200);
     const int32_t b = rng.range(-100, 99);

@@ -2,6 +2,7 @@
 
 #include "game/core/SharedData.h"
 #include "game/world/ObjectPoolManager.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 namespace game {
@@ -18,16 +19,16 @@ void PlayerFactory::Init() {
 }
 
 void PlayerFactory::Spawn() {
-    auto pool = ObjectPoolManager::instance();
+    auto pool = ObjectPoolManager::instance(scene());
     if (!pool || !pool->OrlPlayer) {
-        platform::log("PlayerFactory " + object().path() +
-                      ": no player template (OrlPlayer of ObjectPoolManager); no player created");
+        scene().log("PlayerFactory " + object().path() +
+                    ": no player template (OrlPlayer of ObjectPoolManager); no player created");
         return;
     }
     platform::Object& player =
         scene().instantiate(*pool->OrlPlayer, transform().position(), platform::Quat{1.f, 0.f, 0.f, 0.f});
     player.setActive(true);
-    VarDataBase::instance()->Player = platform::Ref<platform::Object>(&player);
+    VarDataBase::instance(scene())->Player = platform::Ref<platform::Object>(&player);
 }
 
 void PlayerFactory::disspawn() {

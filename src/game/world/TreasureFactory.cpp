@@ -17,16 +17,16 @@ void TreasureFactory::bind(platform::KindBuilder<TreasureFactory>& k) {
 }
 
 void TreasureFactory::Init() {
-    if (MapManager::instance()->LevelWarp >= 1) Spawn();
+    if (MapManager::instance(scene())->LevelWarp >= 1) Spawn();
 }
 
 void TreasureFactory::Spawn() {
-    const int32_t warp = MapManager::instance()->LevelWarp;
-    GameAssets* assets = GameAssets::i();
+    const int32_t warp = MapManager::instance(scene())->LevelWarp;
+    GameAssets* assets = GameAssets::i(scene());
     if (!assets) return;  // the catalogue has logged why
     const size_t which = static_cast<size_t>(warp % 2);
     if (which >= assets->TreasureViewArray.size() || !assets->TreasureViewArray[which]) {
-        platform::log(
+        scene().log(
             fmt::format("TreasureFactory {}: the catalogue has no chest template {} (TreasureViewArray); no "
                         "chest created",
                         object().path(), which));

@@ -21,14 +21,14 @@ void TreeFactory::onFirstActive() {
 
 void TreeFactory::Spawn() {
     if (SpawnTemplates.empty()) {
-        platform::log("TreeFactory " + object().path() + ": SpawnTemplates is empty; no decoration created");
+        scene().log("TreeFactory " + object().path() + ": SpawnTemplates is empty; no decoration created");
         return;
     }
-    const int32_t k = platform::random().range(0, static_cast<int32_t>(SpawnTemplates.size()) - 1);
+    const int32_t k = scene().random().range(0, static_cast<int32_t>(SpawnTemplates.size()) - 1);
     const auto& chosen = SpawnTemplates[static_cast<size_t>(k)];
     if (!chosen) {
-        platform::log(fmt::format("TreeFactory {}: SpawnTemplates entry {} is missing; no decoration created",
-                                  object().path(), k));
+        scene().log(fmt::format("TreeFactory {}: SpawnTemplates entry {} is missing; no decoration created",
+                                object().path(), k));
         return;
     }
     platform::Object& deco = scene().instantiate(*chosen, object().parent());

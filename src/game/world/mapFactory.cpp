@@ -2,6 +2,7 @@
 
 #include "game/world/Map.h"
 #include "game/world/ObjectPoolManager.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
 namespace game {
@@ -13,11 +14,11 @@ void mapFactory::bind(platform::KindBuilder<mapFactory>& k) {
 
 platform::Ref<platform::Object> mapFactory::Spawn(int32_t Index) {
     platform::Ref<platform::Object> chunk =
-        ObjectPoolManager::instance()->GetMap(Index, transform().position());
+        ObjectPoolManager::instance(scene())->GetMap(Index, transform().position());
     if (!chunk) return {};
     Map* map = chunk->getComponent<Map>();
     if (!map) {
-        platform::log("mapFactory: chunk " + chunk->path() + " has no Map component on its root");
+        scene().log("mapFactory: chunk " + chunk->path() + " has no Map component on its root");
         return {};
     }
     map->InitThisMap();

@@ -13,7 +13,9 @@ bool FieldTraits<AudioClip>::fromJson(AudioClip& dst, const nlohmann::json& j, L
         return true;
     }
     if (!j.is_string()) return ctx.error("expected a clip name, found " + jsonTypeName(j)), false;
-    const AudioClip* clip = Resources::global().findClip(j.get<std::string>());
+    Context* game = ctx.game();
+    if (!game) return ctx.error("no game to look the audio clip up in"), false;
+    const AudioClip* clip = Resources::of(*game).findClip(j.get<std::string>());
     if (!clip) return ctx.error("unknown audio clip \"" + j.get<std::string>() + "\""), false;
     dst = *clip;
     return true;

@@ -80,11 +80,6 @@ bool readDigits(std::string_view text, size_t pos, size_t count, int& out) {
     return true;
 }
 
-SystemClock& systemClock() {
-    static SystemClock c;
-    return c;
-}
-
 const PerGame<Clock*> gameClock;
 
 }  // namespace
@@ -193,14 +188,18 @@ TimePoint SystemClock::now() const {
                                  tm.tm_sec, static_cast<int>(ts.tv_nsec / 1'000'000)});
 }
 
-Clock& clock() {
-    Context* game = Context::current();
-    Clock* c = game ? gameClock.in(*game) : nullptr;
+Clock& clock(const Context& game) {
+    Clock* c = gameClock.in(game);
     return c != nullptr ? *c : systemClock();
 }
 
-void setClock(Clock* c) {
-    gameClock.get() = c;
+void setClock(const Context& game, Clock* c) {
+    gameClock.in(game) = c;
+}
+
+Clock& systemClock() {
+    static SystemClock c;
+    return c;
 }
 
 }  // namespace platform

@@ -188,12 +188,15 @@ class ManualClock final : public Clock {
     TimePoint now_;
 };
 
-// The running game's clock (the current context's): the system clock unless setClock() installed
-// another for that game. The caller keeps the installed clock alive until it is replaced or the
-// game is gone; setClock(nullptr) restores the system clock. With no game running, clock() is the
-// system clock.
-// Call it qualified (platform::clock()), as the C library has a ::clock() of its own.
-Clock& clock();
-void setClock(Clock* c);
+class Context;
+
+// A game's clock: the system clock unless setClock() installed another for that game. The caller
+// keeps the installed clock alive until it is replaced or the game is gone; setClock(game,
+// nullptr) restores the system clock.
+// Call it qualified (platform::clock(game)), as the C library has a ::clock() of its own.
+Clock& clock(const Context& game);
+void setClock(const Context& game, Clock* c);
+// The real clock, for what runs outside any game.
+Clock& systemClock();
 
 }  // namespace platform

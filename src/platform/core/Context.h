@@ -13,6 +13,7 @@
 
 #include "platform/core/Live.h"
 #include "platform/log/Log.h"
+#include "platform/math/Random.h"
 
 #include <cstddef>
 #include <memory>
@@ -54,9 +55,14 @@ class Context {
 
     LiveTable& liveTable() { return live_; }
 
+    // This game's random source (seed 1 until a front end or the game reseeds it).
+    Random& random() { return random_; }
+
     // Lines logged while this context is current go here when set (else to the process's sink).
     void setLogSink(LogSink sink) { logSink_ = std::move(sink); }
     const LogSink& logSink() const { return logSink_; }
+    // Writes one line to this game's sink, else the process's.
+    void log(std::string_view line) const { platform::log(logSink_, line); }
 
   private:
     template <class T>
@@ -75,8 +81,9 @@ class Context {
     Context* newer_ = nullptr;
 
     LiveTable live_;
+    Random random_;
     LogSink logSink_;
-    std::vector<std::unique_ptr<SlotBase>> slots_;  // PerGame values, by variable index
+    mutable std::vector<std::unique_ptr<SlotBase>> slots_;  // PerGame values, by variable index
 };
 
 namespace detail {
@@ -85,8 +92,8 @@ size_t nextPerGameIndex();
 
 // A variable of which every game has its own copy: declare it once (a static or namespace-scope
 // object), and each context makes its copy on first use, from `init` when given, else T{}. The
-// copies go with their context. get() and the conversions read the current context's copy;
-// in(c) reads a given context's.
+// copies go with their context; in(game) reads a given game's copy (a component passes its
+// scene).
 template <class T>
 class PerGame {
   public:
@@ -95,23 +102,13 @@ class PerGame {
     PerGame(const PerGame&) = delete;
     PerGame& operator=(const PerGame&) = delete;
 
-    T& in(Context& c) const {
+    // A game's copy is its own state, not part of what a const game promises to keep.
+    T& in(const Context& c) const {
         auto& slots = c.slots_;
         if (index_ < slots.size() && slots[index_]) [[likely]]
             return static_cast<Slot&>(*slots[index_]).value;
         return make(c);
     }
-    T& get() const { return in(Context::require()); }
-
-    operator T&() const { return get(); }
-    PerGame& operator=(T v) {
-        get() = std::move(v);
-        return *this;
-    }
-    // Reach through to the value's own ->, * and test (a Ref, a smart pointer).
-    T& operator->() const { return get(); }
-    decltype(auto) operator*() const { return *get(); }
-    explicit operator bool() const { return static_cast<bool>(get()); }
 
   private:
     struct Slot final : Context::SlotBase {
@@ -119,7 +116,7 @@ class PerGame {
         T value;
     };
     // The first use in a context makes its copy; kept out of line so a read stays a few loads.
-    [[gnu::noinline]] T& make(Context& c) const {
+    [[gnu::noinline]] T& make(const Context& c) const {
         auto& slots = c.slots_;
         if (index_ >= slots.size()) slots.resize(index_ + 1);
         auto& s = slots[index_];

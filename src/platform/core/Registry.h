@@ -31,6 +31,7 @@
 
 namespace platform {
 
+class Context;
 class Component;
 class Object;
 class KindInfo;
@@ -79,6 +80,9 @@ class LoadContext {
     // Descends into a member or element for error locations.
     virtual void push(const std::string& token) = 0;
     virtual void pop() = 0;
+    // The game whose data is being loaded (its resources name clips and templates), or nullptr
+    // for a reader fed outside any game.
+    virtual Context* game() { return nullptr; }
     // A value a reader worked out from `j` alone (no reference, no error), kept for the reader
     // that `tag` names by a loader whose data outlives the load (a cache of parsed files), so
     // that a later load of the same data takes the value instead of reading it again. By

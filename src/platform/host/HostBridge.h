@@ -56,6 +56,7 @@ struct HostMessageRecord {
 class HostBridge final : public SceneService, private HostMessageSink {
   public:
     explicit HostBridge(Scene& scene);
+    Scene& scene() const { return scene_; }
     ~HostBridge() override;
     HostBridge(const HostBridge&) = delete;
     HostBridge& operator=(const HostBridge&) = delete;

@@ -24,6 +24,18 @@ void log(std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+void log(const LogSink& gameSink, std::string_view line) {
+    if (gameSink) {
+        gameSink(line);
+        return;
+    }
+    if (auto& s = sink()) {
+        s(line);
+        return;
+    }
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 void logTo(const std::function<void(const std::string&)>& say, const std::string& line) {
     if (say)
         say(line);

@@ -14,6 +14,8 @@ using LogSink = std::function<void(std::string_view line)>;
 
 // Writes one line to the current game's sink, else the process's sink (stderr when none is set).
 void log(std::string_view line);
+// Writes one line to `gameSink` when it is set (a game's own sink), else to the process's sink.
+void log(const LogSink& gameSink, std::string_view line);
 // Hands the line to `say` when there is one (a front end whose log is not shown), else to log().
 void logTo(const std::function<void(const std::string&)>& say, const std::string& line);
 

@@ -1,7 +1,5 @@
 #include "platform/math/Random.h"
 
-#include "platform/core/Context.h"
-
 namespace platform {
 
 // PCG-XSH-RR 32: small, fast, and the same sequence on every compiler and standard library
@@ -47,14 +45,6 @@ float Random::range(float a, float b) {
     float hi = a < b ? b : a;
     float v = lo + (hi - lo) * value();
     return v > hi ? hi : v;
-}
-
-namespace {
-const PerGame<Random> gameRandom;
-}  // namespace
-
-Random& random() {
-    return gameRandom.get();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The one seedable random source of a run. Every draw in the game goes through it, so one seed
-// reproduces a whole run. Both ends of a range can come out, for integers and for floats.
+// The seedable random source of a run. Every game owns one (Context::random) and every draw in
+// the game goes through it, so one seed reproduces a whole run. Both ends of a range can come out, for
+// integers and for floats.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,5 @@ class Random {
     uint64_t state_ = 0;
     uint64_t inc_ = 0;
 };
-
-// The running game's source (the current context's), seeded 1 until reseeded.
-Random& random();
 
 }  // namespace platform

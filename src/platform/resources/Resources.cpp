@@ -63,10 +63,6 @@ namespace {
 const PerGame<Resources> gameResources;
 }  // namespace
 
-Resources& Resources::current() {
-    return gameResources.get();
-}
-
 Resources& Resources::of(Context& game) {
     return gameResources.in(game);
 }
@@ -75,8 +71,7 @@ Resources::Resources() {
     setAssetDir(defaultAssetDir());
 }
 
-std::shared_ptr<const AssetReader> Resources::currentAssets() {
-    if (Context::current()) return current().sharedAssets();
+std::shared_ptr<const AssetReader> Resources::defaultAssets() {
     return std::make_shared<FolderAssets>(defaultAssetDir());
 }
 

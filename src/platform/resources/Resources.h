@@ -1,4 +1,4 @@
-// Resources: the running game's home of what content refers to by name (one per context).
+// Resources: a game's home of what content refers to by name (one per game: Resources::of).
 //   - the game's asset reader (Assets.h): every file the game reads comes through it;
 //   - data assets: JSON files among the assets, loaded by name ("GameAssets" is the file
 //     GameAssets.json; "audio/clips" is audio/clips.json);
@@ -31,10 +31,6 @@ class Object;
 
 class Resources {
   public:
-    // The running game's (the current context's).
-    static Resources& current();
-    // The same as current(); the older name.
-    static Resources& global() { return current(); }
     // The given game's.
     static Resources& of(Context& game);
 
@@ -77,8 +73,8 @@ class Resources {
     // what was wrong and where; on failure no clip of the list is added.
     bool loadClips(std::string_view dataName, std::string* error = nullptr);
 
-    // The current game's assets; without a current game, the default folder's (as a new game's).
-    static std::shared_ptr<const AssetReader> currentAssets();
+    // The default folder's assets (what a new game reads), for what runs outside any game.
+    static std::shared_ptr<const AssetReader> defaultAssets();
 
     // Forgets templates and clips (tests; a front end starting over).
     void clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
 #include "platform/resources/Assets.h"
 #include "platform/scene/SceneFileCache.h"
 #include "platform/scene/SceneLoader.h"
@@ -100,6 +101,7 @@ class Loader final : public LoadContext {
     void error(const std::string& problem) override;
     void push(const std::string& token) override;
     void pop() override;
+    Context* game() override { return &scene_; }
     std::shared_ptr<const void> recall(const json& j, const void* tag) override;
     void remember(const json& j, const void* tag, std::shared_ptr<const void> value) override;
 

@@ -64,7 +64,7 @@ Object* Loader::findTemplateObject(std::string_view name) const {
     for (const auto& t : templates_)
         if (t.name == name) return t.built;
     if (dir_.find) return dir_.find(name);
-    return Resources::current().findTemplate(name);
+    return Resources::of(scene_).findTemplate(name);
 }
 
 Object* Loader::useTemplate(const json& t, const Place& place, Object* parent, bool asTemplate,
@@ -106,7 +106,7 @@ void Loader::registerTemplates() {
         if (dir_.add)
             dir_.add(t.name, *t.built);
         else
-            Resources::current().addTemplate(t.name, *t.built);
+            Resources::of(scene_).addTemplate(t.name, *t.built);
     }
 }
 

@@ -262,8 +262,8 @@ struct MovedAside {
     std::string error;  // set on failure
 };
 
-std::string asideSuffix() {
-    const LocalDateTime now = platform::clock().now().toLocal();
+std::string asideSuffix(const Context* game) {
+    const LocalDateTime now = (game ? platform::clock(*game) : systemClock()).now().toLocal();
     return fmt::format(".corrupt-{:04}{:02}{:02}-{:02}{:02}{:02}", now.year, now.month, now.day, now.hour,
                        now.minute, now.second);
 }
@@ -272,8 +272,8 @@ std::string asideSuffix() {
 // then given up. A hard link claims the new name atomically (it fails instead of replacing);
 // where links are impossible (some file systems) the content is copied to a new file, or, when
 // moving, the name is checked and then renamed.
-MovedAside keepAside(const fs::path& file, bool move) {
-    const std::string stamp = asideSuffix();
+MovedAside keepAside(const fs::path& file, bool move, const Context* game) {
+    const std::string stamp = asideSuffix(game);
     for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
         fs::path aside = file;
         aside += attempt == 1 ? stamp : fmt::format("{}-{}", stamp, attempt);
@@ -524,7 +524,8 @@ class SettingsStore::Writer {
 SettingsStore::SettingsStore() = default;
 
 SettingsStore::SettingsStore(SettingsStore&& other) noexcept
-    : file_(std::move(other.file_)),
+    : game_(other.game_),
+      file_(std::move(other.file_)),
       target_(std::move(other.target_)),
       medium_(std::move(other.medium_)),
       values_(std::move(other.values_)),
@@ -545,6 +546,7 @@ SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept {
     if (this == &other) return *this;
     writer_.reset();  // what it was writing is written first
     releaseLock();
+    if (other.game_) game_ = other.game_;  // an in-memory store keeps the game it was given to
     file_ = std::move(other.file_);
     target_ = std::move(other.target_);
     medium_ = std::move(other.medium_);
@@ -578,7 +580,7 @@ void SettingsStore::report(const std::string& cause, const std::string& line) {
     problem_ = cause;
     if (line != lastLine_) {
         lastLine_ = line;
-        log(line);
+        say(line);
     }
     if (std::find(noticed_.begin(), noticed_.end(), cause) == noticed_.end()) {
         noticed_.push_back(cause);
@@ -598,9 +600,10 @@ std::string SettingsStore::takeNotice() {
     return notice;
 }
 
-SettingsStore SettingsStore::open(std::filesystem::path file) {
+SettingsStore SettingsStore::open(std::filesystem::path file, const Context* game) {
     failWritesInsteadOfDyingAtASizeLimit();
     SettingsStore store;
+    store.game_ = game;
     store.file_ = std::move(file);
     store.target_ = followLinks(store.file_);
     const fs::path& path = store.file_;
@@ -630,10 +633,10 @@ SettingsStore SettingsStore::open(std::filesystem::path file) {
     }
 
     if (whole) {
-        const MovedAside aside = keepAside(target, true);
+        const MovedAside aside = keepAside(target, true, game);
         if (!aside.to.empty()) {
-            log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", path.string(), *whole,
-                            aside.to.string()));
+            store.say(fmt::format("settings: {}: {}; kept aside as {}, starting empty", path.string(), *whole,
+                                  aside.to.string()));
         } else {
             store.blockWrites(
                 "the damaged settings file could not be set aside",
@@ -642,9 +645,10 @@ SettingsStore SettingsStore::open(std::filesystem::path file) {
             return store;
         }
     } else if (!dropped.empty()) {
-        const MovedAside aside = keepAside(target, false);
+        const MovedAside aside = keepAside(target, false, game);
         if (!aside.to.empty()) {
-            log(fmt::format("settings: {}: {}; dropped, every other value kept; the original is kept as {}",
+            store.say(
+                fmt::format("settings: {}: {}; dropped, every other value kept; the original is kept as {}",
                             path.string(), listed(dropped), aside.to.string()));
         } else {
             store.blockWrites(
@@ -671,8 +675,9 @@ SettingsStore SettingsStore::open(std::filesystem::path file) {
     return store;
 }
 
-SettingsStore SettingsStore::open(std::shared_ptr<SettingsMedium> medium) {
+SettingsStore SettingsStore::open(std::shared_ptr<SettingsMedium> medium, const Context* game) {
     SettingsStore store;
+    store.game_ = game;
     if (!medium) return store;
     store.medium_ = std::move(medium);
     const std::string where = store.medium_->name();
@@ -689,17 +694,18 @@ SettingsStore SettingsStore::open(std::shared_ptr<SettingsMedium> medium) {
     if (!parsed.whole && parsed.dropped.empty()) return store;
     const std::string problem = parsed.whole ? *parsed.whole : listed(parsed.dropped);
     // A medium only moves: what is kept of a damaged document is written back at the next flush.
-    const SettingsMedium::Aside aside = store.medium_->setAside(asideSuffix());
+    const SettingsMedium::Aside aside = store.medium_->setAside(asideSuffix(game));
     if (!aside.error.empty()) {
         store.values_.clear();
         store.blockWrites("the damaged saved settings could not be set aside",
                           fmt::format("settings: {}: {}; could not move it aside ({}); not saving over it",
                                       where, problem, aside.error));
     } else if (parsed.whole) {
-        log(fmt::format("settings: {}: {}; kept aside as {}, starting empty", where, problem, aside.name));
+        store.say(
+            fmt::format("settings: {}: {}; kept aside as {}, starting empty", where, problem, aside.name));
     } else {
-        log(fmt::format("settings: {}: {}; dropped, every other value kept; the original is kept as {}",
-                        where, problem, aside.name));
+        store.say(fmt::format("settings: {}: {}; dropped, every other value kept; the original is kept as {}",
+                              where, problem, aside.name));
     }
     return store;
 }
@@ -721,7 +727,7 @@ std::filesystem::path SettingsStore::defaultPath() {
 
 void SettingsStore::setInt(std::string_view key, int32_t value) {
     if (!isValidUtf8(key)) {
-        log(fmt::format("settings: key \"{}\" is not valid UTF-8 text; not stored", printable(key, true)));
+        say(fmt::format("settings: key \"{}\" is not valid UTF-8 text; not stored", printable(key, true)));
         return;
     }
     // An existing key is found by its view: no text is made for it.
@@ -773,8 +779,17 @@ namespace {
 const PerGame<SettingsStore> gameSettings;
 }  // namespace
 
-SettingsStore& settings() {
-    return gameSettings.get();
+SettingsStore& settings(const Context& game) {
+    SettingsStore& store = gameSettings.in(game);
+    store.game_ = &game;
+    return store;
+}
+
+void SettingsStore::say(std::string_view line) const {
+    if (game_)
+        game_->log(line);
+    else
+        log(line);
 }
 
 bool SettingsStore::flush() {
@@ -813,7 +828,7 @@ bool SettingsStore::waitForWrites() {
 void SettingsStore::collectWrites() {
     if (!writer_) return;
     for (Writer::Done& d : writer_->takeDone()) {
-        if (!d.note.empty()) log(d.note);
+        if (!d.note.empty()) say(d.note);
         if (d.failure)
             noteWrite(true, d.failure->cause, d.failure->line);
         else
@@ -832,7 +847,7 @@ bool SettingsStore::noteWrite(bool failed, const std::string& cause, const std::
         if (lockFd_ == -2) lockFd_ = -1;
     }
     if (!problem_.empty()) {
-        log(fmt::format("settings: {} is written again", medium_ ? medium_->name() : file_.string()));
+        say(fmt::format("settings: {} is written again", medium_ ? medium_->name() : file_.string()));
         problem_.clear();
         lastLine_.clear();
         // A cause that comes back after this is news again.
@@ -869,7 +884,7 @@ bool SettingsStore::writeNow() {
             }
             std::string note;
             failure = writeAtomically(target_, file_, doc.dump(2) + "\n", mode_, note);
-            if (!note.empty()) log(note);
+            if (!note.empty()) say(note);
         } else if (const auto error = medium_->write(doc.dump() + "\n")) {
             failure = WriteFailure{fmt::format("writing failed ({})", *error),
                                    fmt::format("settings: cannot write {}: {}", where, *error)};

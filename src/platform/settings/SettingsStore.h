@@ -18,6 +18,8 @@
 
 namespace platform {
 
+class Context;
+
 // Where a store's document lives when it is not a file of its own: a browser page's storage, for
 // one. A medium keeps one document under one name and offers the same promise as the file: a
 // write replaces the document whole or leaves it as it was.
@@ -68,11 +70,13 @@ class SettingsStore {
     //   another running game (an advisory lock beside it, "<file>.lock", held while the store
     //   lives) is left untouched and the store does not write: saving() says why.
     // Leftover temporary files from an interrupted flush are removed.
-    static SettingsStore open(std::filesystem::path file);
+    // `game` is the game the store is opened for: its clock names kept-aside files and its log
+    // takes the lines (none: the system clock and the process's log).
+    static SettingsStore open(std::filesystem::path file, const Context* game = nullptr);
     // A store kept in `medium`, loaded and checked the same way as a file: a document that is
     // not a valid settings document is logged and moved aside by the medium (its valid values
     // kept), and a medium that cannot be read is never written.
-    static SettingsStore open(std::shared_ptr<SettingsMedium> medium);
+    static SettingsStore open(std::shared_ptr<SettingsMedium> medium, const Context* game = nullptr);
 
     SettingsStore(SettingsStore&& other) noexcept;
     SettingsStore& operator=(SettingsStore&& other) noexcept;
@@ -142,7 +146,10 @@ class SettingsStore {
     // Reports a write's outcome: its failure, or a recovery from an earlier one.
     bool noteWrite(bool failed, const std::string& cause, const std::string& line);
     void releaseLock();
+    void say(std::string_view line) const;
+    friend SettingsStore& settings(const Context& game);
 
+    const Context* game_ = nullptr;  // whose log the lines go to (set by open and by settings(game))
     std::filesystem::path file_;
     std::filesystem::path target_;            // file_ with symbolic links followed: where writes go
     std::shared_ptr<SettingsMedium> medium_;  // set instead of file_ for a store kept elsewhere
@@ -165,10 +172,10 @@ class SettingsStore {
     std::unique_ptr<Writer> writer_;  // the background writer, made at the first write it takes
 };
 
-// The running game's settings store (the current context's). It starts as an in-memory store; the
-// front end replaces it with a file-backed one before the scene loads:
-//     platform::settings() = platform::SettingsStore::open(path);
-// Tests put a fresh in-memory store back the same way. Main thread only, like the store itself.
-SettingsStore& settings();
+// A game's settings store. It starts as an in-memory store; the front end replaces it with a
+// file-backed one before the scene loads:
+//     platform::settings(game) = platform::SettingsStore::open(path, &game);
+// Tests put a fresh in-memory store back the same way. The game's thread only, like the store.
+SettingsStore& settings(const Context& game);
 
 }  // namespace platform

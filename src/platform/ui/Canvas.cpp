@@ -23,8 +23,8 @@ void Canvas::onDestroy() {
 
 float Canvas::scale() const {
     if (referenceResolution.x > 0.f && referenceResolution.y > 0.f)
-        return std::min(static_cast<float>(Screen::width()) / referenceResolution.x,
-                        static_cast<float>(Screen::height()) / referenceResolution.y);
+        return std::min(static_cast<float>(Screen::width(scene())) / referenceResolution.x,
+                        static_cast<float>(Screen::height(scene())) / referenceResolution.y);
     return scaleFactor > 0.f ? scaleFactor : 1.f;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/RectTransform.h"
 
+#include "platform/core/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
 
@@ -22,8 +23,8 @@ Rect RectTransform::canvasRect() const {
         if ((canvas = o->getComponent<Canvas>())) break;
     }
     float scale = canvas ? canvas->scale() : 1.f;
-    Rect r{0.f, 0.f, static_cast<float>(Screen::width()) / scale,
-           static_cast<float>(Screen::height()) / scale};
+    Rect r{0.f, 0.f, static_cast<float>(Screen::width(scene())) / scale,
+           static_cast<float>(Screen::height(scene())) / scale};
     Vec2 pivotAt{r.width * 0.5f, r.height * 0.5f};
     size_t top = chain.size();
     if (canvas) {

@@ -11,16 +11,16 @@ namespace {
 // Each game has its own list, "Default" (id 0) until set.
 const PerGame<std::vector<SortingLayer>> gameLayers([] { return std::vector<SortingLayer>{{"Default", 0}}; });
 
-std::vector<SortingLayer>& layers() {
-    return gameLayers.get();
+std::vector<SortingLayer>& layers(const Context& game) {
+    return gameLayers.in(game);
 }
 }  // namespace
 
-const std::vector<SortingLayer>& sortingLayers() {
-    return layers();
+const std::vector<SortingLayer>& sortingLayers(const Context& game) {
+    return layers(game);
 }
 
-bool setSortingLayers(std::vector<SortingLayer> next) {
+bool setSortingLayers(const Context& game, std::vector<SortingLayer> next) {
     if (next.empty()) {
         log("Renderer.cpp setSortingLayers: the list of sorting layers is empty; kept the old list");
         return false;
@@ -35,12 +35,12 @@ bool setSortingLayers(std::vector<SortingLayer> next) {
                 return false;
             }
         }
-    layers() = std::move(next);
+    layers(game) = std::move(next);
     return true;
 }
 
-int sortingLayerIndex(std::string_view name) {
-    const auto& l = layers();
+int sortingLayerIndex(const Context& game, std::string_view name) {
+    const auto& l = layers(game);
     for (size_t i = 0; i < l.size(); ++i)
         if (l[i].name == name) return static_cast<int>(i);
     return -1;

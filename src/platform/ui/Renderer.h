@@ -2,7 +2,7 @@
 // Draw order: by the position of its sorting layer in the list of sorting layers, then by
 // sortingOrder within that layer, lowest first.
 //
-// The list of sorting layers is process-wide configuration: each layer has a name and a numeric
+// Each game has its own list of sorting layers: each layer has a name and a numeric
 // identifier (unique; "Default" has 0). It starts as the single "Default" layer.
 #pragma once
 
@@ -19,13 +19,13 @@ struct SortingLayer {
     bool operator==(const SortingLayer&) const = default;
 };
 
-// The running game's sorting layers in their configured order.
-const std::vector<SortingLayer>& sortingLayers();
+// A game's sorting layers in their configured order.
+const std::vector<SortingLayer>& sortingLayers(const Context& game);
 // Replaces the list. Rejected (false, logged, nothing changes) when it is empty or repeats a
 // name or an identifier.
-bool setSortingLayers(std::vector<SortingLayer> layers);
+bool setSortingLayers(const Context& game, std::vector<SortingLayer> layers);
 // Position of the layer of that name in the list, or -1.
-int sortingLayerIndex(std::string_view name);
+int sortingLayerIndex(const Context& game, std::string_view name);
 
 class Renderer final : public Component {
   public:

@@ -9,19 +9,19 @@
 
 namespace platform {
 
-bool Screen::setSize(int width, int height) {
+bool Screen::setSize(const Context& game, int width, int height) {
     if (width <= 0 || height <= 0) {
         log(fmt::format(
             "Screen.cpp setSize: {}x{} rejected, both sides must be positive; the screen stays {}x{}", width,
-            height, size().width, size().height));
+            height, size(game).width, size(game).height));
         return false;
     }
-    size().width = width;
-    size().height = height;
+    size(game).width = width;
+    size(game).height = height;
     return true;
 }
 
-bool Screen::setSafeArea(Insets insets) {
+bool Screen::setSafeArea(const Context& game, Insets insets) {
     for (float v : {insets.left, insets.top, insets.right, insets.bottom})
         if (!std::isfinite(v) || v < 0.f) {
             log(fmt::format(
@@ -30,7 +30,7 @@ bool Screen::setSafeArea(Insets insets) {
                 insets.left, insets.top, insets.right, insets.bottom));
             return false;
         }
-    size().insets = insets;
+    size(game).insets = insets;
     return true;
 }
 
@@ -38,8 +38,8 @@ namespace {
 const PerGame<Screen::Size> gameScreen;
 }  // namespace
 
-Screen::Size& Screen::size() {
-    return gameScreen.get();
+Screen::Size& Screen::size(const Context& game) {
+    return gameScreen.in(game);
 }
 
 }  // namespace platform

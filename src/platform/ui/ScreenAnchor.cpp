@@ -26,8 +26,8 @@ ScreenAnchor::Shift ScreenAnchor::target() const {
     for (const Object* o = &object(); o && !canvas; o = o->parent())
         if ((canvas = o->getComponent<Canvas>())) canvasRect = o->getComponent<RectTransform>();
     const float scale = canvas ? canvas->scale() : 1.f;
-    const Vec2 screen{static_cast<float>(Screen::width()) / scale,
-                      static_cast<float>(Screen::height()) / scale};
+    const Vec2 screen{static_cast<float>(Screen::width(scene())) / scale,
+                      static_cast<float>(Screen::height(scene())) / scale};
     const bool reference =
         canvas && canvas->referenceResolution.x > 0.f && canvas->referenceResolution.y > 0.f;
     const Vec2 box = reference ? canvas->referenceResolution : screen;
@@ -40,7 +40,7 @@ ScreenAnchor::Shift ScreenAnchor::target() const {
     Vec2 areaMin{0.f, 0.f};
     Vec2 areaMax = screen;
     if (safeArea) {
-        const Screen::Insets in = Screen::safeArea();
+        const Screen::Insets in = Screen::safeArea(scene());
         areaMin += Vec2{in.left, in.bottom} / scale;
         areaMax -= Vec2{in.right, in.top} / scale;
         // Insets that meet or cross leave a line halfway between their inner edges.

@@ -8,8 +8,7 @@ namespace platform {
 UiCanvases::UiCanvases(Scene& scene) {
     // The game's list of sorting layers is made on first use; make it now, while the scene is
     // being built, rather than at the first touch of a run.
-    Context::Use use(scene);
-    sortingLayers();
+    sortingLayers(scene);
 }
 
 UiCanvases::~UiCanvases() {

@@ -86,8 +86,8 @@ struct Walk {
         if (canvas) {
             // A canvas covers the whole screen at its own scale; its pivot places its children.
             scale = canvas->scale();
-            r = {0.f, 0.f, static_cast<float>(Screen::width()) / scale,
-                 static_cast<float>(Screen::height()) / scale};
+            r = {0.f, 0.f, static_cast<float>(Screen::width(o.scene())) / scale,
+                 static_cast<float>(Screen::height(o.scene())) / scale};
             pivotAt = rt ? RectTransform::pivotPoint(r, rt->pivot) : Vec2{r.width * 0.5f, r.height * 0.5f};
         } else if (rt) {
             r = rt->rectIn(parent, pivotAt);
@@ -143,10 +143,10 @@ void UiTree::collect(const Scene& scene) {
     for (Canvas* canvas : registry->canvases()) {
         Object& o = canvas->object();
         if (!o.activeInHierarchy() || o.getComponent<Canvas>() != canvas || insideCanvas(o)) continue;
-        int layer = sortingLayerIndex("Default");
+        int layer = sortingLayerIndex(scene, "Default");
         int32_t rendererOrder = 0;
         if (const auto* r = o.getComponent<Renderer>()) {
-            layer = sortingLayerIndex(r->sortingLayerName);
+            layer = sortingLayerIndex(scene, r->sortingLayerName);
             rendererOrder = r->sortingOrder;
         }
         const size_t begin = paths_.size();

@@ -111,7 +111,7 @@ struct Game {
         else
             unsetenv("FARMHOP_STANDIN_AAUDIO_DISCONNECT_AT");
         // The backend exactly as the phone library makes it.
-        auto made = backends::openPhoneAudio(platform::Resources::current());
+        auto made = backends::openPhoneAudio(platform::Resources::of(sim.scene()));
         auto* mixer = dynamic_cast<platform::MixerBackend*>(made.get());
         if (!mixer) {
             ADD_FAILURE() << "the stand-in stream did not open";
@@ -134,11 +134,12 @@ struct Game {
             },
             [](double) {});
     }
-    std::string hop() { return game::SoundManager::GetAudioClip(Sound::playerMove)->name; }
-    std::vector<uint64_t> hops() const {
+    std::string hop() { return game::SoundManager::GetAudioClip(sim.scene(), Sound::playerMove)->name; }
+    std::vector<uint64_t> hops() {
         std::vector<uint64_t> at;
         for (const auto& p : audio->plays)
-            if (p.clip == game::SoundManager::GetAudioClip(Sound::playerMove)->name) at.push_back(p.frame);
+            if (p.clip == game::SoundManager::GetAudioClip(sim.scene(), Sound::playerMove)->name)
+                at.push_back(p.frame);
         return at;
     }
     // Starts a run (the life gate opened without the music) and hops once.

@@ -40,7 +40,7 @@ TEST(WindowIcon, TheIconIsThePlayerAsTheGameDrawsItCentredOnAClearGround) {
     ASSERT_TRUE(sim.start(&error)) << error;
     sim.wait(0.5);
     platform::Palette palette;
-    ASSERT_TRUE(palette.load(*platform::Resources::currentAssets(), "palette.json", &error)) << error;
+    ASSERT_TRUE(palette.load(platform::Resources::of(sim.scene()).assets(), "palette.json", &error)) << error;
     const std::vector<platform::Object*> players = sim.scene().findWithTag("Player");
     ASSERT_FALSE(players.empty());
     // The chick itself, not the marker that floats over it on the title.

@@ -141,7 +141,7 @@ TEST_F(WorldRender, ARunnerIsDrawnOnItsLane) {
 
 TEST_F(WorldRender, DrawCallsStayFewWhateverTheNumberOfRunners) {
     auto sim = startedRun();
-    game::GameAssets* assets = game::GameAssets::i();
+    game::GameAssets* assets = game::GameAssets::i(sim->scene());
     ASSERT_NE(assets, nullptr);
     size_t boxesBefore = 0;
     int added = 0;
@@ -185,7 +185,7 @@ TEST_F(WorldRender, OnlyWhatTheCameraSeesIsSubmitted) {
 
 TEST_F(WorldRender, AnOpenedChestShowsItsLidRaised) {
     auto sim = startedRun();
-    platform::Object* chest = platform::Resources::global().findTemplate("TreasureBig");
+    platform::Object* chest = platform::Resources::of(sim->scene()).findTemplate("TreasureBig");
     ASSERT_NE(chest, nullptr);
     platform::Object& big = sim->scene().instantiate(*chest, {6.f, 0.f, 0.f}, platform::Quat{1, 0, 0, 0});
     sim->runFrames(2);

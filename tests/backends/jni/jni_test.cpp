@@ -210,10 +210,10 @@ TEST_F(JvmTest, TheReferenceHostKeepsTheWholeContractWithTheGame) {
     // At start: the country, the lives, the refill period, the entries and the double-reward
     // period, all from the host.
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "clearRewardedVideo") == 1; }));
-    EXPECT_EQ(game::Localization::Instance()->language, 1);  // Japanese
-    EXPECT_TRUE(game::Signals::Instance()->doubleReward);
-    EXPECT_EQ(game::LifeManager::Instance()->maxHp, 5);
-    EXPECT_EQ(game::LifeManager::Instance()->numHp, 5);
+    EXPECT_EQ(game::Localization::Instance(game.sim().scene())->language, 1);  // Japanese
+    EXPECT_TRUE(game::Signals::Instance(game.sim().scene())->doubleReward);
+    EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->maxHp, 5);
+    EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->numHp, 5);
     ASSERT_NE(game.last(game.messages, "setRefillPeriod"), nullptr);
     EXPECT_EQ(game.last(game.messages, "setRefillPeriod")->arg, "180");
     EXPECT_EQ(game.last(game.messages, "hpTimeSync")->arg, "-1");
@@ -227,25 +227,26 @@ TEST_F(JvmTest, TheReferenceHostKeepsTheWholeContractWithTheGame) {
     const int refillIn = std::stoi(game.last(game.messages, "hpTimeSync")->arg);
     EXPECT_GE(refillIn, 179);
     EXPECT_LE(refillIn, 180);
-    EXPECT_EQ(game::LifeManager::Instance()->numHp, 4);
+    EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->numHp, 4);
     EXPECT_EQ(hostsInt("runningLives"), 4);
 
     // Coins: each award is credited and the new total comes back.
-    game::JavaActivity::Instance()->askForCoin(12);
-    ASSERT_TRUE(game.until([&] { return game::CoinManager::Instance()->numCoin == 12; }));
+    game::JavaActivity::Instance(game.sim().scene())->askForCoin(12);
+    ASSERT_TRUE(game.until([&] { return game::CoinManager::Instance(game.sim().scene())->numCoin == 12; }));
     EXPECT_EQ(game.last(game.calls, "earnEntryFromReward")->arg, "12");
 
     // A big chest: the advert, then "gameResume", pays the reward shown on the cover, once.
-    auto system = game::GameSystemExample::Instance();
+    auto system = game::GameSystemExample::Instance(game.sim().scene());
     system->ShowRewardCover();
     const int reward = system->numCoinGet;
     EXPECT_EQ(reward % 2, 0);  // doubled in the double-reward period
     system->ShowAdsBeforeClaim();
     EXPECT_EQ(game.count(game.calls, "showInterstitialAd"), 1);
-    EXPECT_TRUE(game::Signals::Instance()->pause);
+    EXPECT_TRUE(game::Signals::Instance(game.sim().scene())->pause);
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "gameResume") == 1; }));
-    EXPECT_FALSE(game::Signals::Instance()->pause);
-    ASSERT_TRUE(game.until([&] { return game::CoinManager::Instance()->numCoin == 12 + reward; }));
+    EXPECT_FALSE(game::Signals::Instance(game.sim().scene())->pause);
+    ASSERT_TRUE(
+        game.until([&] { return game::CoinManager::Instance(game.sim().scene())->numCoin == 12 + reward; }));
     game.runFor(std::chrono::milliseconds(200));
     EXPECT_EQ(game.count(game.calls, "earnEntryFromReward"), 2);
     EXPECT_EQ(game.last(game.calls, "earnEntryFromReward")->arg, std::to_string(reward));
@@ -253,18 +254,18 @@ TEST_F(JvmTest, TheReferenceHostKeepsTheWholeContractWithTheGame) {
     EXPECT_EQ(hostsInt("runningEntries"), 12 + reward);
 
     // A rewarded video refills the lives.
-    game::JavaActivity::Instance()->showRewardedVideoWithType(30);
+    game::JavaActivity::Instance(game.sim().scene())->showRewardedVideoWithType(30);
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "onRewardedVideoCompleted") == 1; }));
     EXPECT_EQ(game.last(game.messages, "onRewardedVideoCompleted")->arg, "30");
-    EXPECT_EQ(game::LifeManager::Instance()->numHp, 5);
+    EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->numHp, 5);
 
     // The optional methods: the run's end joins the host's best-of list, a buzz is taken, and
     // neither is refused (no log line, so the game keeps asking).
-    game::VarDataBase::instance()->HowFar = 9;
-    game::JavaActivity::Instance()->ReportRunEnd();
-    game::JavaActivity::Instance()->vibrate(40);
-    game::VarDataBase::instance()->HowFar = 3;
-    game::JavaActivity::Instance()->ReportRunEnd();
+    game::VarDataBase::instance(game.sim().scene())->HowFar = 9;
+    game::JavaActivity::Instance(game.sim().scene())->ReportRunEnd();
+    game::JavaActivity::Instance(game.sim().scene())->vibrate(40);
+    game::VarDataBase::instance(game.sim().scene())->HowFar = 3;
+    game::JavaActivity::Instance(game.sim().scene())->ReportRunEnd();
     EXPECT_EQ(hostsString("runningBest"), "9," + std::to_string(12 + reward) + ";3,0");
     EXPECT_EQ(game.count(game.calls, "runEnded"), 2);
     EXPECT_EQ(game.count(game.calls, "vibrate"), 1);
@@ -284,13 +285,13 @@ TEST_F(JvmTest, AClockMovedBackNeverLeavesARefillMoreThanOnePeriodAway) {
 
     // The device's clock goes back seven years; the next spend answers with at most one period.
     hosts("setClock", "(J)V", kStart - kSevenYears);
-    game::JavaActivity::Instance()->useOneHp();
+    game::JavaActivity::Instance(game.sim().scene())->useOneHp();
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "hpTimeSync") == 3; }));
     EXPECT_EQ(game.last(game.messages, "hpNumSync")->arg, "3");
     EXPECT_EQ(game.last(game.messages, "hpTimeSync")->arg, "180");
     // And the life comes one period later on the clock as it now is.
     hosts("setClock", "(J)V", kStart - kSevenYears + 180'000);
-    game::JavaActivity::Instance()->useOneHp();
+    game::JavaActivity::Instance(game.sim().scene())->useOneHp();
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "hpTimeSync") == 4; }));
     EXPECT_EQ(game.last(game.messages, "hpNumSync")->arg, "3");  // one back, one spent
     EXPECT_EQ(game.last(game.messages, "hpTimeSync")->arg, "180");
@@ -302,9 +303,9 @@ TEST_F(JvmTest, TheCountryAndTheDoubleRewardPeriodComeFromTheHostAtStart) {
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "clearDoubleReward") == 1; }));
     EXPECT_EQ(game.last(game.messages, "setCountry")->arg, "US");
-    EXPECT_EQ(game::Localization::Instance()->language, 0);
-    EXPECT_FALSE(game::Signals::Instance()->doubleReward);
-    EXPECT_EQ(game::LifeManager::Instance()->maxHp, 3);
+    EXPECT_EQ(game::Localization::Instance(game.sim().scene())->language, 0);
+    EXPECT_FALSE(game::Signals::Instance(game.sim().scene())->doubleReward);
+    EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->maxHp, 3);
 }
 
 TEST_F(JvmTest, AJavaExceptionInAHostMethodIsLoggedAndTheGameGoesOn) {
@@ -319,8 +320,8 @@ TEST_F(JvmTest, AJavaExceptionInAHostMethodIsLoggedAndTheGameGoesOn) {
         << (game.log.empty() ? "" : game.log.back());
     // Nothing is left pending in the machine, and the host still answers the next request.
     EXPECT_FALSE(env()->ExceptionCheck());
-    game::JavaActivity::Instance()->askForCoin(7);
-    ASSERT_TRUE(game.until([&] { return game::CoinManager::Instance()->numCoin == 7; }));
+    game::JavaActivity::Instance(game.sim().scene())->askForCoin(7);
+    ASSERT_TRUE(game.until([&] { return game::CoinManager::Instance(game.sim().scene())->numCoin == 7; }));
 }
 
 TEST_F(JvmTest, MissingClassesAndMethodsAreLoggedOnceAndDoNothing) {
@@ -441,7 +442,7 @@ TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSa
     {
         // As the phone's game writes its settings: on a thread of its own.
         platform::Context::Use use(game.sim().scene());
-        platform::settings().setBackgroundWrites(true);
+        platform::settings(game.sim().scene()).setBackgroundWrites(true);
     }
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "clearDoubleReward") == 1; }));
     game.messages.clear();
@@ -489,10 +490,11 @@ TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSa
     EXPECT_LE(mostWaiting, 2 * HostBridge::kMaxQueued);
     EXPECT_GT(writes, 0);  // written while the game ran, not only as it ended
     const int last = std::stoi(game.messages.back().arg);
-    EXPECT_EQ(game::LifeManager::Instance()->numHp, last);
+    EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->numHp, last);
     {
         platform::Context::Use use(game.sim().scene());
-        EXPECT_TRUE(platform::settings().waitForWrites());  // what the game does as it pauses
+        EXPECT_TRUE(
+            platform::settings(game.sim().scene()).waitForWrites());  // what the game does as it pauses
     }
     std::ifstream in(file);
     const auto saved = nlohmann::json::parse(in, nullptr, false);

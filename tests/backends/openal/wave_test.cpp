@@ -248,7 +248,8 @@ struct Game {
 
     Game() : sim(options(), out) {
         // The backend exactly as the front ends make it.
-        auto real = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
+        auto real =
+            openedAsADevice([this] { return backends::openAudio(platform::Resources::of(sim.scene())); });
         auto* made = dynamic_cast<platform::MixerBackend*>(real.get());
         if (!made) {
             ADD_FAILURE() << "the wave device did not open";
@@ -262,7 +263,7 @@ struct Game {
         EXPECT_TRUE(sim.start(&error)) << error;
         paceInRealTime(sim);
     }
-    const platform::AudioClip& clip(Sound s) { return *game::SoundManager::GetAudioClip(s); }
+    const platform::AudioClip& clip(Sound s) { return *game::SoundManager::GetAudioClip(sim.scene(), s); }
     // Closes the device (the file's header is completed) and reads what was written.
     WaveFile finish(const fs::path& wave) {
         sim.setAudioBackend(nullptr);
@@ -318,7 +319,7 @@ TEST(WaveTest, APositionalSoundFadesWithDistanceDownToTheFloorAtItsMaximumDistan
     const float distances[] = {1.f, 10.f, 40.f};
     std::vector<double> at;
     for (float d : distances) {
-        game::SoundManager::PlaySound(Sound::ToWater, eye + ahead * d, 1.5f);
+        game::SoundManager::PlaySound(g.sim.scene(), Sound::ToWater, eye + ahead * d, 1.5f);
         at.push_back(g.audio->plays().back().device);
         g.sim.wait(1.5);
     }
@@ -471,7 +472,8 @@ TEST(WaveTest, AGameWithoutAnyAudioDevicePlaysOnSilentlyAndSaysSoOnce) {
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
     platform::LogCapture log;
-    auto backend = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
+    auto backend =
+        openedAsADevice([&sim] { return backends::openAudio(platform::Resources::of(sim.scene())); });
     EXPECT_NE(dynamic_cast<platform::SilentAudioBackend*>(backend.get()), nullptr);
     sim.setAudioBackend(std::move(backend));
     ASSERT_TRUE(sim.start());
@@ -494,7 +496,8 @@ TEST(WaveTest, ADeviceLostWhilePlayingTurnsSilentWithOneLineAndTheGamePlaysOn) {
         GTEST_SKIP() << "another test of this process configured the device; run this test on its own";
     std::ostringstream out;
     frontend::Simulator sim(options(), out);
-    auto backend = openedAsADevice([] { return backends::openAudio(platform::Resources::current()); });
+    auto backend =
+        openedAsADevice([&sim] { return backends::openAudio(platform::Resources::of(sim.scene())); });
     auto* al = dynamic_cast<platform::MixerBackend*>(backend.get());
     ASSERT_NE(al, nullptr) << "the device opens";
     sim.setAudioBackend(std::move(backend));

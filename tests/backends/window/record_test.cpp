@@ -134,7 +134,7 @@ TEST(WindowRecord, APersonsRunWithClicksDragsKeysAndADeathReplaysInTheSimulatorT
     ASSERT_TRUE(play.ready()) << readFile(play.recording());
     // Wall-clock pauses with room for a loaded machine (see the window input tests).
     RecordedPlay::pause(2.5);
-    play.click(px(540), py(760));  // the check-life button
+    play.click(px(540), py(400));  // the check-life button
     RecordedPlay::pause(1.5);
     play.click(px(540), py(960));  // the title: the run starts
     RecordedPlay::pause(2.0);

@@ -156,9 +156,9 @@ TEST(WindowScreens, AScriptedLaunchDrawsTheCheckLifeViewAndTheCoinPanelWhereTheL
             if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
         }
     EXPECT_GT(seen.size(), 40u);
-    // The check-life button (520 x 160 at layout (540, 760)) is a green face with a white label.
-    EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), green), 4000);
-    EXPECT_GT(p.shot.count(px(300), py(830), px(780), py(690), white), 100);
+    // The check-life button (520 x 160 at layout (540, 400)) is a green face with a white label.
+    EXPECT_GT(p.shot.count(px(300), py(470), px(780), py(330), green), 4000);
+    EXPECT_GT(p.shot.count(px(300), py(470), px(780), py(330), white), 100);
     // The coin panel's coin (layout (840, 1840)) is gold, and the top-left corner (the lives) is not.
     EXPECT_GT(p.shot.count(px(810), py(1870), px(870), py(1810), gold), 150);
     EXPECT_LT(
@@ -201,6 +201,12 @@ TEST(WindowScreens, ProgressThatCannotBeSavedIsShownAtTheBottomOfTheWindow) {
     Played fine = playScript("no-save-notice", kLaunch, "--size 540x960 --settings " + shellQuote(writable));
     ASSERT_EQ(fine.status, 0) << fine.output;
     EXPECT_LT(fine.shot.count(0, 918, 540, 958, dark), area / 4);
+    // The strip leaves the Settings button in the bottom-left corner (layout 30..310 x 45..155)
+    // uncovered: as much of its blue face shows as without the strip.
+    const auto blue = [](std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 20; };
+    const int face = fine.shot.count(px(40), py(145), px(300), py(55), blue);
+    EXPECT_GT(face, 130 * 45 / 2);
+    EXPECT_GT(blocked.shot.count(px(40), py(145), px(300), py(55), blue), face * 95 / 100);
 }
 
 // The mean row of the player's yellow in the middle of the screen (the camera keeps the player
@@ -423,7 +429,7 @@ TEST(WindowInput, AClickOnTheCheckLifeButtonThenAClickAndADragUpStartARunAndHop)
     // The pauses are wall time, and a loaded machine draws fewer frames than the 15 a second
     // at which game time keeps up with it: they leave room for that.
     Person::pause(2.5);              // the chain is laid and the title is in
-    person.click(px(540), py(760));  // the check-life button: spends a life, opens touch
+    person.click(px(540), py(400));  // the check-life button: spends a life, opens touch
     Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts, and that click is no hop
     Person::pause(2.0);
@@ -445,9 +451,9 @@ TEST(WindowInput, AfterAResizeToPortraitTheCheckLifeButtonIsInsideAndClickable) 
     person.resize(400, 800);
     Person::pause(2.0);
     // 400 x 800 shows the 1080 x 1920 layout at 400/1080 of its size, centred in height: the
-    // button's centre (540, 760) lands at (200, 800 - (760 + 120) * 400/1080).
+    // button's centre (540, 400) lands at (200, 800 - (400 + 120) * 400/1080).
     const float s = 400.f / 1080.f;
-    person.click(200, 800 - static_cast<int>((760.f + 120.f) * s));
+    person.click(200, 800 - static_cast<int>((400.f + 120.f) * s));
     Person::pause(1.5);
     nlohmann::json d = person.quit();
     ASSERT_FALSE(d.is_null()) << person.output();
@@ -630,7 +636,7 @@ TEST(WindowInput, PPausesARunWhichHoldsItsWorldAndALostFocusOpensThePauseToo) {
     ASSERT_TRUE(wm.ok()) << "cannot open the X display";
     const std::string key = "key --window " + std::to_string(person.windowId()) + " p";
     Person::pause(2.5);
-    person.click(px(540), py(760));  // the check-life button
+    person.click(px(540), py(400));  // the check-life button
     Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts
     Person::pause(1.5);
@@ -682,7 +688,7 @@ TEST(WindowInput, ThePlayersTerminalGetsTheSeedAndAShortLineForARunQuitFromThePa
     ASSERT_TRUE(person.hasWindow()) << person.output();
     ASSERT_TRUE(person.drawing());
     Person::pause(2.5);
-    person.click(px(540), py(760));  // the check-life button
+    person.click(px(540), py(400));  // the check-life button
     Person::pause(1.5);
     person.click(px(540), py(960));  // the title: the run starts
     Person::pause(1.5);

@@ -27,7 +27,7 @@ namespace {
 // A scene with a catalogue that has a clip for every sound but TreasureOpen, and two bird clips.
 struct SoundManagerTest : ::testing::Test {
     void SetUp() override {
-        auto& res = Resources::current();
+        auto& res = Resources::of(scene);
         for (const auto& [name, length] : std::map<std::string, float>{{"sm-hop", 0.25f},
                                                                        {"sm-hit", 1.f},
                                                                        {"sm-horn", 0.5f},
@@ -39,7 +39,7 @@ struct SoundManagerTest : ::testing::Test {
                                                                        {"sm-bird-b", 2.f}})
             res.addClip({name, length});
         std::string error;
-        auto assets = GameAssets::fromJson(nlohmann::json::parse(R"({
+        auto assets = GameAssets::fromJson(scene, nlohmann::json::parse(R"({
           "soundAudioClipArray": [
             {"Enum": "playerMove", "audioClip": "sm-hop"}, {"Enum": "HitByCar", "audioClip": "sm-hit"},
             {"Enum": "CarHorn", "audioClip": "sm-horn"}, {"Enum": "CarPass", "audioClip": "sm-pass"},
@@ -48,9 +48,9 @@ struct SoundManagerTest : ::testing::Test {
           "BirdAudioArray": ["sm-bird-a", "sm-bird-b"]})"),
                                            "test catalogue", &error);
         ASSERT_TRUE(assets) << error;
-        GameAssets::adopt(std::move(assets));
+        GameAssets::adopt(scene, std::move(assets));
     }
-    void TearDown() override { GameAssets::reset(); }
+    void TearDown() override { GameAssets::reset(scene); }
 
     size_t holders(std::string_view name) const {
         size_t n = 0;
@@ -59,7 +59,7 @@ struct SoundManagerTest : ::testing::Test {
     }
     // Whether the music source is sounding now.
     bool musicPlaying() const {
-        return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying();
+        return SoundManager::bgmAudioSource.in(scene) && SoundManager::bgmAudioSource.in(scene)->isPlaying();
     }
 
     Scene scene;
@@ -67,8 +67,8 @@ struct SoundManagerTest : ::testing::Test {
 };
 
 TEST_F(SoundManagerTest, OneShotsOverlapOnOneSharedNonPositionalSource) {
-    SoundManager::PlaySound(Sound::CarHorn);
-    SoundManager::PlaySound(Sound::CarHorn);
+    SoundManager::PlaySound(scene, Sound::CarHorn);
+    SoundManager::PlaySound(scene, Sound::CarHorn);
     auto shots = silent.of(Kind::PlayOneShot);
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0].clip.name, "sm-horn");
@@ -79,8 +79,8 @@ TEST_F(SoundManagerTest, OneShotsOverlapOnOneSharedNonPositionalSource) {
     EXPECT_EQ(holders("One Shot Sound"), 1u);
 
     // A destroyed holder is made again on the next request.
-    scene.destroy(*SoundManager::oneShotObject);
-    SoundManager::PlaySound(Sound::Coin);
+    scene.destroy(*SoundManager::oneShotObject.in(scene));
+    SoundManager::PlaySound(scene, Sound::Coin);
     EXPECT_EQ(holders("One Shot Sound"), 1u);
     auto after = silent.of(Kind::PlayOneShot);
     ASSERT_EQ(after.size(), 3u);
@@ -88,30 +88,30 @@ TEST_F(SoundManagerTest, OneShotsOverlapOnOneSharedNonPositionalSource) {
 }
 
 TEST_F(SoundManagerTest, OnlyTheHitStopsTheMusic) {
-    SoundManager::PlaySound(Sound::HitByCar);  // before any music: only the hit
+    SoundManager::PlaySound(scene, Sound::HitByCar);  // before any music: only the hit
     EXPECT_EQ(silent.count(Kind::PlayOneShot, "sm-hit"), 1u);
     EXPECT_EQ(holders("Bgm"), 0u);
     EXPECT_EQ(silent.count(Kind::Stop), 0u);
 
-    SoundManager::PlayBgm();
+    SoundManager::PlayBgm(scene);
     for (Sound s : {Sound::playerMove, Sound::TreasureOpen, Sound::CarHorn, Sound::CarPass, Sound::Coin})
-        SoundManager::PlaySound(s);
-    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 1.5f);
-    SoundManager::PlayBirdSound(Vec3(0.f), 0.5f);
+        SoundManager::PlaySound(scene, s);
+    SoundManager::PlaySound(scene, Sound::ToWater, Vec3(0.f), 1.5f);
+    SoundManager::PlayBirdSound(scene, Vec3(0.f), 0.5f);
     EXPECT_TRUE(musicPlaying());
     EXPECT_EQ(silent.count(Kind::Stop), 0u);
 
-    SoundManager::PlaySound(Sound::HitByCar);
+    SoundManager::PlaySound(scene, Sound::HitByCar);
     EXPECT_FALSE(musicPlaying());
     auto stops = silent.of(Kind::Stop);
     ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].source, SoundManager::bgmAudioSource->backendSource());
+    EXPECT_EQ(stops[0].source, SoundManager::bgmAudioSource.in(scene)->backendSource());
 }
 
 TEST_F(SoundManagerTest, MusicRestartsFromTheBeginningAndPlaysOnlyOnce) {
-    SoundManager::PlayBgm();
+    SoundManager::PlayBgm(scene);
     runFor(scene, 10.f, 0.5f);
-    SoundManager::PlayBgm();
+    SoundManager::PlayBgm(scene);
     auto plays = silent.of(Kind::Play);
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[1].clip.name, "sm-song");
@@ -127,7 +127,7 @@ TEST_F(SoundManagerTest, MusicRestartsFromTheBeginningAndPlaysOnlyOnce) {
 }
 
 TEST_F(SoundManagerTest, APositionalHolderLivesExactlyAsLongAsItsClip) {
-    SoundManager::PlaySound(Sound::ToWater, Vec3(4.f, 0.f, -2.f), 1.5f);
+    SoundManager::PlaySound(scene, Sound::ToWater, Vec3(4.f, 0.f, -2.f), 1.5f);
     ASSERT_EQ(holders("Sound"), 1u);
     auto plays = silent.of(Kind::Play);
     ASSERT_EQ(plays.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(SoundManagerTest, APositionalHolderLivesExactlyAsLongAsItsClip) {
     EXPECT_EQ(plays[0].settings.rolloff, RolloffMode::Logarithmic);
     EXPECT_FLOAT_EQ(plays[0].settings.dopplerLevel, 0.f);
 
-    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 1.f);  // any number at once
+    SoundManager::PlaySound(scene, Sound::ToWater, Vec3(0.f), 1.f);  // any number at once
     EXPECT_EQ(holders("Sound"), 2u);
     runFor(scene, 1.2f, 0.1f);
     EXPECT_EQ(holders("Sound"), 2u);
@@ -149,22 +149,22 @@ TEST_F(SoundManagerTest, APositionalHolderLivesExactlyAsLongAsItsClip) {
 }
 
 TEST_F(SoundManagerTest, ASoundWithoutAClipPlaysNothingAndCreatesNoHolder) {
-    SoundManager::PlaySound(Sound::TreasureOpen);
-    SoundManager::PlaySound(Sound::TreasureOpen, Vec3(1.f), 1.f);
-    SoundManager::PlaySound(nullptr, Vec3(1.f), 1.f);
+    SoundManager::PlaySound(scene, Sound::TreasureOpen);
+    SoundManager::PlaySound(scene, Sound::TreasureOpen, Vec3(1.f), 1.f);
+    SoundManager::PlaySound(scene, nullptr, Vec3(1.f), 1.f);
     AudioClip none;
-    SoundManager::PlaySound(&none, Vec3(1.f), 1.f);
+    SoundManager::PlaySound(scene, &none, Vec3(1.f), 1.f);
     EXPECT_EQ(scene.objectCount(), 0u);
     EXPECT_TRUE(silent.requests().empty());
 
     // Without a catalogue, every kind of play is silent too, music included.
-    GameAssets::reset();
-    Resources::current().setAssetDir(Resources::current().assetDir() / "no-such-folder");
+    GameAssets::reset(scene);
+    Resources::of(scene).setAssetDir(Resources::of(scene).assetDir() / "no-such-folder");
     LogCapture log;
-    SoundManager::PlaySound(Sound::Coin);
-    SoundManager::PlayBgm();
-    SoundManager::PlayBirdSound(Vec3(0.f), 0.5f);
-    Resources::current().setAssetDir(Resources::current().assetDir().parent_path());
+    SoundManager::PlaySound(scene, Sound::Coin);
+    SoundManager::PlayBgm(scene);
+    SoundManager::PlayBirdSound(scene, Vec3(0.f), 0.5f);
+    Resources::of(scene).setAssetDir(Resources::of(scene).assetDir().parent_path());
     EXPECT_EQ(scene.objectCount(), 0u);
     EXPECT_TRUE(silent.requests().empty());
 }
@@ -179,7 +179,7 @@ TEST_F(SoundManagerTest, TheHopSoundCanBeBoundFromSceneData) {
 }
 
 TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
-    platform::random().reseed(15);
+    scene.random().reseed(15);
     // The same stream replayed: in start order each carrier draws from 0 to 99, and one that drew
     // 20 or less goes on to draw its first delay and then its period.
     struct Plan {
@@ -188,7 +188,7 @@ TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
     constexpr int kCarriers = 100;
     std::map<int, Plan> planned;
     std::vector<int32_t> draws;
-    Random replay = platform::random();
+    Random replay = scene.random();
     for (int k = 0; k < kCarriers; ++k) {
         draws.push_back(replay.range(0, 99));
         if (draws.back() > 20) continue;
@@ -257,13 +257,13 @@ TEST_F(SoundManagerTest, AboutOneBirdCarrierInFiveCallsAtItsOwnFixedPeriod) {
 }  // namespace
 
 TEST_F(SoundManagerTest, TheMusicAndTheOtherSoundsPlayAtTheirOwnLevels) {
-    SoundManager::PlayBgm();
-    SoundManager::SetLevels(0.3f, 0.6f);
-    SoundManager::PlaySound(Sound::CarHorn);
-    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 1.5f);  // above full: full, then the level
-    SoundManager::PlaySound(Sound::ToWater, Vec3(0.f), 0.5f);
+    SoundManager::PlayBgm(scene);
+    SoundManager::SetLevels(scene, 0.3f, 0.6f);
+    SoundManager::PlaySound(scene, Sound::CarHorn);
+    SoundManager::PlaySound(scene, Sound::ToWater, Vec3(0.f), 1.5f);  // above full: full, then the level
+    SoundManager::PlaySound(scene, Sound::ToWater, Vec3(0.f), 0.5f);
     // The music playing now follows at once (the backend hears it at the next frame's update).
-    EXPECT_FLOAT_EQ(SoundManager::bgmAudioSource->volume, 0.3f);
+    EXPECT_FLOAT_EQ(SoundManager::bgmAudioSource.in(scene)->volume, 0.3f);
     auto shots = silent.of(Kind::PlayOneShot);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_FLOAT_EQ(shots[0].volumeScale, 0.6f);
@@ -273,9 +273,9 @@ TEST_F(SoundManagerTest, TheMusicAndTheOtherSoundsPlayAtTheirOwnLevels) {
     EXPECT_FLOAT_EQ(plays[1].settings.volume, 0.6f);
     EXPECT_FLOAT_EQ(plays[2].settings.volume, 0.3f);
     // Music started later plays at its level; levels outside 0..1 are brought into it.
-    SoundManager::SetLevels(2.f, -1.f);
-    SoundManager::PlayBgm();
-    SoundManager::PlaySound(Sound::CarHorn);
+    SoundManager::SetLevels(scene, 2.f, -1.f);
+    SoundManager::PlayBgm(scene);
+    SoundManager::PlaySound(scene, Sound::CarHorn);
     EXPECT_FLOAT_EQ(silent.of(Kind::Play).back().settings.volume, 1.f);
     EXPECT_FLOAT_EQ(silent.of(Kind::PlayOneShot).back().volumeScale, 0.f);
 }

@@ -19,22 +19,22 @@ namespace {
 TEST(GameScene, LoadsAndLaysTheFirstChainWithThePlayerAtTheStart) {
     game::registerGameKinds();
     Scene scene;
-    auto result = loadSceneFile(scene, Resources::current().assetDir().string() + "/scenes/game.json");
+    auto result = loadSceneFile(scene, Resources::of(scene).assetDir().string() + "/scenes/game.json");
     ASSERT_TRUE(result.ok()) << result.message();
     testing_support::runFor(scene, 0.5f);
 
-    Ref<game::MapManager> maps = game::MapManager::instance();
+    Ref<game::MapManager> maps = game::MapManager::instance(scene);
     ASSERT_TRUE(maps);
     std::vector<float> roots;
     for (auto& chunk : maps->CurMaps) roots.push_back(chunk->transform().position().x);
     EXPECT_EQ(roots, (std::vector<float>{-7.f, 8.f, 23.f, 38.f}));
 
-    Ref<Object> player = game::VarDataBase::instance()->Player;
+    Ref<Object> player = game::VarDataBase::instance(scene)->Player;
     ASSERT_TRUE(player);
     EXPECT_EQ(player->transform().position(), (Vec3{0.f, 0.f, 0.f}));
     EXPECT_EQ(scene.countWithTag("Player"), 1u);
 
-    Ref<game::GameSystemExample> system = game::GameSystemExample::Instance();
+    Ref<game::GameSystemExample> system = game::GameSystemExample::Instance(scene);
     ASSERT_TRUE(system);
     EXPECT_FALSE(system->AllowTouch);
     EXPECT_TRUE(system->CheckLifeView->activeSelf());

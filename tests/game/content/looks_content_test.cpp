@@ -48,7 +48,7 @@ size_t boxesIn(const Object& tree) {
 
 TEST(ShippedLooks, EveryDrawnThingHasLooks) {
     ShippedGame game;
-    game::GameAssets* assets = game::GameAssets::i();
+    game::GameAssets* assets = game::GameAssets::i(game.sim.scene());
     ASSERT_NE(assets, nullptr);
 
     // Each runner kind's animal model, as the catalogue hands it to the lanes.
@@ -105,7 +105,8 @@ TEST(ShippedLooks, EveryColourIsInBothPalettes) {
     for (const char* file : {"/palette.json", "/palette-colour-safe.json"}) {
         Palette palette;
         std::string error;
-        ASSERT_TRUE(palette.load(Resources::global().assetDir().string() + file, &error)) << error;
+        ASSERT_TRUE(palette.load(Resources::of(game.sim.scene()).assetDir().string() + file, &error))
+            << error;
 
         size_t checked = 0;
         auto check = [&](const Object& o) {
@@ -119,7 +120,7 @@ TEST(ShippedLooks, EveryColourIsInBothPalettes) {
         game.scene().forEachObject([&](Object& o) { check(o); });
         for (const char* name : {"Player", "Pig", "Sheep", "Horse", "Alpaca", "Cow", "Goat", "TreasureBig",
                                  "TreasureSmall", "Tree", "Bush"}) {
-            const Object* t = Resources::global().findTemplate(name);
+            const Object* t = Resources::of(game.sim.scene()).findTemplate(name);
             ASSERT_NE(t, nullptr) << name;
             forTree(*t, check);
         }
@@ -195,7 +196,7 @@ TEST(ShippedLooks, TheColourSafePaletteKeepsRunnersGroundWaterAndChestsApartForE
     // 20 in CIELAB is about what tells two flat patches apart at a glance.
     constexpr double kApart = 20.0;
     Scene scene;  // the asset folder is the running game's
-    const std::string dir = Resources::global().assetDir().string();
+    const std::string dir = Resources::of(scene).assetDir().string();
     Palette standard, safe;
     std::string error;
     ASSERT_TRUE(standard.load(dir + "/palette.json", &error)) << error;

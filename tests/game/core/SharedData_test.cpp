@@ -21,7 +21,7 @@ class OneOfAKind : public SingletonBehavior<OneOfAKind> {
 class OnlyOne : public platform::Component {
   public:
     static void bind(platform::KindBuilder<OnlyOne>& k) { k.name("TestOnlyOne"); }
-    static Ref<OnlyOne> Instance() { return instance.get(); }
+    static Ref<OnlyOne> Instance(const platform::Context& game) { return instance.in(game); }
     void onCreate() override {
         if (!adoptStaticInstance(instance, *this)) return;
         adopted = true;
@@ -42,12 +42,12 @@ TEST(SingletonBehaviorTest, FirstCopyIsAdoptedUntilDestroyedThenOnlyANewCopyTake
     Scene scene;
     auto& first = scene.createObject("First").addComponent<OneOfAKind>();
     auto& second = scene.createObject("Second").addComponent<OneOfAKind>();
-    EXPECT_EQ(OneOfAKind::instance().get(), &first);
+    EXPECT_EQ(OneOfAKind::instance(scene).get(), &first);
     EXPECT_FALSE(second.destroyed());  // later copies stay, unadopted
     scene.destroy(first.object());
-    EXPECT_FALSE(OneOfAKind::instance());  // the waiting copy is not promoted
+    EXPECT_FALSE(OneOfAKind::instance(scene));  // the waiting copy is not promoted
     auto& third = scene.createObject("Third").addComponent<OneOfAKind>();
-    EXPECT_EQ(OneOfAKind::instance().get(), &third);
+    EXPECT_EQ(OneOfAKind::instance(scene).get(), &third);
 }
 
 TEST(StaticInstanceTest, LaterCopyDestroysItsOwnObjectWhileTheFirstLives) {
@@ -58,12 +58,12 @@ TEST(StaticInstanceTest, LaterCopyDestroysItsOwnObjectWhileTheFirstLives) {
     secondObject.addComponent<OnlyOne>();
     EXPECT_TRUE(secondObject.destroyed());
     EXPECT_TRUE(bystander.destroyed());
-    EXPECT_EQ(OnlyOne::Instance().get(), &first);
+    EXPECT_EQ(OnlyOne::Instance(scene).get(), &first);
     scene.destroy(first.object());
-    EXPECT_FALSE(OnlyOne::Instance());
+    EXPECT_FALSE(OnlyOne::Instance(scene));
     auto& next = scene.createObject("Next").addComponent<OnlyOne>();
     EXPECT_TRUE(next.adopted);
-    EXPECT_EQ(OnlyOne::Instance().get(), &next);
+    EXPECT_EQ(OnlyOne::Instance(scene).get(), &next);
 }
 
 TEST(SharedRunDataTest, PlayerReadsAbsentOnceDestroyedAndResetValClearsBoth) {
@@ -71,9 +71,9 @@ TEST(SharedRunDataTest, PlayerReadsAbsentOnceDestroyedAndResetValClearsBoth) {
     Object& player = g.scene.createObject("Player");
     g.data.Player = &player;
     g.data.HowFar = 12;
-    EXPECT_EQ(VarDataBase::instance().get(), &g.data);
+    EXPECT_EQ(VarDataBase::instance(g.scene).get(), &g.data);
     g.scene.destroy(player);
-    EXPECT_FALSE(VarDataBase::instance()->Player);
+    EXPECT_FALSE(VarDataBase::instance(g.scene)->Player);
     EXPECT_EQ(g.data.HowFar, 12);  // only ResetVal clears the far record
     g.data.Player = &g.scene.createObject("Player2");
     g.data.ResetVal();
@@ -106,20 +106,20 @@ TEST(SharedRunDataTest, GlobalVarSurvivesReloadsAndItsNewCopiesRemoveThemselves)
     build(scene);
     scene.frame(0.1f);
     const auto& kind = platform::kindOf<GlobalVar>();
-    ASSERT_TRUE(GlobalVar::instance());
-    GlobalVar* original = &GlobalVar::instance().require();
+    ASSERT_TRUE(GlobalVar::instance(scene));
+    GlobalVar* original = &GlobalVar::instance(scene).require();
     EXPECT_FALSE(original->IsRestart);
     original->IsRestart = true;
 
     for (int reload = 0; reload < 2; ++reload) {
         scene.loadScene(build);
         // The new copy meets the live survivor and is not adopted...
-        EXPECT_EQ(GlobalVar::instance().get(), original);
+        EXPECT_EQ(GlobalVar::instance(scene).get(), original);
         EXPECT_EQ(countComponents(scene, kind), 2u);
         scene.frame(0.1f);
         // ...and removes its own object when it first becomes active.
         EXPECT_EQ(countComponents(scene, kind), 1u) << "reload " << reload;
-        EXPECT_TRUE(GlobalVar::instance()->IsRestart);
+        EXPECT_TRUE(GlobalVar::instance(scene)->IsRestart);
         EXPECT_NE(scene.findByName("Level"), nullptr);
     }
 }
@@ -132,7 +132,7 @@ TEST(SharedRunDataTest, GlobalVarCopyInTheSameSceneRemovesItself) {
     Ref<Object> secondRef(&second);
     scene.frame(0.1f);
     EXPECT_FALSE(secondRef);
-    EXPECT_EQ(GlobalVar::instance().get(), &first);
+    EXPECT_EQ(GlobalVar::instance(scene).get(), &first);
 }
 
 }  // namespace

@@ -23,29 +23,29 @@ constexpr const char* kMissing = "Can't find GameAssets in Resources, Please che
 // Each test gets its own asset folder and an empty catalogue cache; both are put back afterwards.
 struct GameAssetsTest : ::testing::Test {
     void SetUp() override {
-        previousDir = Resources::current().assetDir();
+        previousDir = Resources::of(scene).assetDir();
         dir = fs::temp_directory_path() / ("farmhop-assets-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        Resources::current().clear();
-        Resources::current().setAssetDir(dir);
-        GameAssets::reset();
-        Resources::current().addClip({"hop", 0.25f});
-        Resources::current().addClip({"hit", 1.f});
-        Resources::current().addClip({"song", 60.f});
-        Resources::current().addClip({"tweet", 1.5f});
+        Resources::of(scene).clear();
+        Resources::of(scene).setAssetDir(dir);
+        GameAssets::reset(scene);
+        Resources::of(scene).addClip({"hop", 0.25f});
+        Resources::of(scene).addClip({"hit", 1.f});
+        Resources::of(scene).addClip({"song", 60.f});
+        Resources::of(scene).addClip({"tweet", 1.5f});
     }
     void TearDown() override {
-        GameAssets::reset();
-        Resources::current().clear();
-        Resources::current().setAssetDir(previousDir);
+        GameAssets::reset(scene);
+        Resources::of(scene).clear();
+        Resources::of(scene).setAssetDir(previousDir);
         fs::remove_all(dir);
     }
     void writeCatalogue(const std::string& text) { std::ofstream(dir / "GameAssets.json") << text; }
     Object& addTemplate(const std::string& name) {
         Object& t = scene.createTemplate(name);
-        Resources::current().addTemplate(name, t);
+        Resources::of(scene).addTemplate(name, t);
         return t;
     }
 
@@ -67,9 +67,9 @@ TEST_F(GameAssetsTest, LoadsTheCatalogueOnceAndLooksUpByKind) {
       "particleArray": [{"Enum": "Treasure", "particle": "Sparkle"}],
       "BirdAudioArray": ["tweet"]})");
     LogCapture log;
-    GameAssets* a = GameAssets::i();
+    GameAssets* a = GameAssets::i(scene);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(GameAssets::i(), a);
+    EXPECT_EQ(GameAssets::i(scene), a);
     EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
 
     EXPECT_EQ(a->CarCore.get(), &core);
@@ -95,14 +95,14 @@ TEST_F(GameAssetsTest, LoadsTheCatalogueOnceAndLooksUpByKind) {
 
 TEST_F(GameAssetsTest, AMissingCatalogueIsLoggedAndTriedAgainOnTheNextAccess) {
     LogCapture log;
-    EXPECT_EQ(GameAssets::i(), nullptr);
-    EXPECT_EQ(GameAssets::i(), nullptr);
+    EXPECT_EQ(GameAssets::i(scene), nullptr);
+    EXPECT_EQ(GameAssets::i(scene), nullptr);
     EXPECT_EQ(log.count(kMissing), 2u);
     EXPECT_EQ(log.lines().size(), 2u);
 
     writeCatalogue(R"({"characterArray": []})");
-    ASSERT_NE(GameAssets::i(), nullptr);
-    EXPECT_TRUE(GameAssets::i()->CarDictionary().empty());  // and so no lane can start
+    ASSERT_NE(GameAssets::i(scene), nullptr);
+    EXPECT_TRUE(GameAssets::i(scene)->CarDictionary().empty());  // and so no lane can start
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
@@ -137,10 +137,10 @@ TEST_F(GameAssetsTest, AMalformedCatalogueLoadsNothingAndNamesTheFileAndField) {
         {R"({"CarCores": "Core"})", "/CarCores: unknown field"},
     };
     for (const auto& c : cases) {
-        GameAssets::reset();
+        GameAssets::reset(scene);
         writeCatalogue(c.text);
         LogCapture log;
-        EXPECT_EQ(GameAssets::i(), nullptr) << c.text;
+        EXPECT_EQ(GameAssets::i(scene), nullptr) << c.text;
         ASSERT_EQ(log.lines().size(), 2u) << c.text;
         EXPECT_NE(log.lines()[0].find((dir / "GameAssets.json").string()), std::string::npos)
             << log.lines()[0];
@@ -154,13 +154,13 @@ TEST_F(GameAssetsTest, UnknownTemplateAndClipNamesAreLoggedAndLeftEmpty) {
     writeCatalogue(R"({"CarCore": "NoCore", "TreasureViewArray": ["ChestSmall", "NoChest"],
         "soundAudioClipArray": [{"Enum": "Coin", "audioClip": "no-such-clip"}], "BirdAudioArray": ["tweet", "nope"]})");
     LogCapture log;
-    GameAssets* a = GameAssets::i();
+    GameAssets* a = GameAssets::i(scene);
     ASSERT_NE(a, nullptr);
     EXPECT_FALSE(a->CarCore);
     EXPECT_TRUE(a->TreasureViewArray[0]);
     EXPECT_FALSE(a->TreasureViewArray[1]);
     EXPECT_EQ(a->BirdAudioArray.size(), 1u);
-    EXPECT_EQ(SoundManager::GetAudioClip(Sound::Coin), nullptr);
+    EXPECT_EQ(SoundManager::GetAudioClip(scene, Sound::Coin), nullptr);
     EXPECT_TRUE(log.contains("/CarCore: unknown template \"NoCore\""));
     EXPECT_TRUE(log.contains("/TreasureViewArray/1: unknown template \"NoChest\""));
     EXPECT_TRUE(log.contains("/soundAudioClipArray/0/audioClip: unknown audio clip \"no-such-clip\""));
@@ -173,7 +173,7 @@ TEST_F(GameAssetsTest, ASecondRecordOfAKindEndsTheBuildAndThePartialMapStays) {
                          {"Enum": "Cow", "Speed": 3, "RespawnTime": 4}, {"Enum": "Goat", "Speed": 4, "RespawnTime": 4}],
       "soundAudioClipArray": [{"Enum": "HitByCar", "audioClip": "hit"}, {"Enum": "HitByCar", "audioClip": "hop"},
                               {"Enum": "Bgm", "audioClip": "song"}]})");
-    GameAssets* a = GameAssets::i();
+    GameAssets* a = GameAssets::i(scene);
     ASSERT_NE(a, nullptr);
     LogCapture log;
     const auto* cars = &a->CarDictionary();
@@ -193,14 +193,14 @@ TEST_F(GameAssetsTest, ASecondRecordOfAKindEndsTheBuildAndThePartialMapStays) {
     EXPECT_EQ(a->characterDictionary().size(), 2u);
     EXPECT_EQ(a->soundAudioClipDictionary().size(), 1u);
     EXPECT_EQ(a->soundAudioClipDictionary().at(Sound::HitByCar).name, "hit");
-    EXPECT_EQ(SoundManager::GetAudioClip(Sound::Bgm), nullptr);
+    EXPECT_EQ(SoundManager::GetAudioClip(scene, Sound::Bgm), nullptr);
 }
 
 TEST_F(GameAssetsTest, TheShippedCatalogueHasEveryAnimalAndAClipForEverySound) {
-    Resources::current().clear();
-    Resources::current().setAssetDir(FARMHOP_ASSET_DIR);
+    Resources::of(scene).clear();
+    Resources::of(scene).setAssetDir(FARMHOP_ASSET_DIR);
     LogCapture log;
-    GameAssets* a = GameAssets::i();
+    GameAssets* a = GameAssets::i(scene);
     ASSERT_NE(a, nullptr) << (log.lines().empty() ? "" : log.lines()[0]);
     EXPECT_EQ(a->CarDictionary().size(), 6u);
     for (const auto& [kind, car] : a->CarDictionary()) {
@@ -208,7 +208,7 @@ TEST_F(GameAssetsTest, TheShippedCatalogueHasEveryAnimalAndAClipForEverySound) {
         EXPECT_GT(car.RespawnTime, 0.f) << GameAssets::characterName(kind);
     }
     for (int32_t s = 0; s < SoundManager::kSoundCount; ++s) {
-        const AudioClip* clip = SoundManager::GetAudioClip(static_cast<Sound>(s));
+        const AudioClip* clip = SoundManager::GetAudioClip(scene, static_cast<Sound>(s));
         ASSERT_NE(clip, nullptr) << SoundManager::soundName(static_cast<Sound>(s));
         EXPECT_GT(clip->length, 0.f);
     }

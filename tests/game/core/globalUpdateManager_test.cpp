@@ -29,7 +29,7 @@ class Ticker : public platform::Component {
 
     void ToUpdate() {
         calls().push_back(object().name());
-        seenDelta.push_back(globalUpdateManager::deltaTime);
+        seenDelta.push_back(globalUpdateManager::deltaTime.in(scene()));
         if (step) step();
     }
     void Other() { calls().push_back(object().name() + ".Other"); }
@@ -61,7 +61,7 @@ struct DispatcherTest : ::testing::Test {
 
 TEST_F(DispatcherTest, WithNothingRegisteredAFrameOnlyPublishesTheFrameTime) {
     g.scene.frame(0.125f);
-    EXPECT_EQ(globalUpdateManager::deltaTime, 0.125f);
+    EXPECT_EQ(globalUpdateManager::deltaTime.in(g.scene), 0.125f);
     EXPECT_TRUE(g.dispatcher.globalUpdateDg.empty());
 }
 
@@ -166,19 +166,19 @@ TEST_F(DispatcherTest, FailingCallbackEndsThatFramesDispatchOnly) {
 
 TEST_F(DispatcherTest, ClearDelegateEmptiesAListAndWaitsForTheDispatchToEnd) {
     updateDelegate empty;
-    globalUpdateManager::ClearDelegate(empty);
+    globalUpdateManager::ClearDelegate(g.scene, empty);
     EXPECT_TRUE(empty.empty());
 
     Ticker& a = ticker("A");
     ticker("B");
     g.frames(1);
     a.step = once([&] {
-        globalUpdateManager::ClearDelegate(g.dispatcher.globalUpdateDg);
+        globalUpdateManager::ClearDelegate(g.scene, g.dispatcher.globalUpdateDg);
         g.dispatcher.registerUpdateDg(updateDelegate::of<&Ticker::Other>(&a));
     });
     EXPECT_EQ(frame(), (Names{"A", "B"}));
     EXPECT_EQ(frame(), (Names{"A.Other"}));
-    globalUpdateManager::ClearDelegate(g.dispatcher.globalUpdateDg);
+    globalUpdateManager::ClearDelegate(g.scene, g.dispatcher.globalUpdateDg);
     EXPECT_EQ(frame(), (Names{}));
 }
 
@@ -196,13 +196,13 @@ TEST_F(DispatcherTest, RegistrationWithoutADispatcherDoesNothing) {
     Ticker& a = ticker("A");
     g.frames(1);
     g.scene.destroy(g.dispatcher);
-    EXPECT_FALSE(globalUpdateManager::instance());
+    EXPECT_FALSE(globalUpdateManager::instance(g.scene));
     g.scene.destroy(a);  // unregisters with no dispatcher left
     Ticker& b = ticker("B");
     EXPECT_EQ(frame(), (Names{}));
     // A dispatcher made afterwards starts empty and serves whoever registers next.
     auto& fresh = g.scene.createObject("Systems2").addComponent<globalUpdateManager>();
-    EXPECT_EQ(globalUpdateManager::instance().get(), &fresh);
+    EXPECT_EQ(globalUpdateManager::instance(g.scene).get(), &fresh);
     EXPECT_TRUE(fresh.globalUpdateDg.empty());
     globalUpdateManager::registerUpdate<&Ticker::ToUpdate>(&b);
     EXPECT_EQ(frame(), (Names{"B"}));

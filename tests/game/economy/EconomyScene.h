@@ -73,10 +73,10 @@ struct EconomyScene : GameScene {
         frames(1);  // first-active steps: the activity obtains its host handle
     }
     ~EconomyScene() {
-        platform::setClock(nullptr);
-        game::Parameters::resetEmbeddedInJava();
-        game::LifeManager::refillPeriod = platform::Duration{};
-        platform::settings() = platform::SettingsStore();
+        platform::setClock(scene, nullptr);
+        game::Parameters::resetEmbeddedInJava(scene);
+        game::LifeManager::refillPeriod.in(scene) = platform::Duration{};
+        platform::settings(scene) = platform::SettingsStore();
     }
 
     // A host message, delivered in the next frame (which is run).
@@ -90,15 +90,15 @@ struct EconomyScene : GameScene {
         frames(1);
     }
     void advanceClock(double seconds) { clock.advance(platform::Duration::fromSeconds(seconds)); }
-    int32_t stored(const char* key) const { return platform::settings().getInt(key, -999); }
+    int32_t stored(const char* key) const { return platform::settings(scene).getInt(key, -999); }
 
   private:
     static platform::Object& prepare(platform::Scene& s, bool standAlone, platform::ManualClock& c) {
-        platform::setClock(&c);
-        game::Parameters::resetEmbeddedInJava();
-        if (standAlone) game::Parameters::setEmbeddedInJava(false);
-        game::LifeManager::refillPeriod = platform::Duration{};
-        platform::settings() = platform::SettingsStore();
+        platform::setClock(s, &c);
+        game::Parameters::resetEmbeddedInJava(s);
+        if (standAlone) game::Parameters::setEmbeddedInJava(s, false);
+        game::LifeManager::refillPeriod.in(s) = platform::Duration{};
+        platform::settings(s) = platform::SettingsStore();
         return s.createObject("HostReceiver");
     }
 };

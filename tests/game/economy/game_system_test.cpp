@@ -104,7 +104,7 @@ TEST(GameSystemAwardTest, AwardsDrawTheirWholeRangeAndDoubleInADoubleRewardPerio
     for (const Case& c : cases)
         for (bool doubled : {false, true}) {
             PresentationScene t;
-            platform::random().reseed(7);
+            t.scene.random().reseed(7);
             if (doubled) t.send("setDoubleReward");
             LogCapture logs;
             for (int i = 0; i < 300; ++i) (t.game.*c.award)();
@@ -174,7 +174,7 @@ TEST_F(GameSystemTest, TheRewardCoverPaysOnTheHostsResumeAfterTheAdvert) {
 
 TEST_F(GameSystemTest, ADoubleRewardCoverShowsAnEvenAmountAndTheClaimPaysIt) {
     s.send("setDoubleReward");
-    platform::random().reseed(3);
+    s.scene.random().reseed(3);
     std::set<int> seen;
     for (int i = 0; i < 200; ++i) {
         s.game.ShowRewardCover();

@@ -88,7 +88,7 @@ TEST(JavaActivity, StandAloneSendsEveryRequestToTheEmulatorAndNoneToTheHost) {
     EXPECT_TRUE(logs.contains("showRewardedVideo"));
     EXPECT_FALSE(t.signals.isPause());
 
-    game::Parameters::resetEmbeddedInJava();
+    game::Parameters::resetEmbeddedInJava(t.scene);
     EXPECT_FALSE(t.signals.isOrvoStandAlone());
     EXPECT_TRUE(Parameters::EMBEDDED_IN_JAVA);
 }

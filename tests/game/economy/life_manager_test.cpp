@@ -25,7 +25,7 @@ TEST(LifeManager, NothingRunsBeforeTheHostHasSpoken) {
     t.frames(10);
     EXPECT_EQ(t.lives.numHp, 0);
     EXPECT_FALSE(t.panel.activeSelf());
-    EXPECT_TRUE(platform::settings().entries().empty());
+    EXPECT_TRUE(platform::settings(t.scene).entries().empty());
     EXPECT_TRUE(t.calls.empty());
 }
 
@@ -109,12 +109,12 @@ TEST(LifeManager, NegativeHostTimeHidesThePanelAndKeepsTheRefillTime) {
     t.frames(3);
     EXPECT_TRUE(t.panel.activeSelf());
     EXPECT_EQ(t.countdown.text, "02:00");
-    const auto keysBefore = platform::settings().entries();
+    const auto keysBefore = platform::settings(t.scene).entries();
     const platform::TimePoint dueBefore = t.lives.refillTime;
     t.send("hpTimeSync", "-1");
     EXPECT_FALSE(t.panel.activeSelf());
     EXPECT_EQ(t.lives.refillTime, dueBefore);
-    EXPECT_EQ(platform::settings().entries(), keysBefore);
+    EXPECT_EQ(platform::settings(t.scene).entries(), keysBefore);
 
     // With a life missing the next frame counts from the previous refill time again.
     t.lives.numHp = 4;

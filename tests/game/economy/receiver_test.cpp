@@ -93,7 +93,7 @@ TEST(OrvoFunctionCaller, LifeMessagesReachTheLivesMirrorWithMalformedNumbersAsZe
     ReceiverScene t;
     t.sendAll({{"setMaxHp", "6"}, {"setRefillPeriod", " 75"}, {"hpNumSync", "6"}});
     EXPECT_EQ(t.lives.maxHp, 6);
-    EXPECT_EQ(game::LifeManager::refillPeriod, platform::Duration::fromSeconds(75));
+    EXPECT_EQ(game::LifeManager::refillPeriod.in(t.scene), platform::Duration::fromSeconds(75));
     EXPECT_EQ(t.lives.numHp, 6);
     t.send("hpTimeSync", "-1");
     EXPECT_FALSE(t.panel.activeSelf());

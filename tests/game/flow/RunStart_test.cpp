@@ -129,7 +129,7 @@ TEST_F(RunStartTest, RestartIsRecordedAndEachReSceneReturnsToInitAfterItsDelay) 
     checkLifeView.setActive(false);
     EXPECT_FALSE(global.IsRestart);
     restart.RecordRestart();
-    EXPECT_TRUE(GlobalVar::instance()->IsRestart);
+    EXPECT_TRUE(GlobalVar::instance(g.scene)->IsRestart);
 
     restart.ReScene();
     g.seconds(0.5f);

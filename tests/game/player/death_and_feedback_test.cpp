@@ -69,17 +69,17 @@ struct PlayerFixture : ::testing::Test {
     GameSystemExample& system = scene.createObject("GameSystem").addComponent<GameSystemExample>();
 
     void SetUp() override {
-        Resources::current().addClip({"pf-hop", 0.2f});
-        Resources::current().addClip({"pf-hit", 1.f});
-        Resources::current().addClip({"pf-splash", 1.f});
-        Resources::current().addClip({"pf-song", 60.f});
+        Resources::of(scene).addClip({"pf-hop", 0.2f});
+        Resources::of(scene).addClip({"pf-hit", 1.f});
+        Resources::of(scene).addClip({"pf-splash", 1.f});
+        Resources::of(scene).addClip({"pf-song", 60.f});
         std::string error;
-        auto assets = GameAssets::fromJson(json::parse(R"({"soundAudioClipArray": [
+        auto assets = GameAssets::fromJson(scene, json::parse(R"({"soundAudioClipArray": [
             {"Enum": "playerMove", "audioClip": "pf-hop"}, {"Enum": "HitByCar", "audioClip": "pf-hit"},
             {"Enum": "ToWater", "audioClip": "pf-splash"}, {"Enum": "Bgm", "audioClip": "pf-song"}]})"),
                                            "player test catalogue", &error);
         ASSERT_TRUE(assets) << error;
-        GameAssets::adopt(std::move(assets));
+        GameAssets::adopt(scene, std::move(assets));
 
         Object& camera = scene.createObject("Main Camera");
         camera.setTag("MainCamera");
@@ -120,7 +120,7 @@ struct PlayerFixture : ::testing::Test {
         recognizer.ToStart();
         system.AllowTouch = true;
     }
-    void TearDown() override { GameAssets::reset(); }
+    void TearDown() override { GameAssets::reset(scene); }
 
     // A swipe from the middle of the screen, and time for the hop it starts to land.
     void swipe(Vec2 to) {
@@ -142,7 +142,7 @@ struct PlayerFixture : ::testing::Test {
         return runner;
     }
     bool musicPlaying() const {
-        return SoundManager::bgmAudioSource && SoundManager::bgmAudioSource->isPlaying();
+        return SoundManager::bgmAudioSource.in(scene) && SoundManager::bgmAudioSource.in(scene)->isPlaying();
     }
 };
 
@@ -159,7 +159,7 @@ TEST_F(PlayerDeathTest, SetDeadRaisesTheDeathEventOncePerCallAndIsHarmlessWithou
 }
 
 TEST_F(PlayerDeathTest, ARunnerHitKillsOnceWithTheHitSoundStoppingTheMusicAndNothingAfterTheStrip) {
-    SoundManager::PlayBgm();
+    SoundManager::PlayBgm(scene);
     ASSERT_TRUE(musicPlaying());
     runThrough({0, 0, 0});
     EXPECT_EQ(probe.deaths, 1);

@@ -34,10 +34,10 @@ struct ShippedPlayerTest : ::testing::Test {
 
     void SetUp() override {
         game::registerGameKinds();
-        auto result = loadSceneFile(scene, Resources::current().assetDir().string() + "/scenes/game.json");
+        auto result = loadSceneFile(scene, Resources::of(scene).assetDir().string() + "/scenes/game.json");
         ASSERT_TRUE(result.ok()) << result.message();
         testing_support::runFor(scene, 0.5f);
-        player = game::VarDataBase::instance()->Player;
+        player = game::VarDataBase::instance(scene)->Player;
         ASSERT_TRUE(player);
         animator =
             player->findChild("Model") ? player->findChild("Model")->getComponent<Animator>() : nullptr;
@@ -51,11 +51,12 @@ struct ShippedPlayerTest : ::testing::Test {
         return *c;
     }
     void giveControl() {
-        game::GameSystemExample::Instance()->AllowTouch = true;
+        game::GameSystemExample::Instance(scene)->AllowTouch = true;
         part<game::MiniGestureRecognizer>().ToStart();
     }
     size_t hopSounds() {
-        const AudioClip* clip = game::SoundManager::GetAudioClip(game::SoundManager::SoundEnum::playerMove);
+        const AudioClip* clip =
+            game::SoundManager::GetAudioClip(scene, game::SoundManager::SoundEnum::playerMove);
         return clip ? scene.service<AudioSystem>().silentBackend()->count(AudioRequest::Kind::PlayOneShot,
                                                                           clip->name)
                     : 0;

@@ -71,7 +71,7 @@ struct PresentationScene : EconomyScene {
           strings(scene.createObject("Tables").addComponent<game::Strings>()),
           sprites(strings.object().addComponent<game::Sprites>()),
           localization(strings.object().addComponent<game::Localization>()) {
-        installCatalogue();
+        installCatalogue(scene);
         canvas.addComponent<platform::Canvas>();
         canvas.transform().setPosition({540.f, 960.f, 0.f});
         coinPanel.addComponent<platform::RectTransform>();
@@ -119,7 +119,7 @@ struct PresentationScene : EconomyScene {
         }
         frames(1);  // first-active steps: the panel draws, the check-life view opens
     }
-    ~PresentationScene() { game::GameAssets::reset(); }
+    ~PresentationScene() { game::GameAssets::reset(scene); }
 
     platform::SilentAudioBackend& audio() { return *scene.service<platform::AudioSystem>().silentBackend(); }
     size_t played(platform::AudioRequest::Kind kind, std::string_view clip) {
@@ -148,11 +148,11 @@ struct PresentationScene : EconomyScene {
         t.addComponent<game::CoinGetBehavior>().txCoin = &label;
         return t;
     }
-    static void installCatalogue() {
+    static void installCatalogue(platform::Scene& scene) {
         auto assets = std::make_unique<game::GameAssets>();
         assets->soundAudioClipArray.push_back({game::SoundEnum::Coin, {"coin", 0.5f}});
         assets->soundAudioClipArray.push_back({game::SoundEnum::Bgm, {"bgm", 60.f}});
-        game::GameAssets::adopt(std::move(assets));
+        game::GameAssets::adopt(scene, std::move(assets));
     }
 };
 

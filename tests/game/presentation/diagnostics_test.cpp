@@ -48,52 +48,56 @@ TEST(FpsDisplay, SmoothsTheDispatcherFrameTimeATenthPerFrame) {
     EXPECT_EQ(t.dispatcher.globalUpdateDg.size(), 0u);
 }
 
-TEST(FpsDisplay, DrawsABlackUpperLeftLabelAcrossTheTopSizedByTheScreenHeight) {
+TEST(FpsDisplay, DrawsABlackUpperLeftLabelUnderTheTopPanelsSizedByTheScreenHeight) {
     GameScene t;
     t.scene.createObject("Fps").addComponent<FpsDisplay>();
     t.frames(1, 0.02f);
     auto& gui = t.scene.service<platform::Gui>();
     struct Case {
         int width, height, size;
+        float notch, top;  // the safe area's top inset; the label's top edge
     };
-    for (const Case& c : {Case{1080, 1920, 76}, Case{1920, 1080, 43}, Case{800, 1000, 40}, Case{10, 24, 0}}) {
-        ASSERT_TRUE(platform::Screen::setSize(c.width, c.height));
+    for (const Case& c :
+         {Case{1080, 1920, 76, 0.f, 288.f}, Case{1920, 1080, 43, 0.f, 162.f}, Case{800, 1000, 40, 0.f, 150.f},
+          Case{10, 24, 0, 0.f, 3.f}, Case{1170, 2532, 101, 141.f, 141.f + 379.f}}) {
+        ASSERT_TRUE(platform::Screen::setSize(t.scene, c.width, c.height));
+        ASSERT_TRUE(platform::Screen::setSafeArea(t.scene, {0.f, c.notch, 0.f, 0.f}));
         gui.drawFrame();
         ASSERT_EQ(gui.labels().size(), 1u);
         const platform::GuiLabel& label = gui.labels()[0];
         EXPECT_EQ(label.rect,
-                  (platform::GuiRect{0.f, 0.f, static_cast<float>(c.width), static_cast<float>(c.size)}));
+                  (platform::GuiRect{0.f, c.top, static_cast<float>(c.width), static_cast<float>(c.size)}));
         EXPECT_EQ(label.style.fontSize, c.size);
         EXPECT_EQ(label.style.alignment, platform::TextAnchor::UpperLeft);
         EXPECT_EQ(label.style.textColor, (platform::Color{0.f, 0.f, 0.f, 1.f}));
         EXPECT_EQ(label.text, "FPS : 2.0 ms (500 fps)");
     }
-    platform::Screen::setSize(platform::Screen::kDefaultWidth, platform::Screen::kDefaultHeight);
+    platform::Screen::setSize(t.scene, platform::Screen::kDefaultWidth, platform::Screen::kDefaultHeight);
 }
 
 TEST(PlayerPrefsTest, KeyMDeletesTheFirstThreeChainEntriesOnly) {
     GameScene t;
     t.scene.createObject("PrefsTest").addComponent<game::PlayerPrefsTest>();
-    for (int i = 0; i < 4; ++i) platform::settings().setInt("ARRAYTEST" + std::to_string(i), 10 + i);
-    platform::settings().setInt("NUMLIFE", 3);
+    for (int i = 0; i < 4; ++i) platform::settings(t.scene).setInt("ARRAYTEST" + std::to_string(i), 10 + i);
+    platform::settings(t.scene).setInt("NUMLIFE", 3);
     auto& input = t.scene.service<platform::Input>().scripted();
     input.key(0, "n");
     input.key(1, "space");
     t.frames(2);
-    EXPECT_EQ(platform::settings().entries().size(), 5u);
+    EXPECT_EQ(platform::settings(t.scene).entries().size(), 5u);
     input.key(0, "m");
     t.frames(1);
-    EXPECT_EQ(platform::settings().entries(),
+    EXPECT_EQ(platform::settings(t.scene).entries(),
               (std::vector<std::pair<std::string, int32_t>>{{"ARRAYTEST3", 13}, {"NUMLIFE", 3}}));
     input.key(0, "m");  // nothing left to delete
     t.frames(1);
-    EXPECT_EQ(platform::settings().entries().size(), 2u);
-    platform::settings() = platform::SettingsStore();
+    EXPECT_EQ(platform::settings(t.scene).entries().size(), 2u);
+    platform::settings(t.scene) = platform::SettingsStore();
 }
 
 TEST(RendenerLayer, TakesTheIdentifierOfTheLayerAtItsPositionAsTheDrawOrder) {
     platform::Scene scene;
-    ASSERT_TRUE(platform::setSortingLayers({{"Default", 0}, {"Back", 7}, {"Front", 3}}));
+    ASSERT_TRUE(platform::setSortingLayers(scene, {{"Default", 0}, {"Back", 7}, {"Front", 3}}));
     platform::LogCapture logs;
     struct Case {
         int32_t layerId;
@@ -118,7 +122,7 @@ TEST(RendenerLayer, TakesTheIdentifierOfTheLayerAtItsPositionAsTheDrawOrder) {
     scene.createObject("Bare").addComponent<game::RendenerLayer>();
     EXPECT_EQ(logs.lines(), std::vector<std::string>{
                                 "RendenerLayer on Bare: the object has no Renderer; draw order unchanged"});
-    platform::setSortingLayers({{"Default", 0}});
+    platform::setSortingLayers(scene, {{"Default", 0}});
 }
 
 }  // namespace

@@ -57,11 +57,12 @@ struct TreasureScene : PresentationScene {
         game::registerGameKinds();
         player.setTag("Player");
         data.Player = &player;
-        game::GameAssets::i()->soundAudioClipArray.push_back({game::SoundEnum::TreasureOpen, {"open", 1.f}});
+        game::GameAssets::i(scene)->soundAudioClipArray.push_back(
+            {game::SoundEnum::TreasureOpen, {"open", 1.f}});
         auto loaded = platform::loadSceneText(scene, kChestTemplates, "treasure test");
         EXPECT_TRUE(loaded.ok()) << loaded.message();
-        small = platform::Resources::current().findTemplate("TreasureTestSmall");
-        big = platform::Resources::current().findTemplate("TreasureTestBig");
+        small = platform::Resources::of(scene).findTemplate("TreasureTestSmall");
+        big = platform::Resources::of(scene).findTemplate("TreasureTestBig");
         frames(1);
     }
 

@@ -16,11 +16,13 @@
 namespace testing_support {
 
 struct RunnerCatalogue {
+    platform::Scene& game;
     platform::Object* core = nullptr;
     platform::Object* models[6] = {};
 
     // Installs the catalogue; every kind runs at `speed` with `respawn` seconds between runners.
-    RunnerCatalogue(platform::Scene& scene, float speed, float respawn, bool withDestroyChecker = true) {
+    RunnerCatalogue(platform::Scene& scene, float speed, float respawn, bool withDestroyChecker = true)
+        : game(scene) {
         core = &scene.createTemplate("CarCore");
         core->addComponent<game::CarMovement>();
         core->addComponent<game::CarViewSpawner>();
@@ -37,9 +39,9 @@ struct RunnerCatalogue {
             box.setSize({0.8f, 0.8f, 0.8f});
             assets->characterArray.push_back({kind, models[k], speed, respawn});
         }
-        game::GameAssets::adopt(std::move(assets));
+        game::GameAssets::adopt(scene, std::move(assets));
     }
-    ~RunnerCatalogue() { game::GameAssets::reset(); }
+    ~RunnerCatalogue() { game::GameAssets::reset(game); }
     RunnerCatalogue(const RunnerCatalogue&) = delete;
     RunnerCatalogue& operator=(const RunnerCatalogue&) = delete;
 };

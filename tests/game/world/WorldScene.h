@@ -39,8 +39,8 @@ struct WorldScene : GameScene {
           level(world.addComponent<game::GameLevelManager>()),
           chain(world.addComponent<game::MapManager>()),
           placer(scene.createObject("Placer").addComponent<game::mapFactory>()) {
-        platform::random().reseed(seed);
-        platform::settings() = platform::SettingsStore();
+        scene.random().reseed(seed);
+        platform::settings(scene) = platform::SettingsStore();
         for (int i = 0; i < chunkCount; ++i) addChunk("Chunk" + std::to_string(i));
         chain.mapFactory = &placer;
         poolManager = &pool.addComponent<game::ObjectPoolManager>();

@@ -25,9 +25,9 @@ struct ChunkAssemblyTest : ::testing::Test {
     void SetUp() override {
         auto assets = std::make_unique<game::GameAssets>();
         assets->TreasureViewArray = {chest0, chest1};
-        game::GameAssets::adopt(std::move(assets));
+        game::GameAssets::adopt(w.scene, std::move(assets));
     }
-    void TearDown() override { game::GameAssets::reset(); }
+    void TearDown() override { game::GameAssets::reset(w.scene); }
 
     template <class T>
     T& spawnerIn(Object& chunk, Vec3 local, const std::string& name) {
@@ -89,7 +89,7 @@ TEST_F(ChunkAssemblyTest, ChestsSkipTheFirstChunkAndAlternateTemplatesStartingWi
 }
 
 TEST_F(ChunkAssemblyTest, MissingChestTemplateCreatesNothingButKeepsTheChunk) {
-    game::GameAssets::i()->TreasureViewArray.resize(1);
+    game::GameAssets::i(w.scene)->TreasureViewArray.resize(1);
     for (auto* c : w.chunks) spawnerIn<game::TreasureFactory>(*c, {3.f, 0.f, 0.f}, "ChestSpot");
     platform::LogCapture log;
     w.chain.ResetMap();

@@ -207,7 +207,7 @@ TEST(LaneTest, WithoutAPlayerLanesNeitherStartNorStop) {
 
 TEST(LaneTest, KindWithoutRunnerDataKeepsTheLaneSilent) {
     LaneScene s({3.f, 0.f, -5.f}, 0.f);
-    game::GameAssets::i()->characterArray.clear();  // the map is built from the list on first use
+    game::GameAssets::i(s.w.scene)->characterArray.clear();  // the map is built from the list on first use
     platform::LogCapture log;
     s.lane.Init();
     s.w.seconds(3.f);

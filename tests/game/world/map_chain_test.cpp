@@ -52,17 +52,17 @@ INSTANTIATE_TEST_SUITE_P(LevelLengths, ChainRootsTest,
 
 TEST(ChainTest, RecordHoldsThePoolIndicesOfAllButTheOldestChunk) {
     WorldScene w;
-    platform::settings().setInt("ARRAYTEST3", 99);
+    platform::settings(w.scene).setInt("ARRAYTEST3", 99);
     w.chain.ResetMap();
     w.seconds(0.41f);
-    EXPECT_FALSE(platform::settings().hasKey("ARRAYTEST0"));  // written only after the fourth add
+    EXPECT_FALSE(platform::settings(w.scene).hasKey("ARRAYTEST0"));  // written only after the fourth add
     w.seconds(0.05f);
     const auto& idx = w.chain.CurMapIndex;
     ASSERT_EQ(idx.size(), 4u);
-    EXPECT_EQ(platform::settings().getInt("ARRAYTEST0", -1), idx[1]);
-    EXPECT_EQ(platform::settings().getInt("ARRAYTEST1", -1), idx[2]);
-    EXPECT_EQ(platform::settings().getInt("ARRAYTEST2", -1), idx[3]);
-    EXPECT_EQ(platform::settings().getInt("ARRAYTEST3", -1), 99);  // higher suffixes keep their value
+    EXPECT_EQ(platform::settings(w.scene).getInt("ARRAYTEST0", -1), idx[1]);
+    EXPECT_EQ(platform::settings(w.scene).getInt("ARRAYTEST1", -1), idx[2]);
+    EXPECT_EQ(platform::settings(w.scene).getInt("ARRAYTEST2", -1), idx[3]);
+    EXPECT_EQ(platform::settings(w.scene).getInt("ARRAYTEST3", -1), 99);  // higher suffixes keep their value
 }
 
 TEST(ChainTest, IndicesAreThePoolPositionsAtTheMomentOfTaking) {

@@ -50,7 +50,7 @@ struct RunnerScene : GameScene {
     RunnerScene() {
         game::registerGameKinds();
         platform::kindOf<DeathProbe>();
-        auto* assets = game::GameAssets::i();
+        auto* assets = game::GameAssets::i(scene);
         assets->soundAudioClipArray = {{Sound::HitByCar, {"hit", 1.f}}, {Sound::Bgm, {"song", 60.f}}};
     }
 
@@ -137,14 +137,14 @@ TEST(RunnerTest, WithoutAPlayerNothingIsRemoved) {
 TEST(RunnerHitTest, PlayerEnteringRaisesDeathThenPlaysTheHitWhichStopsTheMusic) {
     RunnerScene s;
     s.addPlayer({5.f, 0.5f, 0.f});
-    game::SoundManager::PlayBgm();
-    ASSERT_TRUE(game::SoundManager::bgmAudioSource->isPlaying());
+    game::SoundManager::PlayBgm(s.scene);
+    ASSERT_TRUE(game::SoundManager::bgmAudioSource.in(s.scene)->isPlaying());
     s.runner({5.f, 1.f, -3.f}, 6.f, true);  // model at y 0.5, crossing the player's cell
     s.seconds(1.f);
     EXPECT_EQ(s.probe->deaths, 1);
     EXPECT_EQ(s.probe->hitsAtDeath, 0u);  // the death comes before the sound
     EXPECT_EQ(s.audio.count(platform::AudioRequest::Kind::PlayOneShot, "hit"), 1u);
-    EXPECT_FALSE(game::SoundManager::bgmAudioSource->isPlaying());
+    EXPECT_FALSE(game::SoundManager::bgmAudioSource.in(s.scene)->isPlaying());
 }
 
 TEST(RunnerHitTest, OtherCollidersPlayTheHitWithoutADeath) {
@@ -198,7 +198,7 @@ TEST(RunnerHitTest, StrippedPlayerIsNoLongerHit) {
 
 TEST(RunnerTest, SeveralModelsGoToTheirSpawnPoints) {
     GameScene s;
-    platform::random().reseed(3);
+    s.scene.random().reseed(3);
     Object& t1 = s.scene.createTemplate("HayA");
     Object& t2 = s.scene.createTemplate("HayB");
     Object& cart = s.scene.createObject("Cart");

@@ -35,7 +35,7 @@ struct RoadScene : WorldScene {
         scene.destroy(*poolManager);
         poolManager = &pool.addComponent<game::ObjectPoolManager>();
         poolManager->OrlPlayer = &playerT;
-        game::GameAssets::i()->TreasureViewArray = {&chest0, &chest1};
+        game::GameAssets::i(scene)->TreasureViewArray = {&chest0, &chest1};
         const auto& mm = platform::kindOf<game::MapManager>();
         level.LevelUpHandler.addBinding(chain, *mm.findOperation("AddMap", platform::ValueKind::None));
         level.LevelUpHandler.addBinding(chain, *mm.findOperation("RemoveLastestMapDelay"));

@@ -144,7 +144,7 @@ TEST_F(AudioSourceTest, BackendsThatWantUpdatesHearTheListenerAndMovingSources) 
 
 TEST_F(AudioSourceTest, SceneDataNamesClipsAndRefusesUnknownOnes) {
     kindOf<AudioSource>();
-    Resources::current().addClip({"test-audio-drum", 0.75f});
+    Resources::of(scene).addClip({"test-audio-drum", 0.75f});
     auto ok = loadSceneText(scene, R"({"objects": [{"name": "Drum", "components": [
         {"kind": "AudioSource", "fields": {"clip": "test-audio-drum", "volume": 0.5, "loop": true}}]}]})",
                             "drum.json");

@@ -38,9 +38,9 @@ struct Shipped {
     platform::SynthResult made;
     Shipped() {
         platform::Context game;  // the shipped assets, read in a game of their own
-        clips = Resources::current().clips();
+        clips = Resources::of(game).clips();
         std::string error;
-        auto data = Resources::current().loadData("audio/synth", &error);
+        auto data = Resources::of(game).loadData("audio/synth", &error);
         EXPECT_TRUE(data) << error;
         if (data) made = synthesizeClips(*data, clips, "audio/synth.json");
     }

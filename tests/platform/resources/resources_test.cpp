@@ -17,18 +17,18 @@ namespace {
 struct ResourcesTest : ::testing::Test {
     platform::Context game;
     void SetUp() override {
-        previousDir = Resources::current().assetDir();
+        previousDir = Resources::of(game).assetDir();
         root = fs::temp_directory_path() / ("farmhop-resources-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "assets" / "audio");
         dir = root / "assets";
-        Resources::current().clear();
-        Resources::current().setAssetDir(dir);
+        Resources::of(game).clear();
+        Resources::of(game).setAssetDir(dir);
     }
     void TearDown() override {
-        Resources::current().clear();
-        Resources::current().setAssetDir(previousDir);
+        Resources::of(game).clear();
+        Resources::of(game).setAssetDir(previousDir);
         fs::remove_all(root);
     }
     void write(const fs::path& path, const std::string& text) {
@@ -36,7 +36,7 @@ struct ResourcesTest : ::testing::Test {
         std::ofstream(path) << text;
     }
 
-    Resources& res = Resources::current();
+    Resources& res = Resources::of(game);
     fs::path previousDir, root, dir;
 };
 

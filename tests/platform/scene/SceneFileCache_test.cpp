@@ -131,7 +131,7 @@ TEST(SceneFileCache, KeptBoxesAreTheBoxesTheFilesGive) {
     std::string path;
     {
         platform::Scene scene;
-        path = (platform::Resources::current().assetDir() / "scenes" / "game.json").string();
+        path = (platform::Resources::of(scene).assetDir() / "scenes" / "game.json").string();
         auto result = platform::loadSceneFile(scene, path);
         ASSERT_TRUE(result.ok()) << result.message();
         read = boxesOf(scene);

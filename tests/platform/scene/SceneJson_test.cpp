@@ -68,7 +68,7 @@ void expectAsLibrary(const std::string& text) {
 
 std::vector<std::string> shippedSceneFiles() {
     platform::Scene scene;  // the asset folder is a setting of a game
-    const auto dir = platform::Resources::current().assetDir();
+    const auto dir = platform::Resources::of(scene).assetDir();
     std::vector<std::string> texts;
     for (const char* sub : {"scenes", "templates"})
         for (const auto& e : std::filesystem::directory_iterator(dir / sub)) {

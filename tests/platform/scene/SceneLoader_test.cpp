@@ -136,10 +136,10 @@ TEST_F(SceneLoaderTest, TemplatesAreRegisteredAndCopiedWithOverrides) {
     ASSERT_TRUE(r.ok()) << r.message();
     ASSERT_EQ(r.templates.size(), 2u);
 
-    Object* runner = Resources::current().findTemplate("LoaderTestRunner");
+    Object* runner = Resources::of(scene).findTemplate("LoaderTestRunner");
     ASSERT_NE(runner, nullptr);
     EXPECT_TRUE(runner->isTemplate());
-    Object* lane = Resources::current().findTemplate("LoaderTestLane");
+    Object* lane = Resources::of(scene).findTemplate("LoaderTestLane");
     ASSERT_NE(lane, nullptr);
     EXPECT_EQ(lane->getComponent<LoaderProbe>()->friendObject.get(), runner);
     // A template used inside a template is a template too: its components never run.
@@ -178,7 +178,7 @@ TEST_F(SceneLoaderTest, EntriesDescribeCompanionsInsteadOfAddingSecondOnes) {
 TEST_F(SceneLoaderTest, TemplatesMadeInCodeAreCopiedIntoTheSceneButNotIntoTemplates) {
     Object& made = scene.createTemplate("LoaderCodeTemplate");
     made.addComponent<LoaderProbe>().count = 4;
-    Resources::current().addTemplate("LoaderCodeTemplate", made);
+    Resources::of(scene).addTemplate("LoaderCodeTemplate", made);
 
     auto r =
         load(R"({"objects": [{"name": "Copy", "template": "LoaderCodeTemplate", "position": [1, 0, 0]}]})");
@@ -264,7 +264,7 @@ TEST_F(SceneLoaderTest, RejectsBadFilesWholeWithThePlaceAndTheProblem) {
         EXPECT_EQ(scene.objectCount(), before);
         EXPECT_EQ(creations(), 0);
         EXPECT_EQ(scene.find("Fine"), nullptr);
-        EXPECT_EQ(Resources::current().findTemplate("LT3"), nullptr);
+        EXPECT_EQ(Resources::of(scene).findTemplate("LT3"), nullptr);
     }
 }
 

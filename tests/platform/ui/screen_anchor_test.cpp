@@ -95,8 +95,8 @@ TEST(ScreenAnchorTest, CornersKeepTheirMarginsLayersCoverTheScreenAndTheRestStay
     for (const Case& c : cases) {
         AnchorScene s;
         Context::Use use(s.scene);
-        Screen::setSize(c.width, c.height);
-        Screen::setSafeArea(c.insets);
+        Screen::setSize(s.scene, c.width, c.height);
+        Screen::setSafeArea(s.scene, c.insets);
         s.layout();
         const float w = static_cast<float>(c.width) / c.scale, h = static_cast<float>(c.height) / c.scale;
         const std::string shape = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -115,13 +115,13 @@ TEST(ScreenAnchorTest, CornersKeepTheirMarginsLayersCoverTheScreenAndTheRestStay
 TEST(ScreenAnchorTest, AtTheReferenceShapeNothingIsWrittenAndResizingBackRestoresTheLayout) {
     AnchorScene s;
     Context::Use use(s.scene);
-    Screen::setSize(100, 200);
+    Screen::setSize(s.scene, 100, 200);
     s.layout();
     // Exactly the data's numbers: the default screen's game is not disturbed by a rounding.
     EXPECT_EQ(s.corner->localPosition(), (Vec3{90.f, 190.f, 0.f}));
     EXPECT_EQ(s.layer->sizeDelta, (Vec2{100.f, 200.f}));
     for (auto [w, h] : {std::pair{333, 200}, {100, 777}, {1234, 567}, {100, 200}}) {
-        Screen::setSize(w, h);
+        Screen::setSize(s.scene, w, h);
         s.layout();
     }
     EXPECT_NEAR(s.corner->localPosition().x, 90.f, 1e-3f);
@@ -133,11 +133,11 @@ TEST(ScreenAnchorTest, AtTheReferenceShapeNothingIsWrittenAndResizingBackRestore
 TEST(ScreenAnchorTest, AMoveMadeByOtherCodeIsKeptAndTheShiftAppliedOnTopOfIt) {
     AnchorScene s;
     Context::Use use(s.scene);
-    Screen::setSize(400, 200);  // the corner is 150 units right of its place in the box
+    Screen::setSize(s.scene, 400, 200);  // the corner is 150 units right of its place in the box
     s.layout();
     EXPECT_NEAR(s.corner->localPosition().x, 240.f, 1e-3f);
     s.corner->setLocalPosition({230.f, 180.f, 0.f});  // an animation nudges it
-    Screen::setSize(100, 200);
+    Screen::setSize(s.scene, 100, 200);
     s.layout();
     EXPECT_NEAR(s.corner->localPosition().x, 80.f, 1e-3f);
     EXPECT_NEAR(s.corner->localPosition().y, 180.f, 1e-3f);
@@ -147,17 +147,17 @@ TEST(ScreenAnchorTest, InsetsThatAreNegativeOrNotNumbersAreRefusedAndCrossingOne
     Context game;
     LogCapture logs;
     const Screen::Insets fine{1.f, 2.f, 3.f, 4.f};
-    ASSERT_TRUE(Screen::setSafeArea(fine));
-    EXPECT_FALSE(Screen::setSafeArea({-1.f, 0.f, 0.f, 0.f}));
-    EXPECT_FALSE(Screen::setSafeArea({0.f, NAN, 0.f, 0.f}));
-    EXPECT_FALSE(Screen::setSafeArea({0.f, 0.f, INFINITY, 0.f}));
-    EXPECT_EQ(Screen::safeArea(), fine);
+    ASSERT_TRUE(Screen::setSafeArea(game, fine));
+    EXPECT_FALSE(Screen::setSafeArea(game, {-1.f, 0.f, 0.f, 0.f}));
+    EXPECT_FALSE(Screen::setSafeArea(game, {0.f, NAN, 0.f, 0.f}));
+    EXPECT_FALSE(Screen::setSafeArea(game, {0.f, 0.f, INFINITY, 0.f}));
+    EXPECT_EQ(Screen::safeArea(game), fine);
     EXPECT_EQ(logs.lines().size(), 3u);
 
     AnchorScene s;
     Context::Use use(s.scene);
-    Screen::setSize(100, 200);
-    Screen::setSafeArea({80.f, 0.f, 60.f, 0.f});  // 140 of 100 pixels: the safe area's edges cross
+    Screen::setSize(s.scene, 100, 200);
+    Screen::setSafeArea(s.scene, {80.f, 0.f, 60.f, 0.f});  // 140 of 100 pixels: the safe area's edges cross
     s.layout();
     const Rect r = s.corner->canvasRect();
     // The badge's right edge, 5 units in from a safe area's edge that shrank to a line at x 60.
@@ -176,9 +176,9 @@ TEST(ScreenAnchorTest, TheFirstTouchAfterAResizePressesTheButtonAtItsNewPlace) {
     auto& button = s.corner->object().addComponent<Button>();
     int clicks = 0;
     button.onClick.addListener([&] { ++clicks; });
-    Screen::setSize(100, 200);
+    Screen::setSize(s.scene, 100, 200);
     testing_support::runFrames(s.scene, 1);
-    Screen::setSize(400, 200);  // the badge moves 150 pixels right
+    Screen::setSize(s.scene, 400, 200);  // the badge moves 150 pixels right
     events.pointerDown(0, {390.f, 190.f});
     testing_support::runFrames(s.scene, 1);
     events.pointerUp(0, {390.f, 190.f});

@@ -23,8 +23,11 @@ using namespace platform;
 namespace {
 
 struct ScreenSize {
-    ScreenSize(int w, int h) : w0(Screen::width()), h0(Screen::height()) { Screen::setSize(w, h); }
-    ~ScreenSize() { Screen::setSize(w0, h0); }
+    ScreenSize(Scene& s, int w, int h) : game(s), w0(Screen::width(s)), h0(Screen::height(s)) {
+        Screen::setSize(s, w, h);
+    }
+    ~ScreenSize() { Screen::setSize(game, w0, h0); }
+    Scene& game;
     int w0, h0;
 };
 
@@ -80,7 +83,7 @@ TEST_F(UiHitTest, TheLayoutFitsTheReferenceSizeCentredOnAnyScreen) {
                    Case{1280, 720, {542.5f, 255, 195, 60}},   // landscape: height decides, centred
                    Case{1080, 3840, {280, 1640, 520, 160}}})  // a tall screen: width decides
     {
-        ScreenSize size(c.w, c.h);
+        ScreenSize size(scene, c.w, c.h);
         UiTree tree;
         tree.collect(scene);
         const UiElement* e = nullptr;
@@ -99,7 +102,7 @@ TEST_F(UiHitTest, TheLayoutFitsTheReferenceSizeCentredOnAnyScreen) {
 }
 
 TEST_F(UiHitTest, TheTopmostTargetTakesTheTouchAndOnlyAnInteractableButtonIsPressed) {
-    ScreenSize size(1080, 1920);
+    ScreenSize size(scene, 1080, 1920);
     Object& backdrop = child(root, "Backdrop", {540, 960}, {1080, 1920});
     backdrop.addComponent<Image>();
     Object& ok = child(backdrop, "Ok", {0, -200}, {520, 160});
@@ -137,7 +140,7 @@ TEST_F(UiHitTest, TheTopmostTargetTakesTheTouchAndOnlyAnInteractableButtonIsPres
 }
 
 TEST_F(UiHitTest, CanvasesStackBySortingOrderWhateverTheirSceneOrder) {
-    ScreenSize size(1080, 1920);
+    ScreenSize size(scene, 1080, 1920);
     Object& low = child(root, "Low", {540, 960}, {400, 400});
     listenTo(low);
     Object& holder = scene.createObject("Holder");
@@ -172,7 +175,7 @@ TEST_F(UiHitTest, CanvasesStackBySortingOrderWhateverTheirSceneOrder) {
 // The hit test starts from the canvases the scene lists; what it meets must follow the canvases
 // and the objects under them as they come, go, hide and show during a game.
 TEST_F(UiHitTest, CanvasesThatComeAndGoDuringAGameAreMetAsTheyAreNow) {
-    ScreenSize size(1080, 1920);
+    ScreenSize size(scene, 1080, 1920);
     Object& ok = child(root, "Ok", {540, 960}, {400, 400});
     listenTo(ok);
     Button* okButton = ok.getComponent<Button>();
@@ -252,7 +255,7 @@ struct UiInputTest : UiHitTest {
 };
 
 TEST_F(UiInputTest, ADownAndUpOnTheButtonClicksOnceAndIsNoGesture) {
-    ScreenSize size(1080, 1920);
+    ScreenSize size(scene, 1080, 1920);
     events->pointerDown(0, {540, 760});
     EXPECT_EQ(frameAndPhase(), TouchPhase::Began);
     events->pointerMove(0, {560, 780});
@@ -271,7 +274,7 @@ TEST_F(UiInputTest, ADownAndUpOnTheButtonClicksOnceAndIsNoGesture) {
 }
 
 TEST_F(UiInputTest, SlidingOffTheButtonOrStartingBesideItClicksNothing) {
-    ScreenSize size(1080, 1920);
+    ScreenSize size(scene, 1080, 1920);
     events->pointerDown(0, {540, 760});
     frameAndPhase();
     events->pointerUp(0, {540, 1200});  // a swipe up off the button: a gesture, not a click

@@ -174,7 +174,7 @@ TEST(UiGuiTest, AnObjectDestroyedDuringThePassDrawsNothingAndThePassGoesOn) {
 
 TEST(UiRectTransformTest, RectanglesFollowTheCanvasThePivotsAndStretchingAnchors) {
     Scene scene;
-    Screen::setSize(1000, 2000);
+    Screen::setSize(scene, 1000, 2000);
     Object& canvasObject = scene.createObject("Canvas");
     canvasObject.addComponent<Canvas>().scaleFactor = 2.f;  // 500 x 1000 canvas units
     Object& bar = scene.createObject("Bar", &canvasObject);
@@ -191,35 +191,35 @@ TEST(UiRectTransformTest, RectanglesFollowTheCanvasThePivotsAndStretchingAnchors
 
     EXPECT_EQ(barRt.canvasRect(), (Rect{0.f, 900.f, 500.f, 100.f}));
     EXPECT_EQ(iconRt.canvasRect(), (Rect{0.f, 900.f, 40.f, 40.f}));
-    Screen::setSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    Screen::setSize(scene, Screen::kDefaultWidth, Screen::kDefaultHeight);
 }
 
 TEST(UiScreenTest, OnlyPositiveSizesAreTaken) {
     Context game;
     LogCapture logs;
-    EXPECT_TRUE(Screen::setSize(640, 480));
-    EXPECT_FALSE(Screen::setSize(0, 480));
-    EXPECT_FALSE(Screen::setSize(640, -1));
-    EXPECT_EQ(Screen::width(), 640);
-    EXPECT_EQ(Screen::height(), 480);
+    EXPECT_TRUE(Screen::setSize(game, 640, 480));
+    EXPECT_FALSE(Screen::setSize(game, 0, 480));
+    EXPECT_FALSE(Screen::setSize(game, 640, -1));
+    EXPECT_EQ(Screen::width(game), 640);
+    EXPECT_EQ(Screen::height(game), 480);
     EXPECT_EQ(logs.lines().size(), 2u);
-    Screen::setSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    Screen::setSize(game, Screen::kDefaultWidth, Screen::kDefaultHeight);
 }
 
 TEST(UiSortingLayerTest, TheListKeepsItsOrderAndRefusesRepeatsOrEmptiness) {
     Context game;
     LogCapture logs;
-    auto before = sortingLayers();
-    ASSERT_TRUE(setSortingLayers({{"Default", 0}, {"Ground", 17}, {"Ui", -4}}));
-    EXPECT_EQ(sortingLayers()[1], (SortingLayer{"Ground", 17}));
-    EXPECT_EQ(sortingLayerIndex("Ui"), 2);
-    EXPECT_EQ(sortingLayerIndex("Sky"), -1);
-    EXPECT_FALSE(setSortingLayers({}));
-    EXPECT_FALSE(setSortingLayers({{"A", 1}, {"B", 1}}));
-    EXPECT_FALSE(setSortingLayers({{"A", 1}, {"A", 2}}));
-    EXPECT_EQ(sortingLayers().size(), 3u);
+    auto before = sortingLayers(game);
+    ASSERT_TRUE(setSortingLayers(game, {{"Default", 0}, {"Ground", 17}, {"Ui", -4}}));
+    EXPECT_EQ(sortingLayers(game)[1], (SortingLayer{"Ground", 17}));
+    EXPECT_EQ(sortingLayerIndex(game, "Ui"), 2);
+    EXPECT_EQ(sortingLayerIndex(game, "Sky"), -1);
+    EXPECT_FALSE(setSortingLayers(game, {}));
+    EXPECT_FALSE(setSortingLayers(game, {{"A", 1}, {"B", 1}}));
+    EXPECT_FALSE(setSortingLayers(game, {{"A", 1}, {"A", 2}}));
+    EXPECT_EQ(sortingLayers(game).size(), 3u);
     EXPECT_EQ(logs.lines().size(), 3u);
-    setSortingLayers(before);
+    setSortingLayers(game, before);
 }
 
 TEST(UiFieldTest, SceneDataSetsColoursSpritesAndAlignments) {

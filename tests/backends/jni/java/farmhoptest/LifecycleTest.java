@@ -89,8 +89,8 @@ public final class LifecycleTest {
         check(host.announcements() == round, "round " + round + ": the game asked for its host "
                 + host.announcements() + " times in all");
         int livesBefore = host.lives();
-        // The check-life button, centred 200 px below the middle of a 1080x1920 surface.
-        tap(game, 540, 960 + 200);
+        // The check-life button, centred 560 px below the middle of a 1080x1920 surface.
+        tap(game, 540, 960 + 560);
         frames(game, 20);
         check(host.lives() == livesBefore - 1, "round " + round + ": the tap on the check-life button spent no life (lives "
                 + livesBefore + " -> " + host.lives() + ")");

@@ -153,8 +153,8 @@ public final class SurfaceLossTest {
     static Run startRun(PhoneActivity a, int hops) throws Exception {
         a.view.drawFrames(20);
         check(a.game.get() != 0, "the game was not made at the first onSurfaceCreated");
-        // The check-life button, 100 px below the middle; then the title starts the run.
-        a.tap(W / 2f, H / 2f + 100);
+        // The check-life button, 280 px below the middle; then the title starts the run.
+        a.tap(W / 2f, H / 2f + 280);
         a.view.drawFrames(20);
         a.tap(W / 2f, 300);
         a.view.drawFrames(20);
