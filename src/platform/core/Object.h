@@ -5,10 +5,13 @@
 
 #include "platform/core/Live.h"
 #include "platform/core/Ref.h"
-#include "platform/math/Math.h"
+#include "platform/math/MathTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,7 +19,6 @@
 
 namespace platform {
 
-class Collider;
 class Component;
 class KindInfo;
 class Scene;
@@ -39,7 +41,11 @@ class Transform {
     void setLocalPosition(Vec3 p);
     Vec3 localEulerAngles() const { return localEuler_; }
     void setLocalEulerAngles(Vec3 degrees);
-    Quat localRotation() const { return localRotation_; }
+    // A template only so that Quat has to be complete where this is called (Math.h), not here.
+    template <class Q = Quat>
+    Q localRotation() const {
+        return localRotation_.template as<Q>();
+    }
     void setLocalRotation(const Quat& q);
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);
@@ -48,8 +54,8 @@ class Transform {
     void setPosition(Vec3 world);
     Quat rotation() const;  // world
     void setRotation(const Quat& world);
-    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
-    void setEulerAngles(Vec3 degrees) { setRotation(quatFromEuler(degrees)); }
+    Vec3 eulerAngles() const;
+    void setEulerAngles(Vec3 degrees);
     Vec3 lossyScale() const;
 
     Vec3 transformPoint(Vec3 local) const;         // local space of this object -> world
@@ -69,15 +75,31 @@ class Transform {
     friend class Object;
     friend class Scene;
     Vec3 parentedPosition() const;
+    // Room for a value of a type this header only names (Quat, Mat4: their headers bring in all
+    // of glm's functions), of its size and alignment, made from the floats of its layout (copying
+    // bytes in makes the value there), and read and written as that type where it is complete.
+    template <size_t N>
+    struct alignas(float) Room {
+        explicit Room(const float (&init)[N]) { std::memcpy(bytes, init, sizeof bytes); }
+        template <class T>
+        T& as() {
+            return *std::launder(reinterpret_cast<T*>(bytes));
+        }
+        template <class T>
+        const T& as() const {
+            return *std::launder(reinterpret_cast<const T*>(bytes));
+        }
+        unsigned char bytes[N * sizeof(float)];
+    };
     // The local position and its change count first: what a moved object's frame reads.
     Vec3 localPosition_{0.f};
     uint32_t localVersion_ = 0;  // counts the changes of the local values
     Object* owner_;
     Vec3 localEuler_{0.f};
-    Quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    Room<4> localRotation_{{0.f, 0.f, 0.f, 1.f}};  // a Quat: x, y, z, w
     Vec3 localScale_{1.f};
-    // The world matrix as last computed, and what it was computed from.
-    mutable Mat4 world_{1.f};
+    // The world matrix (a Mat4, column by column) as last computed, and what it was computed from.
+    mutable Room<16> world_{{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f}};
     mutable uint32_t worldVersion_ = 0;  // counts the computations of world_
     mutable uint32_t cachedLocal_ = ~0u;
     mutable uint32_t cachedParentWorld_ = 0;
@@ -201,33 +223,24 @@ class Object : public Tracked {
   private:
     friend class Scene;
     friend class Component;
-    friend class PhysicsWorld;
 
     // Enters this object in the scene's moved-objects journal, or adds the marks to its entry.
     void journalMove(uint8_t marks);
     // Makes room in the journal, then enters this object.
     [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
-    void setTreeColliders(uint32_t first);
     static constexpr uint32_t kNotJournaled = ~0u;
 
-    // What a frame reads of each object that moved comes first, in 56 bytes: its scene, parent,
-    // the physics world's links, its journal entry, flags, then the transform's local position,
-    // change count and owner. The rest of the transform follows.
+    // What a frame reads of each object that moved comes first, in 48 bytes: its scene, parent,
+    // journal entry and flags, then the transform's local position, change count and owner. The
+    // rest of the transform follows.
     Scene* scene_;
     Object* parent_ = nullptr;
-    // Colliders registered on this object and its descendants, so the physics world's walk over a
-    // moved tree skips the branches that hold none.
-    uint32_t collidersBelow_ = 0;
-    // On a root: the first physics record (slot + 1) of the colliders in its tree; 0 for none.
-    // Set through setTreeColliders, which keeps the object's journal entry in step.
-    uint32_t treeColliders_ = 0;
     // Its entry in the scene's moved-objects journal, when that entry is still this object's.
     uint32_t journalSlot_ = kNotJournaled;
     bool activeSelf_ = true;
     bool isTemplate_ = false;
     bool destroyed_ = false;
     Transform transform_;
-    Collider* colliders_ = nullptr;  // first collider registered with the physics world
     std::vector<Object*> children_;
     bool keepAcrossLoads_ = false;
     TagId tag_ = 0;
@@ -237,9 +250,6 @@ class Object : public Tracked {
     std::string name_;
     std::vector<std::unique_ptr<Component>> components_;
     size_t sceneIndex_ = 0;  // position in the scene's owning list
-    void countColliders(int32_t delta) {
-        for (Object* o = this; o; o = o->parent_) o->collidersBelow_ += static_cast<uint32_t>(delta);
-    }
 };
 
 inline Vec3 Transform::position() const {
