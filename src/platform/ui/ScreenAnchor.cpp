@@ -66,6 +66,7 @@ void UiLayout::add(ScreenAnchor& a) {
     a.registry_ = this;
     a.slot_ = anchors_.size();
     anchors_.push_back(&a);
+    changed_ = true;
 }
 
 void UiLayout::remove(ScreenAnchor& a) {
@@ -75,6 +76,7 @@ void UiLayout::remove(ScreenAnchor& a) {
     last->slot_ = a.slot_;
     anchors_.pop_back();
     a.registry_ = nullptr;
+    changed_ = true;
 }
 
 void UiLayout::runStage(FrameStage stage) {
@@ -82,6 +84,14 @@ void UiLayout::runStage(FrameStage stage) {
 }
 
 void UiLayout::apply() {
+    if (anchors_.empty()) return;
+    const int width = Screen::width(scene_), height = Screen::height(scene_);
+    const Screen::Insets insets = Screen::safeArea(scene_);
+    if (!changed_ && width == width_ && height == height_ && insets == insets_) return;
+    changed_ = false;
+    width_ = width;
+    height_ = height;
+    insets_ = insets;
     for (ScreenAnchor* a : anchors_) {
         ScreenAnchor::Shift want = a->target();
         // A parent that is anchored itself carries this element along with its own shift.
