@@ -778,9 +778,10 @@ TEST(WindowManners, TheWindowHasTheChickForItsIconAndComesBackWhereAndAsLargeAsI
         const Geometry g = geometryOf(first.windowId());
         EXPECT_LE(g.height, 1024);
         EXPECT_GT(g.height, g.width);
-        // The icon comes a moment after the first frame.
+        // The icon comes a moment after the first frame (painted on a worker thread, which takes
+        // seconds under the sanitizers).
         std::map<int, std::vector<unsigned long>> icons;
-        for (int i = 0; i < 100 && icons.empty(); ++i, Person::pause(0.05)) icons = iconsOf(first.windowId());
+        for (int i = 0; i < 600 && icons.empty(); ++i, Person::pause(0.05)) icons = iconsOf(first.windowId());
         for (int size : {16, 32, 48, 128}) EXPECT_TRUE(icons.count(size)) << size;
         if (icons.count(32)) {
             const std::vector<unsigned long>& px = icons[32];
