@@ -64,8 +64,8 @@ void PlayerMovement::CommandMove(platform::Vec2i Dir) {
         // A scene without a main camera cannot say where the limit is: the hop is refused.
         const platform::Object* camera = scene().mainCamera();
         if (!camera) {
-            platform::log("PlayerMovement " + object().path() +
-                          ": no main camera, so no backward limit; hop refused");
+            scene().log("PlayerMovement " + object().path() +
+                        ": no main camera, so no backward limit; hop refused");
             return;
         }
         if (target.x < static_cast<float>(limitBehind(*camera))) return;

@@ -2,6 +2,7 @@
 
 #include "game/player/PlayerDead.h"
 #include "game/world/CarSound.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 
@@ -19,15 +20,15 @@ void EnemyCollision::OnChildTriggerEnter(platform::Collider& other) {
     if (entering.compareTag("Player")) {
         PlayerDead* dead = platform::Ref<PlayerDead>(entering.getComponent<PlayerDead>()).get();
         if (!dead) {
-            platform::log("EnemyCollision " + object().path() + ": " + entering.path() +
-                          " is tagged Player but has no PlayerDead; contact dropped");
+            scene().log("EnemyCollision " + object().path() + ": " + entering.path() +
+                        " is tagged Player but has no PlayerDead; contact dropped");
             return;
         }
         dead->SetDead();
     }
     CarSound* sound = platform::Ref<CarSound>(getComponent<CarSound>()).get();
     if (!sound) {
-        platform::log("EnemyCollision " + object().path() + ": no CarSound beside it; no hit sound");
+        scene().log("EnemyCollision " + object().path() + ": no CarSound beside it; no hit sound");
         return;
     }
     sound->HitByCar();
