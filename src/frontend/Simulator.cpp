@@ -273,6 +273,7 @@ Vec2 Simulator::screenCentre() const {
 
 void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
     offline_ = nullptr;
+    if (backend) backend->setGame(scene_.get());  // its lines are this game's
     audio_->setInner(std::move(backend));
 }
 

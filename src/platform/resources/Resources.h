@@ -10,9 +10,9 @@
 // ".." parts: a name never reaches outside the asset folder.
 #pragma once
 
-#include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
 #include "platform/resources/Assets.h"
+#include "platform/resources/AudioClip.h"
 
 #include <nlohmann/json_fwd.hpp>
 
