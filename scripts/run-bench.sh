@@ -72,8 +72,9 @@ for p in "$root"/bench/peers/*/run.sh; do
     printf "%s: %.1f us/frame; %s: %.1f us/frame; ratio %.2fx (peer time / ours)\n", name, t, ours, o, t / o }'
 done
 
-# The page in headless Chromium against a blank WebGL page (bench/web/fps.mjs), when the browser
-# build's tools are here and the filter asks for it (or there is none).
+# The page in headless Chromium against a blank WebGL page (bench/web/fps.mjs: frames per second;
+# bench/web/first-frame.mjs: the cold first frame), when the browser build's tools are here and
+# the filter asks for it (or there is none).
 if [[ -z "$filter" || "web" =~ $filter ]] && [ -x /usr/bin/chromium ] && command -v emcc >/dev/null &&
    command -v npm >/dev/null; then
   tools="$build/web-tools"
@@ -81,7 +82,7 @@ if [[ -z "$filter" || "web" =~ $filter ]] && [ -x /usr/bin/chromium ] && command
   cp "$root/tests/backends/web/package.json" "$tools/package.json"
   [ -d "$tools/node_modules/playwright-core" ] ||
     (cd "$tools" && npm install --no-audit --no-fund --loglevel=error >npm.log 2>&1) || true
-  echo "== web (the page against a blank WebGL page, frames per second)"
+  echo "== web (the page against a blank WebGL page: frames per second, the cold first frame)"
   if [ ! -d "$tools/node_modules/playwright-core" ]; then
     echo "web: skipped (playwright-core could not be installed; $tools/npm.log)"
   elif ! "$root/scripts/web.sh" --build-only >"$tools/web-build.log" 2>&1; then
@@ -89,5 +90,7 @@ if [[ -z "$filter" || "web" =~ $filter ]] && [ -x /usr/bin/chromium ] && command
   else
     FARMHOP_PAGE="$root/build/web/page" FARMHOP_NODE_MODULES="$tools/node_modules" node "$root/bench/web/fps.mjs" ||
       echo "web: the measurement failed"
+    FARMHOP_PAGE="$root/build/web/page" FARMHOP_NODE_MODULES="$tools/node_modules" node "$root/bench/web/first-frame.mjs" ||
+      echo "web: the first-frame measurement failed"
   fi
 fi

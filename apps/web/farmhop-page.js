@@ -1,8 +1,9 @@
 // The page's side of farmhop: loads and starts the module with the options of the address
 // (?host=page to play the host from JavaScript, ?seed=N; opened as a file, it says the folder must
 // be served over http instead) behind a loading screen that counts the downloads, starts the
-// sound at the first touch, click or key, pauses the game and its sound while the page is
-// hidden, and offers window.farmhop to a web host.
+// sound at the first touch, click or key, keeps the screen awake during a run, offers a
+// full-screen button, pauses the game and its sound while the page is hidden, and offers
+// window.farmhop to a web host.
 //
 // window.farmhop:
 //   state()                         the simulator's dump of the game, as an object
@@ -20,6 +21,8 @@
 //   firstFrameMs                    when the first frame was drawn (ms since the page opened)
 //   loading()                       the downloads: {name: {loaded, total}} in bytes (total 0: unknown)
 //   sound()                         'none' before the first gesture, then the audio context's state
+//   inRun()                         a run is in play (the screen is kept awake meanwhile)
+//   awake()                         the page holds a screen wake lock now
 'use strict';
 (function () {
   const params = new URLSearchParams(window.location.search);
@@ -131,6 +134,12 @@
     loading() {
       return JSON.parse(JSON.stringify(downloads));
     },
+    inRun() {
+      return inRun;
+    },
+    awake() {
+      return wakeLock !== null && typeof wakeLock.then !== 'function';
+    },
     sound() {
       return audioContexts.length ? audioContexts[audioContexts.length - 1].state : 'none';
     },
@@ -170,6 +179,10 @@
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     farmhopLine: line,
+    farmhopInRun(running) {
+      inRun = running;
+      keepAwake();
+    },
     farmhopSoundReady() {
       gameStarted = true;
       return unlocked;
@@ -187,8 +200,51 @@
   };
   window.Module = Module;
 
+  // The screen stays on during a run, where the browser offers a wake lock: asked for when a run
+  // goes into play, let go when it ends or pauses; the browser lets it go itself when the page
+  // hides. A browser without the API, or one that refuses, changes nothing.
+  let inRun = false;
+  let wakeLock = null;  // the lock, or the promise of one
+  function keepAwake() {
+    const want = inRun && !document.hidden;
+    if (want && !wakeLock && navigator.wakeLock) {
+      const asked = navigator.wakeLock.request('screen');
+      wakeLock = asked;
+      asked.then((lock) => {
+        if (wakeLock !== asked) return lock.release();
+        wakeLock = lock;
+        lock.addEventListener('release', () => {
+          if (wakeLock === lock) wakeLock = null;
+        });
+        if (!inRun || document.hidden) keepAwake();
+      }, () => {
+        if (wakeLock === asked) wakeLock = null;
+      });
+    } else if (!want && wakeLock) {
+      const held = wakeLock;
+      wakeLock = null;
+      if (typeof held.then !== 'function') held.release().catch(() => {});
+    }
+  }
+
+  // The full-screen button, where the browser can show the page full screen.
+  const fullscreen = document.getElementById('fullscreen');
+  if (document.fullscreenEnabled && fullscreen) {
+    fullscreen.hidden = false;
+    fullscreen.addEventListener('click', () => {
+      const done = document.fullscreenElement ? document.exitFullscreen()
+                                              : document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      done.catch((e) => console.warn('farmhop: full screen:', e.message));
+    });
+    document.addEventListener('fullscreenchange', () => {
+      fullscreen.classList.toggle('on', !!document.fullscreenElement);
+      fullscreen.setAttribute('aria-label', document.fullscreenElement ? 'Leave full screen' : 'Full screen');
+    });
+  }
+
   document.addEventListener('visibilitychange', () => {
     const hidden = document.hidden;
+    keepAwake();
     if (Module._farmhop_set_hidden) Module._farmhop_set_hidden(hidden ? 1 : 0);
     for (const c of audioContexts) {
       if (hidden && c.state === 'running') c.suspend();

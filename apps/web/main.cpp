@@ -12,6 +12,8 @@
 #include "frontend/SimOptions.h"
 #include "frontend/Simulator.h"
 #include "frontend/SoundSettings.h"
+#include "game/flow/CanvasStatusManager.h"
+#include "game/flow/GameStatusManager.h"
 #include "game/world/CarMovement.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Synth.h"
@@ -54,6 +56,8 @@ constexpr int kSoundRate = 48000;
 // Hands each line the simulator prints (one JSON object) to the page.
 EM_JS(void, farmhop_page_line, (const char* line), { Module.farmhopLine(UTF8ToString(line)); });
 EM_JS(void, farmhop_page_first_frame, (), { Module.farmhopFirstFrame(); });
+// A run is in play (or no longer): the page keeps the screen awake meanwhile.
+EM_JS(void, farmhop_page_in_run, (int inRun), { Module.farmhopInRun(!!inRun); });
 // Tells the page that the game can open its sound when the player's first gesture comes; whether
 // one came already, before the game was loaded.
 EM_JS(int, farmhop_page_sound_ready, (), { return Module.farmhopSoundReady() ? 1 : 0; });
@@ -140,9 +144,14 @@ struct Page {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     double lastFrameMs = 0;
     bool drawn = false;
-    bool paused = false;  // the main loop stands still: hidden or held
+    bool paused = false;  // the main loop stands still: hidden, held or without its context
     bool hidden = false;
     bool held = false;
+    bool contextLost = false;  // the browser took the WebGL context away; it may give it back
+    bool inRun = false;        // a run in play on the game's canvas, as the page was last told
+    gl::UiRendererOptions uiOptions;
+    platform::Ref<game::GameStatusManager> gameStatus;
+    platform::Ref<game::CanvasStatusManager> canvasStatus;
     int width = 0, height = 0;  // canvas pixels
     bool antialias = false;     // the context multisamples
     std::string reply;          // the text the last exported call returned
@@ -234,6 +243,19 @@ void startSound() {
     page->sound->setSink(std::move(sink));
 }
 
+// Whether a run is in play: the game's status is the player's turn on the game's own canvas (not
+// its pause screen, nor the title or the lose screen).
+bool runInPlay() {
+    platform::Scene& scene = page->sim->scene();
+    if (!page->gameStatus) page->gameStatus = frontend::firstInScene<game::GameStatusManager>(scene);
+    if (!page->canvasStatus) page->canvasStatus = frontend::firstInScene<game::CanvasStatusManager>(scene);
+    const auto is = [](game::StatusManager* m, std::string_view name) {
+        game::EventableStatus* s = m ? m->CurrentState() : nullptr;
+        return s && s->kind().name() == name;
+    };
+    return is(page->gameStatus.get(), "PlayerStatus") && is(page->canvasStatus.get(), "GameCanvasStatus");
+}
+
 void step() {
     const double now = emscripten_get_now();
     double dt = page->lastFrameMs > 0 ? (now - page->lastFrameMs) / 1000.0 : 1.0 / 60.0;
@@ -244,6 +266,10 @@ void step() {
     page->sim->runFrames(1);
     draw();
     if (page->soundSink) page->soundSink->pump();
+    if (const bool inRun = runInPlay(); inRun != page->inRun) {
+        page->inRun = inRun;
+        farmhop_page_in_run(inRun ? 1 : 0);
+    }
     if (page->drawn) makeNextClip();
     if (!page->drawn) {
         page->drawn = true;
@@ -387,7 +413,7 @@ EMSCRIPTEN_KEEPALIVE const char* farmhop_call(const char* path, const char* kind
 namespace {
 // The game runs while the page is visible and no one on the page holds it.
 void applyPause() {
-    const bool paused = page->hidden || page->held;
+    const bool paused = page->hidden || page->held || page->contextLost;
     if (paused == page->paused) return;
     page->paused = paused;
     page->sim->scene().service<platform::AudioSystem>().setPaused(paused);
@@ -401,6 +427,29 @@ void applyPause() {
     }
 }
 }  // namespace
+
+// The browser took the WebGL context (a GPU reset, too many contexts, a test): every GL object is
+// gone. The game stands still rather than play on unseen; the run stays as it was.
+EM_BOOL onContextLost(int, const void*, void*) {
+    page->contextLost = true;
+    page->world.contextLost();
+    page->ui.contextLost();
+    applyPause();
+    return EM_TRUE;  // prevents the default: the browser may give the context back
+}
+
+// The context is back, empty: the renderers make their objects again and the game goes on.
+EM_BOOL onContextRestored(int, const void*, void*) {
+    emscripten_webgl_make_context_current(page->gl);
+    if (const std::string problem = page->world.init(); !problem.empty())
+        std::fprintf(stderr, "farmhop: the world cannot be drawn again: %s\n", problem.c_str());
+    if (const std::string problem = page->ui.init(page->uiOptions); !problem.empty())
+        std::fprintf(stderr, "farmhop: the screens cannot be drawn again: %s\n", problem.c_str());
+    platform::log("page: the drawing context was lost and is back");
+    page->contextLost = false;
+    applyPause();
+    return EM_TRUE;
+}
 
 // The page hides (another tab, a locked phone) or shows again: the game stops between frames and
 // its settings are written, as a phone app's are when it goes to the background.
@@ -475,9 +524,11 @@ int main(int argc, char** argv) {
     // A renderer that cannot start is reported and the game still runs (state(), the host).
     if (const std::string problem = page->world.init(); !problem.empty())
         std::fprintf(stderr, "farmhop: the world cannot be drawn: %s\n", problem.c_str());
-    gl::UiRendererOptions ui;
+    gl::UiRendererOptions& ui = page->uiOptions;
     // The page carries the default faces, cut to the game's glyphs, under /fonts.
     for (std::string& file : ui.fontFiles) file = "/fonts/" + file.substr(file.rfind('/') + 1);
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_TRUE, onContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_TRUE, onContextRestored);
     if (const std::string problem = page->ui.init(ui); !problem.empty())
         std::fprintf(stderr, "farmhop: the screens cannot be drawn: %s\n", problem.c_str());
     else if (!page->ui.warning().empty())

@@ -2,7 +2,6 @@
 
 #include "game/core/globalUpdateManager.h"
 #include "platform/core/Scene.h"
-#include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 
 #include <cmath>

@@ -3,7 +3,6 @@
 #include "game/player/PlayerDead.h"
 #include "game/world/CarSound.h"
 #include "platform/core/Scene.h"
-#include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
 
 namespace game {

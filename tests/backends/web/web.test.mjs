@@ -222,6 +222,25 @@ async function screenshotPixels(page) {
   }, png.toString('base64'));
 }
 
+// Hides or shows the page as another tab or a locked phone would (the visibility events).
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// The share of the screenshot's pixels in the ground's colours, and how many colours it has.
+async function groundShare(page) {
+  const pixels = await screenshotPixels(page);
+  const palette = JSON.parse(readFileSync(join(root, 'assets', 'palette.json'), 'utf8')).colors;
+  const colours = Object.keys(palette).filter((n) => /^(grass|track)/.test(n)).map((n) => hexColour(palette[n]));
+  // Lighting and fog shade a surface: a distance of 40 still tells grass and track from the sky.
+  const ground = pixels.filter((p) => colours.some((c) => Math.hypot(p[0] - c[0], p[1] - c[1], p[2] - c[2]) < 40)).length;
+  return { ground: ground / pixels.length, distinct: new Set(pixels.map((p) => p.join(','))).size };
+}
+
 function hexColour(hex) {
   return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 }
@@ -561,6 +580,107 @@ describe('the installable app', () => {
       await browser.close();
       own.close();
       rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('a player\'s screen', () => {
+  test('the full-screen button shows the page full screen and back, and is no tap of the game', async () => {
+    const browser = await openBrowser(kDesktop);
+    try {
+      const page = await load(browser);
+      const before = await state(page);
+      const button = page.locator('#fullscreen');
+      assert.ok(await button.isVisible(), 'no full-screen button');
+      await button.click();
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
+      assert.equal(await button.getAttribute('aria-label'), 'Leave full screen');
+      await button.click();
+      await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+      const after = await state(page);
+      assert.equal(after.check_life_view, true, 'the clicks reached the game');
+      assert.deepEqual(after.lives, before.lives);
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('the screen is kept awake during a run and let go when it pauses or ends; a browser without the lock plays on', async () => {
+    const cases = [
+      ['the browser\'s wake lock', null, true],
+      ['no wake lock in the browser', () => Object.defineProperty(Navigator.prototype, 'wakeLock', { get: () => undefined }), false],
+      ['a browser that refuses it', () => {
+        navigator.wakeLock.request = () => Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
+      }, false],
+    ];
+    for (const [what, script, locks] of cases) {
+      const browser = await openBrowser(kDesktop);
+      try {
+        if (script) await browser.page.addInitScript(script);
+        const page = await load(browser);
+        const awake = () => page.evaluate(() => window.farmhop.awake());
+        const until = async (ok, why) => {
+          await page.waitForFunction(ok, null, { timeout: 5000 }).catch(() => assert.fail(`${what}: ${why}`));
+        };
+        assert.equal(await awake(), false, `${what}: awake on the title`);
+        await startRun(page);
+        await until(() => window.farmhop.inRun(), 'the run is not in play');
+        if (locks) {
+          await until(() => window.farmhop.awake(), 'no lock during the run');
+          await setHidden(page, true);
+          assert.equal(await awake(), false, `${what}: kept while hidden`);
+          await setHidden(page, false);
+          await until(() => !window.farmhop.inRun(), 'the run did not pause');
+          assert.equal(await awake(), false, `${what}: kept on the pause screen`);
+          await tapButton(page, 'ResumeButton', 'the run to go on', (s) => s.canvas_state === 'GameCanvasStatus');
+          await until(() => window.farmhop.awake(), 'no lock after resuming');
+        } else {
+          await page.waitForTimeout(300);
+          assert.equal(await awake(), false, what);
+        }
+        assert.equal(await page.evaluate(() => window.farmhop.call('*', 'PlayerDead', 'SetDead')), '');
+        await until(() => !window.farmhop.inRun() && !window.farmhop.awake(), 'the lock outlived the run');
+        assert.deepEqual(browser.problems, [], what);
+      } finally {
+        await browser.close();
+      }
+    }
+  });
+
+  test('a lost drawing context comes back with the run as it was, and the farm is drawn again', async () => {
+    const browser = await openBrowser(kDesktop);
+    try {
+      const page = await load(browser);
+      const session = await browser.context.newCDPSession(page);
+      await startRun(page);
+      const { state: before } = await hopForward(page, session, 2);
+      await page.evaluate(() => {
+        window.__lose = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+        window.__lose.loseContext();
+      });
+      await page.waitForFunction(() => document.getElementById('canvas').getContext('webgl2').isContextLost());
+      const frames = await page.evaluate(() => window.farmhop.frames());
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.farmhop.frames()), frames, 'the game ran on unseen');
+      await page.evaluate(() => window.__lose.restoreContext());
+      await page.waitForFunction((f) => window.farmhop.frames() > f + 5, frames, { timeout: 5000 });
+      // Held while the test looks (the animal stands where runners pass).
+      await page.evaluate(() => window.farmhop.hold(true));
+      const s = await state(page);
+      assert.equal(s.game_state, 'PlayerStatus');
+      assert.equal(s.how_far, before.how_far);
+      assert.equal(s.player.x, before.player.x);
+      const { ground, distinct } = await groundShare(page);
+      assert.ok(distinct > 50 && ground > 0.1, `the farm is not drawn again: ${distinct} colours, ${(ground * 100).toFixed(1)}% ground`);
+      await page.evaluate(() => window.farmhop.hold(false));
+      const { state: later } = await hopForward(page, session, before.how_far + 2);
+      assert.ok(later.how_far >= before.how_far + 2, 'the run went on');
+      const logs = await page.evaluate(() => window.farmhop.logs);
+      assert.ok(logs.includes('page: the drawing context was lost and is back'), JSON.stringify(logs.slice(-5)));
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
     }
   });
 });
