@@ -121,7 +121,7 @@ JniHost::JniHost(JavaVM* vm, jobject classLoader) : vm_(vm) {
         loadClass_ = loaderClass
                          ? e->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;")
                          : nullptr;
-        if (failed(e, "host: cannot use the given class loader") || !loadClass_)
+        if (failed(e, "host: cannot use the given class loader", say()) || !loadClass_)
             loadClass_ = nullptr;
         else
             classLoader_ = e->NewGlobalRef(classLoader);
@@ -246,7 +246,7 @@ platform::HostHandle JniHost::construct(std::string_view classPath) {
     if (!ctor) return {};
     LocalFrame frame(e, 2);
     jobject object = e->NewObject(cls, ctor);
-    if (failed(e, fmt::format("host: constructing {} failed", shown(classPath))) || !object) return {};
+    if (failed(e, fmt::format("host: constructing {} failed", shown(classPath)), say()) || !object) return {};
     return platform::HostHandle(std::make_shared<JniObject>(vm_, e, object, std::string(classPath)));
 }
 
@@ -260,7 +260,7 @@ platform::HostHandle JniHost::callStatic(std::string_view classPath, std::string
     LocalFrame frame(e, 2);
     jobject object = e->CallStaticObjectMethod(cls, getter);
     if (e->ExceptionCheck()) {
-        failed(e, fmt::format("host: {} threw", qualified(classPath, method)));
+        failed(e, fmt::format("host: {} threw", qualified(classPath, method)), say());
         return {};
     }
     if (!object) {
@@ -308,7 +308,7 @@ bool JniHost::call(const platform::HostHandle& object, std::string_view method,
     // The context of the log line is only built when something was thrown: a call that succeeds
     // allocates nothing here.
     if (!e->ExceptionCheck()) return true;
-    failed(e, fmt::format("host: {} threw", qualified(target->className, method)));
+    failed(e, fmt::format("host: {} threw", qualified(target->className, method)), say());
     return false;
 }
 
