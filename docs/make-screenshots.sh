@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots with the window's screenshot mode (under a virtual screen when
-# there is no display): the title with the check-life view, and a run a few hops in.
+# there is no display): the title with the check-life view, a run a few hops in, and the title in
+# a wide window.
 #   docs/make-screenshots.sh            writes them to build/screenshots/ to look at
-#   docs/make-screenshots.sh --update   replaces docs/screenshot-title.png and docs/screenshot-run.png
+#   docs/make-screenshots.sh --update   replaces docs/screenshot-title.png, docs/screenshot-run.png
+#                                       and docs/screenshot-wide.png
 # Each shot starts from the same state: a fresh settings file, a fixed seed, clock and country,
 # so the same code draws the same pixels, whoever runs it. FARMHOP_BIN=PATH takes that binary
 # instead of the release build.
@@ -17,7 +19,7 @@ case "${1:-}" in
 esac
 bin="${FARMHOP_BIN:-$root/build/release/farmhop}"
 [[ -x "$bin" ]] || "$root/farmhop" build release >/dev/null
-run=(xvfb-run -a -s '-screen 0 1280x720x24')
+run=(xvfb-run -a -s '-screen 0 1280x1024x24')
 [[ -n "${DISPLAY:-}" ]] && run=()
 export MESA_SHADER_CACHE_DISABLE=true
 state="$(mktemp -d)"
@@ -30,4 +32,7 @@ same=(--quiet --size 540x960 --clock 2026-01-31T12:00:00 --country US)
   --screenshot "$out/screenshot-run.png" --script <(printf '%s\n' 'wait 1.2' 'press CheckLifeButton' \
   'wait 0.5' 'press TitleButton' 'wait 0.6' 'swipe up' 'wait 0.35' 'swipe up' 'wait 0.35' 'swipe up' \
   'wait 0.35' 'swipe left' 'wait 0.35' 'swipe up' 'wait 0.4') >/dev/null
-echo "wrote ${out#"$root/"}/screenshot-title.png and ${out#"$root/"}/screenshot-run.png"
+wide=("${same[@]/540x960/1280x720}")
+"${run[@]}" "$bin" play "${wide[@]}" --seed 2 --settings "$state/wide.json" \
+  --screenshot "$out/screenshot-wide.png" --script <(printf 'wait 1.2\n') >/dev/null
+echo "wrote ${out#"$root/"}/screenshot-title.png, screenshot-run.png and screenshot-wide.png"

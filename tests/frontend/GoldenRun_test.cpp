@@ -78,9 +78,9 @@ void foldFrame(Hash& h, frontend::Simulator& sim) {
 // Frames at which the hash so far is kept, and the hashes recorded there (the last one is the
 // hash of the whole play, printed output included).
 constexpr std::array<uint64_t, 5> kCheckpointFrames{60, 600, 2400, 4800, 7200};
-constexpr std::array<uint64_t, 6> kGolden{0x27d5f75753bbbcf0ull, 0x52f1905a34994c7cull,
-                                          0x0487b9b122583d2dull, 0x0c624c842ecb4e9bull,
-                                          0xae1e11a10c45e26aull, 0x37a5b03f65023d0full};
+constexpr std::array<uint64_t, 6> kGolden{0x40bc7946998b0074ull, 0x223240db7baa0537ull,
+                                          0xee7b15036a48c5e5ull, 0x66439f8ad8c18a66ull,
+                                          0xb4ba212a7aadf7b5ull, 0xf3e3a182c92c8926ull};
 // The state is folded in every kEvery frames: a change that lasts shows within that many.
 constexpr uint64_t kEvery = 5;
 

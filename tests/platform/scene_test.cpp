@@ -293,8 +293,13 @@ TEST_F(SceneTest, TheMovedJournalKeepsOneEntryPerObjectWithAllItsMarks) {
     Object& c = scene.createObject("c");
     auto entries = [&] {
         std::string s;
-        for (const Scene::Moved& m : scene.movedObjects())
+        for (const Scene::Moved& m : scene.movedObjects()) {
             s += m.object->name() + ":" + std::to_string(m.marks) + (m.root ? "r " : " ");
+            // Its stable id, which a consumer keys its own records by, and its position now.
+            EXPECT_EQ(m.slot, m.object->liveHandle().slot);
+            EXPECT_EQ(m.generation, m.object->liveHandle().generation);
+            EXPECT_EQ(m.position, m.object->transform().localPosition()) << m.object->name();
+        }
         return s;
     };
     gone.transform().setLocalPosition({1, 0, 0});

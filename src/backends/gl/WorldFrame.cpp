@@ -19,6 +19,8 @@ namespace {
 
 // Unknown colours show in this loud pink, so a missing palette entry is easy to spot.
 constexpr uint32_t kMissingColor = 0xffff00ffu;
+// The haze things appear out of where the palette names no "sky_horizon".
+constexpr uint32_t kDefaultHaze = 0xfffaf0d9u;
 
 // parent * (translation * rotation * scale) of the transform. Most objects of a scene (ground
 // strips, spawners, parts of models) are neither turned nor scaled: for them it is a translation.
@@ -114,7 +116,9 @@ void WorldFrameBuilder::build(const platform::Scene& scene, float aspect, WorldF
     for (auto& p : planes_) p /= glm::length(glm::vec3(p));
 
     ++walk_;
-    now_ = scene.worldTime();  // a pop in progress holds while the world is paused
+    now_ = scene.worldTime();
+    haze_ = palette_->find("sky_horizon")
+                .value_or(kDefaultHaze);  // a pop in progress holds while the world is paused
     const glm::mat4 identity(1.f);
     for (const platform::Object* root : scene.roots()) visit(*root, identity, out);
 }
@@ -148,13 +152,35 @@ float WorldFrameBuilder::growth(const Prepared& prep) const {
     return std::max(0.02f, 1.f + (c + 1.f) * u * u * u + c * u * u);  // never flat: its axes stay usable
 }
 
+float WorldFrameBuilder::clearing(const Prepared& prep) const {
+    const float t = std::clamp(static_cast<float>((now_ - prep.since) / kFadeSeconds), 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+namespace {
+
+// `c` moved toward `haze` by 1 - k, channel by channel (RGBA8, red in the low byte); alpha kept.
+uint32_t hazed(uint32_t c, uint32_t haze, float k) {
+    uint32_t out = c & 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float a = static_cast<float>((c >> shift) & 0xffu),
+                    b = static_cast<float>((haze >> shift) & 0xffu);
+        out |= static_cast<uint32_t>(std::lround(b + (a - b) * k)) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
 void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent, WorldFrame& out) {
     if (o.destroyed() || !o.activeSelf() || o.isTemplate()) return;
     const platform::Looks* looks = looksOf(o);
     if (!looks && o.children().empty()) return;  // nothing drawn here or below
     glm::mat4 world = compose(parent, o.transform());
     Prepared* prep = looks ? &preparedFor(*looks) : nullptr;
+    float clear = 1.f;
     if (looks && looks->shadow.x > 0.f && looks->shadow.y > 0.f) {
+        clear = clearing(*prep);
         // Grows about its own origin, at its feet, children (a chest's lid) and shadow with it.
         if (float g = reducedMotion_ ? 1.f : growth(*prep); g != 1.f) {
             world[0] *= g;
@@ -196,6 +222,7 @@ void WorldFrameBuilder::visit(const platform::Object& o, const glm::mat4& parent
                     inst.rows[i] = r4;
                 }
                 inst.color = prep->colors[b] & shimmerMask;
+                if (clear < 1.f) inst.color = hazed(inst.color, haze_, clear);
                 out.boxes.push_back(inst);
             }
             if (looks->shadow.x > 0.f && looks->shadow.y > 0.f) {

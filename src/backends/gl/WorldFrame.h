@@ -9,7 +9,10 @@
 //
 // Animals and chests (the looks that cast a shadow) that appear — made, or taken active from a
 // pool, as a lane sends a runner out — grow from the ground to their size in a fraction of a
-// second of game time instead of popping up whole: drawing only, nothing of the game changes.
+// second of game time instead of popping up whole, and come out of the haze (their colour from
+// the sky's horizon colour to their own): a wide screen sees past where lanes send runners out,
+// and there they fade in rather than appear from nothing. Drawing only, nothing of the game
+// changes.
 #pragma once
 
 #include "platform/core/Ref.h"
@@ -72,6 +75,8 @@ class WorldFrameBuilder {
   public:
     // How long an appearing animal or chest takes to grow to its size, in seconds of game time.
     static constexpr float kGrowSeconds = 0.3f;
+    // How long it takes to come out of the haze to its own colour.
+    static constexpr float kFadeSeconds = 0.6f;
 
     explicit WorldFrameBuilder(const platform::Palette& palette) : palette_(&palette) {}
 
@@ -105,11 +110,14 @@ class WorldFrameBuilder {
     // The size factor of a shadow-casting object this frame: below 1 (a little above, at the
     // end of the pop) while it grows in.
     float growth(const Prepared& prep) const;
+    // How far out of the haze: 0 just appeared, 1 its own colour.
+    float clearing(const Prepared& prep) const;
     void prepare(const platform::Looks& looks, Prepared& prep);
     // A new game: forgets what was kept of the last one (keeping the room it took).
     void forgetGame(uint64_t serial);
 
     const platform::Palette* palette_;
+    uint32_t haze_ = 0;  // the palette's horizon colour, RGBA8, this walk
     bool reducedMotion_ = false;
     // The main camera found last time, kept while it stays the scene's tagged, active camera:
     // looking it up walks the whole scene.

@@ -139,11 +139,13 @@ void Object::journalMove(uint8_t marks) {
     journalSlot_ = static_cast<uint32_t>(journal.size());
     // Field by field: a whole entry built aside and copied in would be read back before its
     // parts were written out, which stalls.
+    const LiveHandle id = liveHandle();
     Scene::Moved& e = journal.emplace_back();
     e.object = this;
+    e.slot = id.slot;
+    e.generation = id.generation;
     e.marks = marks;
     e.root = parent_ == nullptr;
-    e.tree = treeColliders_;
     e.position = transform_.localPosition_;
 }
 
@@ -151,11 +153,6 @@ void Object::journalMoveGrowing(uint8_t marks) {
     auto& journal = scene_->moved_;
     journal.reserve(std::max<size_t>(64, journal.capacity() * 2));
     journalMove(marks);
-}
-
-void Object::setTreeColliders(uint32_t first) {
-    treeColliders_ = first;
-    if (Scene::Moved* e = scene_->journalEntry(*this)) e->tree = first;
 }
 
 void Object::setParent(Object* parent, bool worldPositionStays) {

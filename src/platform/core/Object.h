@@ -16,7 +16,6 @@
 
 namespace platform {
 
-class Collider;
 class Component;
 class KindInfo;
 class Scene;
@@ -201,33 +200,24 @@ class Object : public Tracked {
   private:
     friend class Scene;
     friend class Component;
-    friend class PhysicsWorld;
 
     // Enters this object in the scene's moved-objects journal, or adds the marks to its entry.
     void journalMove(uint8_t marks);
     // Makes room in the journal, then enters this object.
     [[gnu::noinline]] void journalMoveGrowing(uint8_t marks);
-    void setTreeColliders(uint32_t first);
     static constexpr uint32_t kNotJournaled = ~0u;
 
-    // What a frame reads of each object that moved comes first, in 56 bytes: its scene, parent,
-    // the physics world's links, its journal entry, flags, then the transform's local position,
-    // change count and owner. The rest of the transform follows.
+    // What a frame reads of each object that moved comes first, in 48 bytes: its scene, parent,
+    // journal entry and flags, then the transform's local position, change count and owner. The
+    // rest of the transform follows.
     Scene* scene_;
     Object* parent_ = nullptr;
-    // Colliders registered on this object and its descendants, so the physics world's walk over a
-    // moved tree skips the branches that hold none.
-    uint32_t collidersBelow_ = 0;
-    // On a root: the first physics record (slot + 1) of the colliders in its tree; 0 for none.
-    // Set through setTreeColliders, which keeps the object's journal entry in step.
-    uint32_t treeColliders_ = 0;
     // Its entry in the scene's moved-objects journal, when that entry is still this object's.
     uint32_t journalSlot_ = kNotJournaled;
     bool activeSelf_ = true;
     bool isTemplate_ = false;
     bool destroyed_ = false;
     Transform transform_;
-    Collider* colliders_ = nullptr;  // first collider registered with the physics world
     std::vector<Object*> children_;
     bool keepAcrossLoads_ = false;
     TagId tag_ = 0;
@@ -237,9 +227,6 @@ class Object : public Tracked {
     std::string name_;
     std::vector<std::unique_ptr<Component>> components_;
     size_t sceneIndex_ = 0;  // position in the scene's owning list
-    void countColliders(int32_t delta) {
-        for (Object* o = this; o; o = o->parent_) o->collidersBelow_ += static_cast<uint32_t>(delta);
-    }
 };
 
 inline Vec3 Transform::position() const {

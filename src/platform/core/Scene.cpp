@@ -166,7 +166,6 @@ Object& Scene::adopt(std::unique_ptr<Object> o, Object* parent) {
 
 void Scene::attach(Object& o, Object* parent) {
     o.parent_ = parent;
-    if (parent && o.collidersBelow_) parent->countColliders(static_cast<int32_t>(o.collidersBelow_));
     if (parent)
         parent->children_.push_back(&o);
     else if (!o.isTemplate_)
@@ -178,7 +177,6 @@ void Scene::detach(Object& o) {
     auto& list = o.parent_ ? o.parent_->children_ : roots_;
     auto it = std::find(list.begin(), list.end(), &o);
     if (it != list.end()) list.erase(it);
-    if (o.parent_ && o.collidersBelow_) o.parent_->countColliders(-static_cast<int32_t>(o.collidersBelow_));
     o.parent_ = nullptr;
 }
 

@@ -99,23 +99,24 @@ class Scene : public Context {
     void forEachObject(const std::function<void(Object&)>& fn) const;
     size_t objectCount() const { return objects_.size(); }
 
-    // An entry of the moved-objects journal: the object, its marks (Object::moveMarks) and
-    // whether it was a root when first marked (it is one still unless kMovedParent is marked).
-    // It also carries what the physics world needs of a root that was only shifted, kept up to
-    // date while the entry stands, so that the physics world's pass over the journal reads no
-    // object: the object's local position as of its last mark (every change of it marks) and
-    // the first physics record of its tree's colliders (Object::treeColliders_).
+    // An entry of the moved-objects journal: the object, its stable id (the slot and generation
+    // of its liveness handle, which no other object shares while this one's memory is held, so a
+    // consumer may key records of its own by it), its marks (Object::moveMarks), whether it was a
+    // root when first marked (it is one still unless kMovedParent is marked) and its local
+    // position as of its last mark (every change of it marks). The last two let a consumer that
+    // follows roots as they move go through the journal without reading the objects back, which
+    // in a large world costs a cache miss each.
     struct Moved {
         Object* object;
+        uint32_t slot;
+        uint32_t generation;
         uint8_t marks;
         bool root;
-        uint32_t tree;
         Vec3 position;
     };
     // The moved-objects journal: objects marked moved since it was last cleared, each once, in
     // the order they were first marked. Destroyed objects may still be listed until their memory
-    // is released, when they leave it. Meant for one consumer (the physics world), which reads it
-    // and then clears it.
+    // is released, when they leave it. Meant for one consumer, which reads it and then clears it.
     const std::vector<Moved>& movedObjects() const { return moved_; }
     // Empties the journal, and with it the marks of the objects in it.
     void clearMoved();

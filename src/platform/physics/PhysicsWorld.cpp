@@ -68,11 +68,8 @@ PhysicsWorld::Impl::Impl(Scene& scene, PhysicsWorld& self, size_t bucketCount) :
 
 PhysicsWorld::~PhysicsWorld() {
     for (Impl::Record& r : impl_->records_) {
-        if (r.tree) r.tree->setTreeColliders(0);
         r.collider->world_ = nullptr;
         r.collider->nextOnObject_ = nullptr;
-        r.collider->object().colliders_ = nullptr;
-        r.collider->object().countColliders(-1);
     }
 }
 
@@ -132,10 +129,9 @@ void PhysicsWorld::Impl::add(Collider& c) {
     r.id = nextId_++;
     r.fresh = true;
     records_.push_back(r);
-    Collider*& head = c.object().colliders_;
-    c.nextOnObject_ = head;
-    head = &c;
-    c.object().countColliders(1);
+    HolderRest& holder = holderRest_[static_cast<size_t>(holderFor(c.object()))];
+    c.nextOnObject_ = holder.colliders;
+    holder.colliders = &c;
     fresh_.push_back(&c);
     linkTree(static_cast<int32_t>(c.slot_));
     findBody(records_.back());
@@ -158,15 +154,19 @@ void PhysicsWorld::Impl::remove(Collider& c) {
     unlist(r);
     if (r.fresh) std::erase(fresh_, &c);
     if (r.body) std::erase(bodied_, &c);
-    for (Collider** link = &c.object().colliders_; *link; link = &(*link)->nextOnObject_)
-        if (*link == &c) {
-            *link = c.nextOnObject_;
-            break;
-        }
+    const int32_t holder = holderOf(c.object());
+    if (holder != kNoHolder) {
+        for (Collider** link = &holderRest_[static_cast<size_t>(holder)].colliders; *link;
+             link = &(*link)->nextOnObject_)
+            if (*link == &c) {
+                *link = c.nextOnObject_;
+                break;
+            }
+    }
     c.nextOnObject_ = nullptr;
     c.world_ = nullptr;
-    c.object().countColliders(-1);
     unlinkTree(static_cast<int32_t>(slot));
+    releaseIfUnused(holder);
     const auto last = static_cast<int32_t>(records_.size() - 1);
     if (static_cast<int32_t>(slot) != last) {
         // The last record takes the freed slot: its neighbours in its tree's chain follow.
@@ -175,8 +175,8 @@ void PhysicsWorld::Impl::remove(Collider& c) {
         moved.collider->slot_ = slot;
         if (moved.prevInTree != kNoSlot)
             records_[static_cast<size_t>(moved.prevInTree)].nextInTree = static_cast<int32_t>(slot);
-        else if (moved.tree)
-            moved.tree->setTreeColliders(slot + 1);
+        else if (moved.tree != kNoHolder)
+            holders_[static_cast<size_t>(moved.tree)].treeHead = static_cast<int32_t>(slot);
         if (moved.nextInTree != kNoSlot)
             records_[static_cast<size_t>(moved.nextInTree)].prevInTree = static_cast<int32_t>(slot);
     }
@@ -191,33 +191,92 @@ Object& rootOf(Object& o) {
 }
 }  // namespace
 
+int32_t PhysicsWorld::Impl::holderOf(const Object& o) const {
+    const LiveHandle id = o.liveHandle();
+    return holderOf(id.slot, id.generation);
+}
+
+bool PhysicsWorld::Impl::isHolderOf(int32_t holder, const Object& o) const {
+    if (holder == kNoHolder) return false;
+    const LiveHandle id = o.liveHandle();
+    return holderRest_[static_cast<size_t>(holder)].slot == id.slot &&
+           holders_[static_cast<size_t>(holder)].generation == id.generation;
+}
+
+int32_t PhysicsWorld::Impl::holderFor(const Object& o) {
+    const int32_t found = holderOf(o);
+    if (found != kNoHolder) return found;
+    int32_t h = freeHolder_;
+    if (h != kNoHolder) {
+        freeHolder_ = holderRest_[static_cast<size_t>(h)].nextFree;
+    } else {
+        h = static_cast<int32_t>(holders_.size());
+        holders_.emplace_back();
+        holderRest_.emplace_back();
+    }
+    const LiveHandle id = o.liveHandle();
+    holders_[static_cast<size_t>(h)] = Holder{};
+    holders_[static_cast<size_t>(h)].generation = id.generation;
+    holderRest_[static_cast<size_t>(h)] = HolderRest{id.slot};
+    if (id.slot >= bySlot_.size()) bySlot_.resize(std::max<size_t>(id.slot + 1, bySlot_.size() * 2), 0);
+    // A slot still naming a holder of an object gone before: that holder keeps only records
+    // waiting to be chained again (their objects changed parent), and no longer answers to the
+    // slot.
+    bySlot_[id.slot] = h + 1;
+    return h;
+}
+
+void PhysicsWorld::Impl::releaseIfUnused(int32_t holder) {
+    if (holder == kNoHolder) return;
+    // Given back already, or still holding.
+    if (holders_[static_cast<size_t>(holder)].generation == 0 || inUse(holder)) return;
+    HolderRest& rest = holderRest_[static_cast<size_t>(holder)];
+    if (rest.slot < bySlot_.size() && bySlot_[rest.slot] == holder + 1) bySlot_[rest.slot] = 0;
+    holders_[static_cast<size_t>(holder)] = Holder{};
+    rest = HolderRest{};
+    rest.nextFree = freeHolder_;
+    freeHolder_ = holder;
+}
+
+namespace {
+const Object& rootOf(const Object& o) {
+    const Object* root = &o;
+    while (root->parent()) root = root->parent();
+    return *root;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::linkTree(int32_t slot) {
+    const int32_t tree = holderFor(rootOf(records_[static_cast<size_t>(slot)].collider->object()));
     Record& r = records_[static_cast<size_t>(slot)];
-    Object* root = &rootOf(r.collider->object());
-    r.tree = root;
+    Holder& root = holders_[static_cast<size_t>(tree)];
+    r.tree = tree;
     r.prevInTree = kNoSlot;
-    r.nextInTree = static_cast<int32_t>(root->treeColliders_) - 1;
+    r.nextInTree = root.treeHead;
     if (r.nextInTree != kNoSlot) records_[static_cast<size_t>(r.nextInTree)].prevInTree = slot;
-    root->setTreeColliders(static_cast<uint32_t>(slot) + 1);
+    root.treeHead = slot;
     // The box was carried up to the old root, if any: the next refresh computes it in full.
     r.rooted = false;
+    setStay(r);
 }
 
 void PhysicsWorld::Impl::unlinkTree(int32_t slot) {
     Record& r = records_[static_cast<size_t>(slot)];
-    if (!r.tree) return;
+    if (r.tree == kNoHolder) return;
+    const int32_t tree = r.tree;
     if (r.prevInTree != kNoSlot)
         records_[static_cast<size_t>(r.prevInTree)].nextInTree = r.nextInTree;
     else
-        r.tree->setTreeColliders(static_cast<uint32_t>(r.nextInTree + 1));
+        holders_[static_cast<size_t>(tree)].treeHead = r.nextInTree;
     if (r.nextInTree != kNoSlot) records_[static_cast<size_t>(r.nextInTree)].prevInTree = r.prevInTree;
-    r.tree = nullptr;
+    r.tree = kNoHolder;
     r.prevInTree = r.nextInTree = kNoSlot;
+    releaseIfUnused(tree);
 }
 
 void PhysicsWorld::Impl::findTree(int32_t slot) {
     const Record& r = records_[static_cast<size_t>(slot)];
-    if (&rootOf(r.collider->object()) == r.tree) return;
+    if (isHolderOf(r.tree, rootOf(r.collider->object()))) return;
     unlinkTree(slot);
     linkTree(slot);
 }
@@ -232,20 +291,33 @@ void PhysicsWorld::Impl::findBody(Record& r) {
     r.body = body;
 }
 
-// The records of a shifted tree take this way, inlined into the journal pass: the root's new
-// position is the last step of the full computation, so the box is the same to the bit.
-inline bool PhysicsWorld::Impl::shift(Record& r, const Object* root, Vec3 position) {
-    if (!r.rooted || !r.active || r.tree != root) return false;
+// A record of a shifted tree whose root left the stretch where its box keeps its cells (or
+// whose box was not computed relative to that root) takes this way.
+bool PhysicsWorld::Impl::shift(Record& r, Vec3 position) {
+    if (!r.rooted || !r.active) return false;
     const Vec3 c = r.rootCenter + position;
     const Bounds b{c - r.halfSize, c + r.halfSize};
-    if (b == r.bounds) return true;
     // A sum of finite values may overflow, never the other way round: an overflow only takes the
     // exact way.
     if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) return false;
-    r.bounds = b;
     // Most moves stay in the same cells: tell that from the cell edges, without dividing.
-    if (!r.inListedCells(b)) relist(r, rangeOf(b));
+    if (!r.inListedCells(b)) {
+        relist(r, rangeOf(b));
+        setStay(r);
+    }
     return true;
+}
+
+void PhysicsWorld::Impl::walkShifted(int32_t holder, Vec3 position) {
+    float drawn[6];  // the stretch drawn out again, from everywhere
+    setEverywhere(drawn);
+    for (int32_t slot = holders_[static_cast<size_t>(holder)].treeHead; slot != kNoSlot;) {
+        Record& r = records_[static_cast<size_t>(slot)];
+        slot = r.nextInTree;
+        if (r.refreshedAt != passes_ && !r.staysAt(position) && !shift(r, position)) refreshOnce(r);
+        narrow(drawn, r.stay);
+    }
+    std::copy(std::begin(drawn), std::end(drawn), std::begin(holders_[static_cast<size_t>(holder)].stay));
 }
 
 void PhysicsWorld::Impl::takeMoved() {
@@ -266,47 +338,80 @@ void PhysicsWorld::Impl::takeMoved() {
         refresh(r);
     }
     fresh_.clear();
-    // A root that was only shifted (and was a root when first marked, so it did not change parent
-    // since) moves the boxes of its tree by its new position, unless something below it changed
-    // too. Every other moved object first has the boxes on it and below it computed in full,
-    // which takes care of the boxes under a changed object in a shifted tree; then the shifted
-    // trees take their remaining boxes from their chains, without walking their children.
+    // A root that was only shifted moves the boxes of its tree by its new position: where it
+    // stays within its tree's stretch, that is all; otherwise the records of its tree, reached
+    // through their chain without walking its children, are checked one by one. Every other
+    // entry has the boxes on its object and below it computed in full. A box computed in full in
+    // this pass is not shifted again; one shifted before something below its root turned out to
+    // have changed too is computed in full afterwards, which gives the same box as the other
+    // order.
     constexpr uint8_t kShifted = Object::kMovedTransform | Object::kMovedTranslation;
-    // Entries may be destroyed objects whose memory is still held; their colliders have left.
+    // The tables as they stand; only a full visit may make holders and change them.
+    const int32_t* bySlot = bySlot_.data();
+    size_t slots = bySlot_.size();
+    Holder* holders = holders_.data();
     for (const Scene::Moved& m : moved) {
-        if (m.root && m.marks == kShifted) continue;
-        const Object& o = *m.object;
-        if (o.destroyed() || o.collidersBelow_ == 0) continue;
-        visitMoved(o, (m.marks & Object::kMovedParent) != 0);
-    }
-    // The entry carries the root's position and its tree's chain: the objects themselves are not
-    // read. A destroyed root's colliders have left, so its chain is empty.
-    for (const Scene::Moved& m : moved) {
-        if (!m.root || m.marks != kShifted) continue;
-        for (int32_t slot = static_cast<int32_t>(m.tree) - 1; slot != kNoSlot;) {
-            Record& r = records_[static_cast<size_t>(slot)];
-            slot = r.nextInTree;
-            if (r.refreshedAt == passes_) continue;
-            r.refreshedAt = passes_;
-            if (!shift(r, m.object, m.position)) refresh(r);
+        // The entry carries the root's position: the objects themselves are not read. Entries may
+        // be destroyed objects whose memory is still held: their colliders have left, and their
+        // chains hold only records of branches taken out of them before, which wait to be
+        // chained again and are computed in full under their own entries.
+        if (m.marks != kShifted || !m.root) [[unlikely]] {
+            visitChanged(m);
+            bySlot = bySlot_.data();
+            slots = bySlot_.size();
+            holders = holders_.data();
+            continue;
         }
+        if (m.slot >= slots) continue;
+        const int32_t holder = bySlot[m.slot] - 1;
+        if (holder == kNoHolder) continue;
+        Holder& h = holders[holder];
+        if (h.generation != m.generation || h.treeHead == kNoSlot) continue;
+        const Vec3 position = m.position;
+        // Every box of the tree keeps its cells: the boxes move with the root's position.
+        if (staysIn(h.stay, position)) [[likely]]
+            continue;
+        walkShifted(holder, position);
     }
     scene_.clearMoved();
 }
 
-void PhysicsWorld::Impl::visitMoved(const Object& o, bool lookUpBodies) {
-    for (Collider* c = o.colliders_; c; c = c->nextOnObject_) {
-        if (lookUpBodies) {
-            findTree(static_cast<int32_t>(c->slot_));
-            findBody(records_[c->slot_]);
-        }
-        Record& r = records_[c->slot_];
-        if (r.refreshedAt == passes_) continue;
-        r.refreshedAt = passes_;
-        refresh(r);
+void PhysicsWorld::Impl::visitChanged(const Scene::Moved& m) {
+    const Object& o = *m.object;
+    if (o.destroyed()) return;
+    if (m.marks & Object::kMovedParent) {
+        // The colliders below may belong to another tree now, and to another body.
+        visitTree(o, true);
+        return;
     }
-    for (const Object* child : o.children())
-        if (child->collidersBelow_ != 0) visitMoved(*child, lookUpBodies);
+    // Every collider below the object is chained to its root, or waits to be chained again
+    // under an entry of its own that changed parent (and is visited for that).
+    const Object& root = rootOf(o);
+    const int32_t tree = holderOf(root);
+    if (tree == kNoHolder || holders_[static_cast<size_t>(tree)].treeHead == kNoSlot) return;
+    if (&root == &o) {
+        for (int32_t slot = holders_[static_cast<size_t>(tree)].treeHead; slot != kNoSlot;) {
+            Record& r = records_[static_cast<size_t>(slot)];
+            slot = r.nextInTree;
+            refreshOnce(r);
+        }
+        return;
+    }
+    visitTree(o, false);
+}
+
+void PhysicsWorld::Impl::visitTree(const Object& o, bool lookUpBodies) {
+    const int32_t holder = holderOf(o);
+    if (holder != kNoHolder) {
+        for (Collider* c = holderRest_[static_cast<size_t>(holder)].colliders; c; c = c->nextOnObject_) {
+            if (lookUpBodies) {
+                findTree(static_cast<int32_t>(c->slot_));
+                findBody(records_[c->slot_]);
+            }
+            refreshOnce(records_[c->slot_]);
+        }
+    }
+    for (const Object* child : o.children()) visitTree(*child, lookUpBodies);
 }
 
 // --- broad phase -------------------------------------------------------------------------------
@@ -325,6 +430,78 @@ void PhysicsWorld::Impl::Record::setEdges(const CellRange* listed) {
     for (int i = 0; i < 4; ++i) {
         edges[2 * i] = static_cast<float>(corners[i]) * kCellSize;
         edges[2 * i + 1] = static_cast<float>(corners[i] + 1) * kCellSize;
+    }
+}
+
+void PhysicsWorld::Impl::setStay(Record& rec) {
+    float(&stay)[6] = rec.stay;
+    if (!rec.active && !rec.broken) {
+        // Whether an object is active in the hierarchy does not depend on where its root stands.
+        setEverywhere(stay);
+        return;
+    }
+    std::fill(std::begin(stay), std::end(stay), std::numeric_limits<float>::quiet_NaN());
+    // Unlisted and oversize boxes have NaN edges; these leave the stretch NaN too.
+    if (rec.rooted && rec.active && !rec.oversize && !std::isnan(rec.edges[0])) workOutStay(rec);
+    if (rec.tree != kNoHolder) narrow(holders_[static_cast<size_t>(rec.tree)].stay, stay);
+}
+
+void PhysicsWorld::Impl::workOutStay(Record& rec) {
+    float(&stay)[6] = rec.stay;
+    const Vec3& rootCenter = rec.rootCenter;
+    const Vec3& halfSize = rec.halfSize;
+    const float(&edges)[8] = rec.edges;
+    // The box's min on an axis is fl(fl(centre + p) - half) and its max fl(fl(centre + p) +
+    // half), both rising with p: the stretch's ends are where these reach the edges. They are
+    // worked out in float, then moved a few floats at a time to the exact first and last
+    // position that pass, trying each as the pass computes the box. Where that takes too many
+    // steps (a position far smaller than the box's offset), a margin of many units in the last
+    // place of the largest magnitude in play keeps the stretch on the safe side.
+    auto axis = [&](int a, int e, float* out) {
+        const float c = rootCenter[a], h = halfSize[a];
+        const float minFrom = edges[e], minTo = edges[e + 1], maxFrom = edges[e + 2], maxTo = edges[e + 3];
+        auto passesFrom = [&](float p) { return (c + p) - h >= minFrom && (c + p) + h >= maxFrom; };
+        auto passesTo = [&](float p) { return (c + p) - h < minTo && (c + p) + h < maxTo; };
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        // The first position that passes, stepping towards `away` from one that does not, or
+        // towards it from one that does; NaN when that takes more than a few steps.
+        auto exact = [](float p, float away, auto passes) {
+            constexpr int kSteps = 6;
+            if (passes(p)) {
+                for (int i = 0; i < kSteps; ++i) {
+                    const float q = std::nextafter(p, away);
+                    if (!passes(q)) return p;
+                    p = q;
+                }
+                return p;  // still passes: nearer than the exact end, which is safe
+            }
+            for (int i = 0; i < kSteps; ++i) {
+                p = std::nextafter(p, -away);
+                if (passes(p)) return p;
+            }
+            return std::numeric_limits<float>::quiet_NaN();
+        };
+        float from = exact(std::max(minFrom + h, maxFrom - h) - c, -kInf, passesFrom);
+        float to = exact(std::min(minTo + h, maxTo - h) - c, kInf, passesTo);
+        if (std::isnan(from) || std::isnan(to)) {
+            const float magnitude = std::max(std::max(std::abs(minFrom), std::abs(minTo)),
+                                             std::max(std::abs(maxFrom), std::abs(maxTo))) +
+                                    2.f * h + std::abs(c) + 1.f;
+            const float margin = magnitude * 0x1p-16f;
+            if (std::isnan(from)) from = std::max(minFrom + h, maxFrom - h) - c + margin;
+            if (std::isnan(to)) to = std::min(minTo + h, maxTo - h) - c - margin;
+        }
+        if (!(from <= to)) return;  // too narrow: every move asks the edges
+        out[0] = from;
+        out[1] = to;
+    };
+    axis(0, 0, &stay[0]);
+    axis(2, 4, &stay[4]);
+    // Up and down the cells do not change; the box only has to stay finite there.
+    constexpr double kFar = 0x1p100;
+    if (std::abs(rootCenter.y) + halfSize.y < kFar) {
+        stay[2] = static_cast<float>(-kFar);
+        stay[3] = static_cast<float>(kFar);
     }
 }
 
@@ -406,6 +583,7 @@ void PhysicsWorld::Impl::setBucketCount(size_t bucketCount) {
         if (r.oversize || r.cells.empty()) continue;
         const CellRange range = r.cells;
         list(r, range);
+        setStay(r);
     }
 }
 
@@ -436,10 +614,11 @@ bool PhysicsWorld::Impl::computeBounds(Record& r, Bounds& out) {
                      std::abs(m[0][1]) * h.x + std::abs(m[1][1]) * h.y + std::abs(m[2][1]) * h.z,
                      std::abs(m[0][2]) * h.x + std::abs(m[1][2]) * h.y + std::abs(m[2][2]) * h.z};
         }
-        if (!o->parent() && o == r.tree) {
+        if (!o->parent() && isHolderOf(r.tree, *o)) {
             r.rooted = true;
             r.rootCenter = c;
             r.halfSize = h;
+            r.root = o;
         }
         c = c + t.localPosition();
     }
@@ -451,17 +630,22 @@ void PhysicsWorld::Impl::refresh(Record& r) {
     Bounds b;
     bool active = computeBounds(r, b);
     if (!active) b = Bounds{};
-    if (active == r.active && (!active || b == r.bounds)) return;
-    if (active && !b.finite()) {  // a broken transform must not poison the grid
+    r.broken = active && !b.finite();
+    if (r.broken) {  // a broken transform must not poison the grid
         active = false;
         b = Bounds{};
-        if (!r.active) return;
     }
-    r.active = active;
+    // A box that is not active is not carried by its root.
+    if (!active) r.rooted = false;
     r.bounds = b;
-    // Most moves stay in the same cells: tell that from the cell edges, without dividing.
-    if (active && r.inListedCells(b)) return;
-    relist(r, active ? rangeOf(b) : CellRange{});
+    const bool was = r.active;
+    r.active = active;
+    // Most moves stay in the same cells: tell that from the cell edges, without dividing. (The
+    // box as it was cannot tell: a rooted box follows its root's position, which another box of
+    // the same tree may have brought up to date already.)
+    if (active ? !(was && r.inListedCells(b)) : was) relist(r, active ? rangeOf(b) : CellRange{});
+    // What lies below the root may have changed all the same.
+    setStay(r);
 }
 
 void PhysicsWorld::Impl::relist(Record& r, const CellRange& range) {
@@ -620,7 +804,7 @@ void PhysicsWorld::Impl::stepContacts() {
             b.stamp = stamp_;
             if (!b.active || !(a.collider->isTrigger || other->isTrigger)) return;
             if (b.body == a.body || &other->object() == &a.collider->object()) return;
-            if (!a.bounds.overlaps(b.bounds)) return;
+            if (!boxOf(a).overlaps(boxOf(b))) return;
             Record* lo = &a;
             Record* hi = &b;
             if (hi->id < lo->id) std::swap(lo, hi);

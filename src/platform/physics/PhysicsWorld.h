@@ -11,10 +11,13 @@
 // mark, moving across new ground allocates nothing. World boxes are kept up to date from the scene's
 // moved-objects journal (Scene::movedObjects): before every contact step and every ray cast the world takes
 // the objects marked moved since it last looked, and refreshes the boxes of the colliders on them and on
-// their descendants; a root that was only shifted reaches the records of the colliders in its tree through a
-// chain kept from the root, without walking its children, and moves each box by its new position. A collider
-// is moved to other cells only when its box leaves the cells it was listed in. Colliders whose objects did
-// not move cost nothing, so a step's cost follows the number of moved colliders, not the number of colliders.
+// their descendants. The world keeps its own record of each object that holds colliders or is the root of a
+// tree that does, keyed by the object's stable id (its liveness slot and generation), never on the object:
+// a root that was only shifted reaches the records of the colliders in its tree through a chain kept there,
+// without walking its children, and while it stays where none of their boxes leaves its cells, that record
+// is all it reads (a rooted box follows its root's position). A collider is moved to other cells only when
+// its box leaves the cells it was listed in. Colliders whose objects did not move cost nothing, so a step's
+// cost follows the number of moved colliders, not the number of colliders.
 // A collider's box is also computed in full in the first step or cast after it registers, and after a box
 // collider's centre or size is set, so a shifted box never needs to look at its collider's shape.
 //

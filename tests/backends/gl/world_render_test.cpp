@@ -319,7 +319,7 @@ TEST(WorldFrame, AScaledObjectIsCulledByTheSizeItIsDrawnAt) {
     }
 }
 
-TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundAndWhatWasThereStaysWhole) {
+TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundOutOfTheHazeAndWhatWasThereStaysWhole) {
     platform::Scene scene;
     platform::Object& eye = scene.createObject("Eye");
     eye.setTag("MainCamera");
@@ -355,6 +355,9 @@ TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundAndWhatWasThereStaysWhole)
     EXPECT_LT(h0, 0.1f);
     EXPECT_LT(c0, 0.05f);
     EXPECT_EQ(frame.boxes[1].rows[1].y, 1.f) << "the bush grew";
+    // ...in the haze's colour (the red box shows the pale horizon's green), the bush in its own...
+    EXPECT_GT((frame.boxes[0].color >> 8) & 0xffu, 200u) << std::hex << frame.boxes[0].color;
+    EXPECT_EQ(frame.boxes[1].color, 0xff00ff00u) << std::hex << frame.boxes[1].color;
     EXPECT_LT(std::hypot(frame.shadows[0].axisAX, frame.shadows[0].axisAZ), 0.05f);  // its shadow too
     // ...grows while the game runs (and not while it does not: drawing again changes nothing)...
     scene.frame(gl::WorldFrameBuilder::kGrowSeconds * 0.5f);
@@ -362,9 +365,12 @@ TEST(WorldFrame, AnAnimalThatAppearsGrowsFromTheGroundAndWhatWasThereStaysWhole)
     EXPECT_GT(h1, 0.3f);
     EXPECT_LT(h1, 1.15f);
     EXPECT_EQ(runnerBox().first, h1);
-    // ...and stands whole once the growing time is over.
+    // ...and stands whole once the growing time is over, in its own colour once the haze clears.
     scene.frame(gl::WorldFrameBuilder::kGrowSeconds);
     EXPECT_EQ(runnerBox(), std::pair(1.f, 0.5f));
+    scene.frame(gl::WorldFrameBuilder::kFadeSeconds);
+    runnerBox();
+    EXPECT_EQ(frame.boxes[0].color, 0xff0000ffu) << std::hex << frame.boxes[0].color;
 }
 
 // What the renderer keeps of the looks it drew belongs to those looks, not to the room they took:
@@ -387,7 +393,9 @@ TEST(WorldFrame, LooksMadeInTheRoomOfDestroyedOnesAreDrawnAsThemselves) {
     auto expectDrawn = [&](uint32_t colour, bool growing) {
         ASSERT_EQ(frame.boxes.size(), size_t{kRunners});
         for (const gl::BoxInstance& box : frame.boxes) {
-            EXPECT_EQ(box.color, colour);
+            if (!growing) {
+                EXPECT_EQ(box.color, colour);  // a new one comes out of the haze first
+            }
             if (growing)
                 EXPECT_LT(box.rows[1].y, 0.1f) << "a new runner starts from (almost) nothing";
             else
@@ -415,6 +423,9 @@ TEST(WorldFrame, LooksMadeInTheRoomOfDestroyedOnesAreDrawnAsThemselves) {
 #endif
     builder.build(*scene, 1.f, frame);
     expectDrawn(0xffff0000u, true);
+    scene->frame(gl::WorldFrameBuilder::kFadeSeconds);
+    builder.build(*scene, 1.f, frame);
+    expectDrawn(0xffff0000u, false);
 
     // A new game in the old one's room: the same addresses, the same cells, the same generations.
     scene.reset();

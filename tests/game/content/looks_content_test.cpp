@@ -171,7 +171,7 @@ Closest closestPair(const Palette& palette) {
         {"pig", "sheep_wool", "horse", "alpaca", "cow", "goat"},
         {"grass", "grass_dark", "track", "track_dark"},
         {"water", "water_deep"},
-        {"chest_wood", "chest_trim", "gold"},
+        {"chest_wood", "chest_trim", "chest_big", "gold"},
     };
     const std::pair<Vision, const char*> visions[] = {{Vision::Typical, "typical"},
                                                       {Vision::Deuteranopia, "deuteranopia"},
@@ -207,6 +207,26 @@ TEST(ShippedLooks, TheColourSafePaletteKeepsRunnersGroundWaterAndChestsApartForE
     // horse and a chest are the same brown.
     const Closest t = closestPair(standard);
     EXPECT_LT(t.distance, kApart) << "closest: " << t.what;
+}
+
+// The chests' bodies and the chick read apart at a glance in both palettes: a chest is not taken
+// for the player.
+TEST(ShippedLooks, TheChestsAreNotTheChicksYellow) {
+    Scene scene;
+    const std::string dir = Resources::of(scene).assetDir().string();
+    for (const char* file : {"/palette.json", "/palette-colour-safe.json"}) {
+        Palette palette;
+        std::string error;
+        ASSERT_TRUE(palette.load(dir + file, &error)) << error;
+        const auto chick = palette.find("chick");
+        ASSERT_TRUE(chick);
+        for (const char* body : {"chest_wood", "chest_big"}) {
+            const auto c = palette.find(body);
+            ASSERT_TRUE(c) << file << " " << body;
+            EXPECT_GE(apart(seenAs(*chick, Vision::Typical), seenAs(*c, Vision::Typical)), 40.0)
+                << file << " " << body;
+        }
+    }
 }
 
 // In chunk-local space: does a looks box of `o` cover the column at (x, z)?

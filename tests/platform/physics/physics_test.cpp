@@ -333,6 +333,91 @@ TEST_F(PhysicsTest, BoxesDeepInMovedTreesFollowEveryChangeOfTheirAncestors) {
     EXPECT_EQ(at(2, -10), "lower");
 }
 
+// A shifted root moves its tree's boxes without looking at them while it stays where none of
+// them leaves its cells; that stretch must never let a box out of the cells it is listed in,
+// whether it starts on a cell edge or creeps over one by a hair.
+TEST_F(PhysicsTest, BoxesOfAShiftedTreeKeepToTheirCellsAsTheRootCreepsOverCellEdges) {
+    // The root reaches `edge`, where the first box (0.8 wide) touches a cell edge, after 30 steps.
+    struct Case {
+        float step;
+        Vec3 direction;
+        Vec3 edge;
+    };
+    const Case cases[] = {{1.f / 64.f, {1, 0, 0}, {1.6f, 0, 7.6f}},
+                          {0.1f, {0, 0, -1}, {1.f, 0, 0.4f}},
+                          {0.37f, {-1, 0, 1}, {0.4f, 0, 7.6f}},
+                          {1e-5f, {1, 0, 1}, {1.6f, 0, 7.6f}},
+                          {3e-6f, {-1, 0, -1}, {4.4f, 0, 4.4f}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.step);
+        Scene s;
+        PhysicsWorld& w = s.service<PhysicsWorld>();
+        Object& root = s.createObject("root");
+        root.transform().setLocalPosition(k.edge - k.direction * (30.f * k.step));
+        std::vector<BoxCollider*> boxes;
+        const Vec3 offsets[] = {{0, 0, 0}, {3, 0, -0.6f}, {-2.5f, 1, 4.2f}};
+        for (size_t i = 0; i < std::size(offsets); ++i) {
+            Object& o = s.createObject(fmt::format("b{}", i), i == 0 ? &root : &s.createObject("mid", &root));
+            o.transform().setLocalPosition(offsets[i]);
+            auto& c = o.addComponent<BoxCollider>();
+            c.setSize(Vec3(0.8f + 0.3f * float(i)));
+            boxes.push_back(&c);
+        }
+        for (int i = 0; i < 60; ++i) {
+            root.transform().setLocalPosition(root.transform().localPosition() + k.direction * k.step);
+            w.stepContacts();
+            for (BoxCollider* c : boxes) {
+                const Bounds b = c->worldBounds();
+                for (Vec3 corner : {b.min, b.max, Vec3{b.min.x, 0, b.max.z}, Vec3{b.max.x, 0, b.min.z}}) {
+                    RaycastHit hit;
+                    w.raycast({corner.x, 10, corner.z}, {0, -1, 0}, 20, hit);
+                    ASSERT_EQ(hit.collider, c) << "step " << i << " at " << corner.x << ", " << corner.z;
+                }
+            }
+        }
+        // Sent out of every finite place, the tree takes no part; back again, it does.
+        const Vec3 back = root.transform().localPosition();
+        RaycastHit hit;
+        root.transform().setLocalPosition({back.x, std::numeric_limits<float>::infinity(), back.z});
+        w.raycast(boxes[0]->worldBounds().center() * Vec3(1, 0, 1) + Vec3(0, 10, 0), {0, -1, 0}, 20, hit);
+        EXPECT_EQ(hit.collider, nullptr);
+        root.transform().setLocalPosition(back);
+        w.raycast({back.x, 10, back.z}, {0, -1, 0}, 20, hit);
+        EXPECT_EQ(hit.collider, boxes[0]);
+    }
+}
+
+// The world keeps what it knows of objects by their stable ids: a root destroyed after a branch
+// was taken out of it, and a new object that takes its place in the liveness table (and maybe
+// its memory) before the next step, must not be taken for one another.
+TEST_F(PhysicsTest, ABranchLeavingARootThatIsDestroyedFollowsItsNewRoot) {
+    Object& q = scene.createObject("q");
+    q.transform().setLocalPosition({0, 0, 30});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Object& old = scene.createObject("old");
+        old.transform().setLocalPosition({-10, 0, 0});
+        BoxCollider& branch =
+            box(fmt::format("branch{}", round), {float(round) * 3, 0, 0}, Vec3(1.f), false, &old);
+        runFrames(scene, 1);
+        branch.object().setParent(&q, false);
+        scene.destroy(old);
+        scene.collectDestroyed();
+        Object& fresh = scene.createObject("fresh");
+        fresh.addComponent<BoxCollider>();
+        fresh.transform().setLocalPosition({-10, 0, 10});
+        q.transform().setLocalPosition({0, 0, 40.f + float(round)});
+        runFrames(scene, 1);
+        EXPECT_EQ(hitName({float(round) * 3, 5, 40.f + float(round)}, {0, -1, 0}, 10),
+                  branch.object().name());
+        EXPECT_EQ(hitName({-10, 5, 10}, {0, -1, 0}, 10), "fresh");
+        EXPECT_EQ(hitName({float(round) * 3 - 10, 5, 0}, {0, -1, 0}, 10), "-");
+        fresh.transform().setLocalPosition({-10, 0, 12});
+        EXPECT_EQ(hitName({-10, 5, 12}, {0, -1, 0}, 10), "fresh");
+        scene.destroy(fresh);
+    }
+}
+
 TEST_F(PhysicsTest, BoxesFarOutsideTheWorldStayExactAsTheyMove) {
     // Beyond some eight million units a cell's edges are no longer exact in float.
     for (float x : {1.0e3f, 3.0e7f, -3.0e7f}) {
