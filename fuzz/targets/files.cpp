@@ -4,6 +4,7 @@
 #include "game/core/GameAssets.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Math.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"

@@ -7,6 +7,7 @@
 #include "support/TestScene.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <filesystem>
 

@@ -1,4 +1,6 @@
 #include "platform/core/Scene.h"
+#include "platform/core/Event.h"
+#include "platform/math/Math.h"
 #include "support/TestScene.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
+#include <cmath>
+
 namespace testing_support {
 
 // Runs `n` frames of `dt` seconds.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/GenVal.h"
+#include "platform/core/Event.h"
 
 #include <optional>
 

@@ -3,6 +3,7 @@
 #include "game/core/Parameters.h"
 #include "game/core/Singletons.h"
 #include "game/economy/OrvoFunctionCaller.h"
+#include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Log.h"
@@ -71,7 +72,7 @@ void JavaActivityEmulator::askForCoins(int32_t i) {
 
 void JavaActivityEmulator::queryCoinWithDelay(int32_t i, float time) {
     // Each request waits on its own; requests started together finish in the order started.
-    startRoutine(time, [this, i] {
+    platform::startRoutine(*this, time, [this, i] {
         numCoin += i;
         answer("setEntries", &OrvoFunctionCaller::setEntries, std::to_string(numCoin));
     });
@@ -110,7 +111,7 @@ void JavaActivityEmulator::showRewardedVideoWithType(int32_t type) {
 }
 
 void JavaActivityEmulator::rewardedVideoCallback(int32_t type) {
-    startRoutine(0.5f, [this, type] {
+    platform::startRoutine(*this, 0.5f, [this, type] {
         answer("onRewardedVideoCompleted", &OrvoFunctionCaller::onRewardedVideoCompleted,
                std::to_string(type));
     });

@@ -5,6 +5,7 @@
 
 #include "game/flow/IStatus.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 
 namespace game {
 

@@ -3,6 +3,7 @@
 #include "game/core/SharedData.h"
 #include "game/core/globalUpdateManager.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include "game/player/PlayerMovement.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

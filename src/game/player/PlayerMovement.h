@@ -7,6 +7,7 @@
 
 #include "game/core/lerpMoveSystem.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/math/Math.h"
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 #include "game/world/CarViewSpawner.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
+#include "platform/math/Math.h"
 #include "platform/math/Random.h"
 
 #include <fmt/format.h>

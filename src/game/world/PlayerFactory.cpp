@@ -4,6 +4,7 @@
 #include "game/world/ObjectPoolManager.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
+#include "platform/math/Math.h"
 
 namespace game {
 

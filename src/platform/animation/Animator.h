@@ -34,6 +34,7 @@
 #include "platform/core/FieldTraits.h"
 #include "platform/core/Value.h"
 #include "platform/math/Curve.h"
+#include "platform/math/Math.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/core/Component.h"
 
+#include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 
@@ -51,9 +52,9 @@ bool Component::isInvoking() const {
     return scene().hasCalls(*this);
 }
 
-void Component::startRoutine(float seconds, std::function<void()> then) {
-    if (destroyed_) return;
-    scene().schedule(this, nullptr, std::move(then), seconds, 0.f);
+void startRoutine(Component& owner, float seconds, std::function<void()> then) {
+    if (owner.destroyed()) return;
+    owner.scene().schedule(&owner, nullptr, std::move(then), seconds, 0.f);
 }
 
 }  // namespace platform

@@ -11,13 +11,11 @@
 // boundary: an AbsentObject (or any exception) stops that call, is logged, and the frame goes on.
 #pragma once
 
-#include "platform/core/Event.h"
 #include "platform/core/FieldTraits.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Registry.h"
 
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -65,8 +63,6 @@ class Component : public Tracked {
     void cancelInvoke(std::string_view operation);
     bool isInvoking(std::string_view operation) const;
     bool isInvoking() const;
-    // A routine that waits `seconds` and then runs `then`; ends with the component.
-    void startRoutine(float seconds, std::function<void()> then);
     // How many schedule entries this component keeps (pending ones and some that have run);
     // stays proportional to its pending calls however long it reschedules itself.
     size_t scheduleEntryCount() const { return calls_.size(); }

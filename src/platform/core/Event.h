@@ -12,6 +12,8 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Value.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,5 +177,33 @@ using Event = BasicEvent<>;
 using FloatEvent = BasicEvent<float>;
 // Passes a 32-bit float too: listeners receive the number as a float.
 using IntEvent = BasicEvent<float>;
+
+// How scene data and template copies fill an event field (FieldTraits.h has the other types).
+// Scene data lists an event's listeners as
+//   [{"target": PATH, "kind": KIND, "op": NAME, "arg": VALUE}]   fixed argument (optional)
+//   [{"target": PATH, "kind": KIND, "op": NAME, "eventArg": true}] the event's own argument
+bool eventBindingFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, Component*& target,
+                          const OperationInfo*& op, std::optional<Value>& arg, bool& passEventArg);
+
+// Reads the listener list into an event through `add` (BasicEvent::addBinding of the event `ev`).
+bool eventFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, void* ev,
+                   std::string (*add)(void* ev, Component& target, const OperationInfo& op,
+                                      const std::optional<Value>& arg, bool passEventArg));
+
+template <class... A>
+struct FieldTraits<BasicEvent<A...>> {
+    static constexpr const char* name = "event";
+    static void copy(const BasicEvent<A...>& src, BasicEvent<A...>& dst, const Remap& r) {
+        dst.copyBindingsFrom(src, r);
+    }
+    static bool fromJson(BasicEvent<A...>& dst, const nlohmann::json& j, LoadContext& ctx) {
+        return eventFromJson(j, ctx, BasicEvent<A...>::kArgKind, &dst,
+                             [](void* ev, Component& target, const OperationInfo& op,
+                                const std::optional<Value>& arg, bool passEventArg) {
+                                 return static_cast<BasicEvent<A...>*>(ev)->addBinding(target, op, arg,
+                                                                                       passEventArg);
+                             });
+    }
+};
 
 }  // namespace platform

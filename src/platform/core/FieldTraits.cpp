@@ -1,6 +1,7 @@
 #include "platform/core/FieldTraits.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,12 +3,11 @@
 // declares its fields with KindBuilder::field; the type picks the traits.
 #pragma once
 
-#include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Registry.h"
 #include "platform/math/Curve.h"
-#include "platform/math/Math.h"
+#include "platform/math/MathTypes.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -155,33 +154,6 @@ struct FieldTraits<Curve> : FieldTraitsBase<Curve> {
     static constexpr const char* name = "curve";
     // [[time, value], ...] (linear between keys) or [{"time", "value", "in", "out"}, ...].
     static bool fromJson(Curve& dst, const nlohmann::json& j, LoadContext& ctx);
-};
-
-// Scene data lists an event's listeners as
-//   [{"target": PATH, "kind": KIND, "op": NAME, "arg": VALUE}]   fixed argument (optional)
-//   [{"target": PATH, "kind": KIND, "op": NAME, "eventArg": true}] the event's own argument
-bool eventBindingFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, Component*& target,
-                          const OperationInfo*& op, std::optional<Value>& arg, bool& passEventArg);
-
-// Reads the listener list into an event through `add` (BasicEvent::addBinding of the event `ev`).
-bool eventFromJson(const nlohmann::json& j, LoadContext& ctx, ValueKind eventArg, void* ev,
-                   std::string (*add)(void* ev, Component& target, const OperationInfo& op,
-                                      const std::optional<Value>& arg, bool passEventArg));
-
-template <class... A>
-struct FieldTraits<BasicEvent<A...>> {
-    static constexpr const char* name = "event";
-    static void copy(const BasicEvent<A...>& src, BasicEvent<A...>& dst, const Remap& r) {
-        dst.copyBindingsFrom(src, r);
-    }
-    static bool fromJson(BasicEvent<A...>& dst, const nlohmann::json& j, LoadContext& ctx) {
-        return eventFromJson(j, ctx, BasicEvent<A...>::kArgKind, &dst,
-                             [](void* ev, Component& target, const OperationInfo& op,
-                                const std::optional<Value>& arg, bool passEventArg) {
-                                 return static_cast<BasicEvent<A...>*>(ev)->addBinding(target, op, arg,
-                                                                                       passEventArg);
-                             });
-    }
 };
 
 template <class T>

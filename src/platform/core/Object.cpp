@@ -2,21 +2,36 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Math.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace platform {
 
+// Transform keeps its rotation and world matrix as floats in these types' layouts.
+static_assert(sizeof(Quat) == 4 * sizeof(float) && alignof(Quat) == alignof(float));
+static_assert(offsetof(Quat, x) == 0 && offsetof(Quat, w) == 3 * sizeof(float));
+static_assert(sizeof(Mat4) == 16 * sizeof(float) && alignof(Mat4) == alignof(float));
+
+Vec3 Transform::eulerAngles() const {
+    return eulerFromQuat(rotation());
+}
+
+void Transform::setEulerAngles(Vec3 degrees) {
+    setRotation(quatFromEuler(degrees));
+}
+
 void Transform::setLocalEulerAngles(Vec3 degrees) {
     localEuler_ = degrees;
-    localRotation_ = quatFromEuler(degrees);
+    localRotation_.as<Quat>() = quatFromEuler(degrees);
     ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
 
 void Transform::setLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
-    localEuler_ = eulerFromQuat(localRotation_);
+    localRotation_.as<Quat>() = glm::normalize(q);
+    localEuler_ = eulerFromQuat(localRotation_.as<Quat>());
     ++localVersion_;
     owner_->markMoved(Object::kMovedTransform | Object::kMovedRotationScale);
 }
@@ -34,7 +49,7 @@ void Transform::setPosition(Vec3 world) {
 
 Quat Transform::rotation() const {
     const Object* p = owner_->parent();
-    return p ? p->transform().rotation() * localRotation_ : localRotation_;
+    return p ? p->transform().rotation() * localRotation_.as<Quat>() : localRotation_.as<Quat>();
 }
 
 void Transform::setRotation(const Quat& world) {
@@ -48,7 +63,7 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
-    Vec3 v = localRotation_ * (local * localScale_) + localPosition_;
+    Vec3 v = localRotation_.as<Quat>() * (local * localScale_) + localPosition_;
     const Object* p = owner_->parent();
     return p ? p->transform().transformPoint(v) : v;
 }
@@ -56,7 +71,7 @@ Vec3 Transform::transformPoint(Vec3 local) const {
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     const Object* p = owner_->parent();
     Vec3 inParent = p ? p->transform().inverseTransformPoint(world) : world;
-    Vec3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
+    Vec3 v = glm::inverse(localRotation_.as<Quat>()) * (inParent - localPosition_);
     auto safeDiv = [](float a, float b) { return b != 0.f ? a / b : 0.f; };
     return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
 }
@@ -68,10 +83,10 @@ const Mat4& Transform::localToWorldMatrix() const {
     const Mat4& above = parent ? parent->localToWorldMatrix() : identity;
     const uint32_t aboveVersion = parent ? parent->worldVersion_ : 0;
     if (cachedLocal_ == localVersion_ && cachedParent_ == parent && cachedParentWorld_ == aboveVersion)
-        return world_;
+        return world_.as<Mat4>();
     // Most objects are neither turned nor scaled: for them it is a translation of the parent.
     Mat4 m;
-    const Quat q = localRotation_;
+    const Quat q = localRotation_.as<Quat>();
     const Vec3 s = localScale_;
     if (q.w == 1.f && q.x == 0.f && q.y == 0.f && q.z == 0.f && s == Vec3(1.f)) {
         m = above;
@@ -86,12 +101,12 @@ const Mat4& Transform::localToWorldMatrix() const {
     }
     const Vec3 p = localPosition_;
     m[3] = above[0] * p.x + above[1] * p.y + above[2] * p.z + above[3];
-    world_ = m;
+    world_.as<Mat4>() = m;
     cachedLocal_ = localVersion_;
     cachedParent_ = parent;
     cachedParentWorld_ = aboveVersion;
     ++worldVersion_;
-    return world_;
+    return world_.as<Mat4>();
 }
 
 Object::Object(Scene& scene, std::string name)

@@ -5,10 +5,13 @@
 
 #include "platform/core/Live.h"
 #include "platform/core/Ref.h"
-#include "platform/math/Math.h"
+#include "platform/math/MathTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,7 +41,11 @@ class Transform {
     void setLocalPosition(Vec3 p);
     Vec3 localEulerAngles() const { return localEuler_; }
     void setLocalEulerAngles(Vec3 degrees);
-    Quat localRotation() const { return localRotation_; }
+    // A template only so that Quat has to be complete where this is called (Math.h), not here.
+    template <class Q = Quat>
+    Q localRotation() const {
+        return localRotation_.template as<Q>();
+    }
     void setLocalRotation(const Quat& q);
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);
@@ -47,8 +54,8 @@ class Transform {
     void setPosition(Vec3 world);
     Quat rotation() const;  // world
     void setRotation(const Quat& world);
-    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
-    void setEulerAngles(Vec3 degrees) { setRotation(quatFromEuler(degrees)); }
+    Vec3 eulerAngles() const;
+    void setEulerAngles(Vec3 degrees);
     Vec3 lossyScale() const;
 
     Vec3 transformPoint(Vec3 local) const;         // local space of this object -> world
@@ -68,15 +75,31 @@ class Transform {
     friend class Object;
     friend class Scene;
     Vec3 parentedPosition() const;
+    // Room for a value of a type this header only names (Quat, Mat4: their headers bring in all
+    // of glm's functions), of its size and alignment, made from the floats of its layout (copying
+    // bytes in makes the value there), and read and written as that type where it is complete.
+    template <size_t N>
+    struct alignas(float) Room {
+        explicit Room(const float (&init)[N]) { std::memcpy(bytes, init, sizeof bytes); }
+        template <class T>
+        T& as() {
+            return *std::launder(reinterpret_cast<T*>(bytes));
+        }
+        template <class T>
+        const T& as() const {
+            return *std::launder(reinterpret_cast<const T*>(bytes));
+        }
+        unsigned char bytes[N * sizeof(float)];
+    };
     // The local position and its change count first: what a moved object's frame reads.
     Vec3 localPosition_{0.f};
     uint32_t localVersion_ = 0;  // counts the changes of the local values
     Object* owner_;
     Vec3 localEuler_{0.f};
-    Quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    Room<4> localRotation_{{0.f, 0.f, 0.f, 1.f}};  // a Quat: x, y, z, w
     Vec3 localScale_{1.f};
-    // The world matrix as last computed, and what it was computed from.
-    mutable Mat4 world_{1.f};
+    // The world matrix (a Mat4, column by column) as last computed, and what it was computed from.
+    mutable Room<16> world_{{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f}};
     mutable uint32_t worldVersion_ = 0;  // counts the computations of world_
     mutable uint32_t cachedLocal_ = ~0u;
     mutable uint32_t cachedParentWorld_ = 0;

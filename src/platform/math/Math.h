@@ -2,6 +2,8 @@
 // clamped to [0, 1]; angles are in degrees unless a name says otherwise.
 #pragma once
 
+#include "platform/math/MathTypes.h"
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,12 +11,6 @@
 #include <cstdint>
 
 namespace platform {
-
-using Vec2 = glm::vec2;
-using Vec3 = glm::vec3;
-using Vec2i = glm::ivec2;
-using Quat = glm::quat;  // (w, x, y, z); the identity is (1, 0, 0, 0)
-using Mat4 = glm::mat4;  // column-major
 
 inline float clamp01(float t) {
     return t < 0.f ? 0.f : (t > 1.f ? 1.f : t);

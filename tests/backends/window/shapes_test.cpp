@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,9 @@ struct Launch {
 };
 
 Launch launch(int width, int height) {
+    // Under the sanitizers the game runs without leak checking, as in the other window tests:
+    // Mesa's driver leaves allocations behind at exit that no suppression can name.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     fs::create_directories(FARMHOP_WINDOW_SHOTS);
     const std::string name =
         std::string(FARMHOP_WINDOW_SHOTS) + "/shape-" + std::to_string(width) + "x" + std::to_string(height);

@@ -2,6 +2,8 @@
 // chain of turned and scaled parents, and follows every kind of change above or at an object.
 #include "platform/core/Scene.h"
 
+#include "platform/math/Math.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;

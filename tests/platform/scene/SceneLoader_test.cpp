@@ -1,6 +1,8 @@
 #include "platform/scene/SceneLoader.h"
 
+#include "platform/core/Event.h"
 #include "platform/core/Scene.h"
+#include "platform/math/Math.h"
 #include "platform/resources/Resources.h"
 #include "support/TestScene.h"
 
