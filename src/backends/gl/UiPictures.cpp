@@ -397,12 +397,17 @@ Picture pill(Rgba color, float scale) {
     return c.picture(40.f, 40.f);
 }
 
+// The screens' dimming shade: lighter in the middle, darker toward the edges.
+constexpr int kShadeSize = 64;
+constexpr float kShadeRadius = 45.f;
+constexpr Rgba kShadeInner = hex(0x10233D, 0.3f), kShadeOuter = hex(0x0A1526, 0.6f);
+
 Picture shade(float scale) {
-    const int n = 64;
-    Canvas c(n, n, scale);
+    Canvas c(kShadeSize, kShadeSize, scale);
+    const float mid = static_cast<float>(kShadeSize) * 0.5f;
     c.fill(everywhere, [&](float x, float y) {
-        float d = std::hypot(x - 32.f, y - 32.f) / 45.f;
-        return mix(hex(0x10233D, 0.3f), hex(0x0A1526, 0.6f), d);
+        float d = std::hypot(x - mid, y - mid) / kShadeRadius;
+        return mix(kShadeInner, kShadeOuter, d);
     });
     return c.picture();
 }
@@ -520,6 +525,15 @@ float pictureScale(float needed, float maxScale) {
     // Quarter octaves: at most a fifth more pixels across than drawn.
     float k = std::exp2(std::ceil(std::log2(std::max(needed, kMinPictureScale)) * 4.f - 1e-3f) / 4.f);
     return std::clamp(k, kMinPictureScale, maxScale);
+}
+
+bool radialGradient(std::string_view name, RadialGradient& out) {
+    if (name != "shade") return false;
+    out = {{kShadeInner.r, kShadeInner.g, kShadeInner.b, kShadeInner.a},
+           {kShadeOuter.r, kShadeOuter.g, kShadeOuter.b, kShadeOuter.a},
+           static_cast<float>(kShadeSize),
+           kShadeRadius};
+    return true;
 }
 
 bool paintPicture(std::string_view name, const UiFont& font, Picture& out, float scale) {

@@ -46,6 +46,18 @@ bool pictureSize(std::string_view name, PictureSize& out);
 // [kMinPictureScale, maxScale].
 float pictureScale(float needed, float maxScale);
 
+// A picture that is a radial gradient over its whole square, from `inner` at its centre to
+// `outer` at `radius` from it and beyond (straight colours and opacities, in picture units of a
+// `size`-wide square), so that a renderer can work it out per pixel instead of sampling it.
+struct RadialGradient {
+    float inner[4];
+    float outer[4];
+    float size;
+    float radius;
+};
+// False for a name whose picture is not one.
+bool radialGradient(std::string_view name, RadialGradient& out);
+
 // Paints the picture of `name` at `scale` times its natural size (clamped to what is worth it);
 // false (and `out` untouched) for a name without one.
 bool paintPicture(std::string_view name, const UiFont& font, Picture& out, float scale = 1.f);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace gl {
 
@@ -67,6 +68,28 @@ void main() {
     float a = cover.x + cover.y * (1.0 - cover.x);
     vec4 glyph = vec4(mix(vOutline.rgb, vColor.rgb, cover.x / max(a, 1e-4)), a);
     fragColor = vParams.x > 0.0 ? glyph : picture;
+}
+)";
+
+// The dimming shade over the whole screen: a mesh whose corners carry its colours, blended, and
+// nothing else per pixel. Drawn through the screens' program it would cost a software rasterizer
+// as much as the world below it (the sampling and the glyphs' arithmetic at every pixel).
+const char* kFlatVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uViewport;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = vec4(aPos / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kFlatFragment = R"(
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 
@@ -214,6 +237,7 @@ UiRenderer::~UiRenderer() {
 
 void UiRenderer::release() {
     if (program_) glDeleteProgram(program_);
+    if (flatProgram_) glDeleteProgram(flatProgram_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (spriteTex_) glDeleteTextures(1, &spriteTex_);
@@ -229,7 +253,7 @@ void UiRenderer::contextLost() {
     pictureJobs_.clear();
     glyphJobs_.clear();
     prepared_ = false;
-    program_ = vao_ = vbo_ = spriteTex_ = 0;
+    program_ = flatProgram_ = vao_ = vbo_ = spriteTex_ = 0;
     sprites_.clear();
     glyphs_.clear();
     spriteShelves_.clear();
@@ -258,27 +282,36 @@ std::string UiRenderer::init(const UiRendererOptions& options) {
         warning_ += "; the other fonts stand in";
 
     const std::string header = isEsContext() ? "#version 300 es\n" : "#version 330 core\n";
-    std::string error;
-    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertex, "vertex", error);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, header + kFragment, "fragment", error) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        return error;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        release();
-        return std::string("the UI's shaders do not link: ") + log;
-    }
+    auto build = [&](const char* vertex, const char* fragment, GLuint& program) -> std::string {
+        std::string error;
+        GLuint vs = compile(GL_VERTEX_SHADER, header + vertex, "vertex", error);
+        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, header + fragment, "fragment", error) : 0;
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            return error;
+        }
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            char log[1024] = {};
+            glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            return std::string("the UI's shaders do not link: ") + log;
+        }
+        return {};
+    };
+    for (auto [vertex, fragment, program] :
+         {std::tuple{kVertex, kFragment, &program_}, std::tuple{kFlatVertex, kFlatFragment, &flatProgram_}})
+        if (std::string error = build(vertex, fragment, *program); !error.empty()) {
+            release();
+            return error;
+        }
+    flatViewportLoc_ = glGetUniformLocation(flatProgram_, "uViewport");
     viewportLoc_ = glGetUniformLocation(program_, "uViewport");
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
@@ -434,8 +467,10 @@ void UiRenderer::prepare(platform::Scene& scene, int width, int height) {
     finishJobs();  // a prepare() that no draw() followed
     prepared_ = false;
     digest_ = 0;
+    shadeIndex_ = -1;
     if (!ready_ || width <= 0 || height <= 0) return;
     tree_.collect(scene);
+    findShade(width, height);
     scene.service<platform::Gui>().drawFrame();
     gatherNeeds(scene);
     startJobs();
@@ -478,6 +513,31 @@ void UiRenderer::prepare(platform::Scene& scene, int width, int height) {
         mixColor(l.style.textColor);
     }
     digest_ = h;
+}
+
+void UiRenderer::findShade(int width, int height) {
+    const std::vector<platform::UiElement>& elements = tree_.elements();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const platform::UiElement& e = elements[i];
+        if (e.alpha <= 0.f) continue;
+        const auto* img = e.object->getComponent<platform::Image>();
+        RadialGradient g{};
+        if (!img || img->destroyed() || img->color.a <= 0.f || !radialGradient(img->sprite.name, g)) continue;
+        if (e.rect.x > 0.f || e.rect.y > 0.f || e.rect.x + e.rect.width < static_cast<float>(width) ||
+            e.rect.y + e.rect.height < static_cast<float>(height))
+            continue;  // not over the whole screen: drawn as a picture
+        // The picture's texels are the gradient's colours times the image's tint.
+        const Color& tint = img->color;
+        const float mul[4] = {tint.r, tint.g, tint.b, tint.a * e.alpha};
+        for (int c = 0; c < 4; ++c) {
+            g.inner[c] = std::clamp(g.inner[c] * mul[c], 0.f, 1.f);
+            g.outer[c] = std::clamp(g.outer[c] * mul[c], 0.f, 1.f);
+        }
+        shade_ = g;
+        shadeRect_ = e.rect;
+        shadeIndex_ = static_cast<int>(i);
+        return;
+    }
 }
 
 void UiRenderer::gatherNeeds(platform::Scene& scene) {
@@ -704,8 +764,16 @@ void UiRenderer::draw(platform::Scene& scene, int width, int height) {
         finishJobs();
     }
     vertices_.clear();
-    for (const platform::UiElement& e : tree_.elements()) {
+    shadeFirst_ = shadeEnd_ = 0;
+    for (size_t i = 0; i < tree_.elements().size(); ++i) {
+        const platform::UiElement& e = tree_.elements()[i];
         if (e.alpha <= 0.f) continue;
+        if (static_cast<int>(i) == shadeIndex_) {
+            shadeFirst_ = vertices_.size();
+            shadeMesh();
+            shadeEnd_ = vertices_.size();
+            continue;
+        }
         if (auto* img = e.object->getComponent<platform::Image>()) {
             if (!img->destroyed()) {
                 Color c = img->color;
@@ -729,6 +797,8 @@ void UiRenderer::draw(platform::Scene& scene, int width, int height) {
         text(r, l.text, px, l.style.textColor, l.style.alignment);
     }
     submit(width, height);
+    shadeFirst_ = shadeEnd_ = 0;
+    shadeIndex_ = -1;
 }
 
 void UiRenderer::drawNotice(const std::string& notice, int width, int height) {
@@ -811,6 +881,28 @@ bool UiRenderer::drawBackdrop(const Color& top, const Color& horizon, int width,
     return true;
 }
 
+void UiRenderer::shadeMesh() {
+    // Fine enough that the gradient's corners follow its circles to within a level of colour.
+    constexpr int kCells = 16;
+    auto corner = [&](int i, int j) {
+        const float fx = static_cast<float>(i) / kCells, fy = static_cast<float>(j) / kCells;
+        const float d = std::hypot((fx - 0.5f) * shade_.size, (fy - 0.5f) * shade_.size) / shade_.radius;
+        const float t = std::clamp(d, 0.f, 1.f);
+        Vertex v{};
+        v.x = shadeRect_.x + fx * shadeRect_.width;
+        v.y = shadeRect_.y + fy * shadeRect_.height;
+        for (int c = 0; c < 4; ++c)
+            v.color[c] = byte(shade_.inner[c] + (shade_.outer[c] - shade_.inner[c]) * t);
+        return v;
+    };
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            const Vertex a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1),
+                         d = corner(i, j + 1);
+            vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+        }
+}
+
 void UiRenderer::submit(int width, int height) {
     if (vertices_.empty()) return;
     glViewport(0, 0, width, height);
@@ -826,8 +918,22 @@ void UiRenderer::submit(int width, int height) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                  vertices_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-    ++drawCalls_;
+    // What lies under the shade, the shade, what lies over it.
+    auto run = [&](size_t first, size_t end) {
+        if (end <= first) return;
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+        ++drawCalls_;
+    };
+    if (shadeEnd_ > shadeFirst_) {
+        run(0, shadeFirst_);
+        glUseProgram(flatProgram_);
+        glUniform2f(flatViewportLoc_, static_cast<float>(width), static_cast<float>(height));
+        run(shadeFirst_, shadeEnd_);
+        glUseProgram(program_);
+        run(shadeEnd_, vertices_.size());
+    } else {
+        run(0, vertices_.size());
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);

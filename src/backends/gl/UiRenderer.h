@@ -164,6 +164,9 @@ class UiRenderer {
     void need(const std::string& name, const platform::Rect& r, float canvasScale);
     void need(const std::string& text);
     void gatherNeeds(platform::Scene& scene);
+    // Finds the first element that is a dimming shade over the whole screen (shadeIndex_, shade_).
+    void findShade(int width, int height);
+    void shadeMesh();
     void startJobs();
     void finishJobs();
     // Puts a made picture or glyph into the atlas; false when the atlas is full.
@@ -193,6 +196,12 @@ class UiRenderer {
     platform::UiTree tree_;
     bool prepared_ = false;  // prepare() ran for the frame draw() is about to draw
     uint64_t digest_ = 0;
+    // The element of tree_ that is a dimming shade over the whole screen, drawn as a mesh of its
+    // gradient through the flat program, and where that mesh is in vertices_.
+    int shadeIndex_ = -1;
+    RadialGradient shade_{};
+    platform::Rect shadeRect_;
+    size_t shadeFirst_ = 0, shadeEnd_ = 0;
     bool atlasReset_ = false;  // an atlas was emptied while storing this frame's jobs
     std::vector<PictureJob> pictureJobs_;
     std::vector<GlyphJob> glyphJobs_;
@@ -203,7 +212,8 @@ class UiRenderer {
     int drawCalls_ = 0;
     size_t quads_ = 0;
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, spriteTex_ = 0;
+    GLuint program_ = 0, flatProgram_ = 0, vao_ = 0, vbo_ = 0, spriteTex_ = 0;
+    GLint flatViewportLoc_ = -1;
     GLint viewportLoc_ = -1;
     // The atlases start small (what a phone-sized window's first screens take) and double, up to
     // the size every GL ES 3.0 device offers; a full atlas at that size starts over.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,6 +73,30 @@ TEST(UiPictures, TheScalePaintedAtIsRoundedUpWithinItsBounds) {
     }
     // Needs a little apart share one scale: a picture growing by a few per cent is painted once.
     EXPECT_EQ(gl::pictureScale(0.43f, 2.f), gl::pictureScale(0.45f, 2.f));
+}
+
+// The screens draw the dimming shade from its gradient, not from its picture: the two must be
+// the same, texel by texel, and only the shade is one.
+TEST(UiPictures, TheShadesGradientIsItsPicture) {
+    gl::RadialGradient g{};
+    ASSERT_TRUE(gl::radialGradient("shade", g));
+    gl::Picture p;
+    ASSERT_TRUE(gl::paintPicture("shade", shippedFont(), p, 1.f));
+    ASSERT_EQ(p.width, static_cast<int>(g.size));
+    int worst = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const float d = std::hypot(x + 0.5f - g.size / 2, y + 0.5f - g.size / 2) / g.radius;
+            const float t = std::clamp(d, 0.f, 1.f);
+            for (int c = 0; c < 4; ++c) {
+                const float want = (g.inner[c] + (g.outer[c] - g.inner[c]) * t) * 255.f;
+                const int got = p.rgba[(static_cast<size_t>(y) * p.width + x) * 4 + c];
+                worst = std::max(worst, static_cast<int>(std::lround(std::abs(got - want))));
+            }
+        }
+    EXPECT_LE(worst, 1);
+    for (const std::string& name : gl::pictureNames())
+        EXPECT_EQ(gl::radialGradient(name, g), name == "shade") << name;
 }
 
 }  // namespace
