@@ -77,10 +77,7 @@ void BM_FloodFrames(benchmark::State& state) {
             break;
         }
         // As the phone's game and a person's window write it: on a thread of its own.
-        {
-            platform::Context::Use use(sim.scene());
-            platform::settings(sim.scene()).setBackgroundWrites(background);
-        }
+        { platform::settings(sim.scene()).setBackgroundWrites(background); }
         auto& bridge = sim.scene().service<platform::HostBridge>();
         std::vector<double> frames;
         sim.setFrameHooks({}, [&](double seconds) { frames.push_back(seconds); });

@@ -17,7 +17,7 @@
 #include "backends/jni/JniHost.h"
 #include "frontend/EmbeddedGame.h"
 #include "platform/audio/MixerBackend.h"
-#include "platform/core/Context.h"
+#include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -111,9 +111,11 @@ void draw(PhoneGame& g) {
 // The live game, if any. Games share process-wide engine state for now, so one lives at a time.
 std::mutex liveMutex;
 PhoneGame* live = nullptr;
-// A game destroyed from another thread while its own thread still runs: a game's engine state
-// belongs to the thread that made it, so it is freed there, at that thread's next call into the
-// library, or by whichever thread calls in once that thread has ended.
+// A game destroyed from another thread while its own thread still runs: nothing of the engine is
+// bound to a thread, but the game's GL objects belong to the context current on its own thread,
+// and a call of that thread may still be running in the game; so it is freed there, at that
+// thread's next call into the library, or by whichever thread calls in once that thread has ended
+// (its context is gone with it, and the objects are forgotten instead of deleted).
 PhoneGame* doomed = nullptr;
 
 // Frees a game that is no longer live. Its GL objects are deleted only on its own thread with a
@@ -295,7 +297,6 @@ jlong JNICALL nativeCreate(JNIEnv* env, jclass nativeClass, jobject assetManager
         {
             // Sound through the engine's mixer on an AAudio stream; without one the game plays on
             // silently, which is said once in the game's log.
-            platform::Context::Use use(g->game->scene());
             auto audio = backends::openPhoneAudio(platform::Resources::of(g->game->scene()));
             if (auto* mixer = dynamic_cast<platform::MixerBackend*>(audio.get()))
                 g->sound = dynamic_cast<backends::AAudioSink*>(mixer->sink());

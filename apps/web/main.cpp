@@ -445,7 +445,7 @@ EM_BOOL onContextRestored(int, const void*, void*) {
         std::fprintf(stderr, "farmhop: the world cannot be drawn again: %s\n", problem.c_str());
     if (const std::string problem = page->ui.init(page->uiOptions); !problem.empty())
         std::fprintf(stderr, "farmhop: the screens cannot be drawn again: %s\n", problem.c_str());
-    platform::log("page: the drawing context was lost and is back");
+    page->sim->scene().log("page: the drawing context was lost and is back");
     page->contextLost = false;
     applyPause();
     return EM_TRUE;

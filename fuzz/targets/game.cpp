@@ -140,10 +140,7 @@ Start hostMessagesStart(const uint8_t* data, size_t size) {
 void hostMessagesRun(frontend::Simulator& sim, const uint8_t* data, size_t size) {
     Bytes in(data, size);
     const HostMessagesHead head = hostMessagesHead(in);
-    {
-        platform::Context::Use use(sim.scene());
-        sim.scene().random().reseed(head.seed);
-    }
+    { sim.scene().random().reseed(head.seed); }
     constexpr int kStepLimit = 256;
     constexpr uint64_t kFrameLimit = 1200;
     const uint64_t firstFrame = sim.scene().frameCount();

@@ -349,7 +349,6 @@ bool Autopilot::startRun() {
 }
 
 bool Autopilot::playRun(int k, RunResult& out) {
-    platform::Context::Use use(sim_.scene());
     out = RunResult{};
     out.run = k;
     int entriesBefore = lastEntries_;
@@ -402,7 +401,6 @@ bool Autopilot::playRun(int k, RunResult& out) {
 }
 
 int Autopilot::play(int runs, const std::function<bool()>& more) {
-    platform::Context::Use use(sim_.scene());
     int played = 0;
     stopReason_.clear();
     for (int k = 1; k <= runs; ++k) {

@@ -38,7 +38,6 @@ EmbeddedGame::EmbeddedGame(Config config)
     height_ = o.screenHeight;
     sim_ = std::make_unique<Simulator>(o, discard_);
     platform::Scene& scene = sim_->scene();
-    platform::Context::Use use(scene);
     // The game's data asset, clips, palette and fonts are read from its assets, as the scene is.
     if (config.assets)
         platform::Resources::of(sim_->scene()).setAssets(config.assets);
@@ -67,13 +66,11 @@ bool EmbeddedGame::start(std::string* error) {
     if (!sim_->start(error)) return false;
     // Frames on the device's clock never wait for the disk: the settings are written on a thread
     // of their own.
-    platform::Context::Use use(sim_->scene());
     platform::settings(sim_->scene()).setBackgroundWrites(true);
     return true;
 }
 
 void EmbeddedGame::resize(int width, int height) {
-    platform::Context::Use use(sim_->scene());
     if (!platform::Screen::setSize(sim_->scene(), width, height)) return;
     width_ = width;
     height_ = height;
@@ -105,7 +102,6 @@ void EmbeddedGame::frame() {
 
 void EmbeddedGame::pause() {
     paused_ = true;
-    platform::Context::Use use(sim_->scene());
     // In the background the game is silent: its sound fades out and holds until it comes back.
     sim_->scene().service<platform::AudioSystem>().setPaused(true);
     // The app may be ended in the background without another word: what the game saved is

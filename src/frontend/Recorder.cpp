@@ -181,7 +181,6 @@ void RecordingFile::prepare(Simulator& sim, const SimOptions& o) {
     options_ = RunRecorder::optionsOf(o, sim.clockAtStart(), country);
     // The store as the game will find it: a replay starts from these values, in memory, and
     // leaves the player's file alone.
-    platform::Context::Use use(sim.scene());
     auto settings = RunRecorder::settingsOptions(platform::settings(sim.scene()).entries());
     options_.insert(options_.end(), settings.begin(), settings.end());
 }

@@ -107,7 +107,6 @@ int flyInCount(platform::Scene& scene) {
 }  // namespace
 
 ordered_json Simulator::dumpState() const {
-    platform::Context::Use use(*scene_);
     platform::Scene& scene = *scene_;
     ordered_json d;
     d["game_state"] = stateName(firstInScene<game::GameStatusManager>(scene));

@@ -33,7 +33,6 @@ std::string pathOf(const platform::Object& o) {
 
 nlohmann::ordered_json Simulator::layoutState() {
     using nlohmann::ordered_json;
-    platform::Context::Use use(*scene_);
     platform::applyScreenLayout(*scene_);
     const platform::Screen::Insets in = platform::Screen::safeArea(*scene_);
     ordered_json out;

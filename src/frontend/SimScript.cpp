@@ -296,7 +296,6 @@ const char* Simulator::scriptUsage() {
 }
 
 bool Simulator::runLine(const std::string& rawLine, int lineNo) {
-    platform::Context::Use use(*scene_);
     std::string text = rawLine.substr(0, rawLine.find('#'));
     auto words = splitWords(text);
     if (words.empty()) return true;

@@ -154,7 +154,6 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
     // The scene is this game's context: everything set below belongs to it alone, so several
     // simulators can live side by side in one process.
     scene_ = std::make_unique<platform::Scene>();
-    platform::Context::Use use(*scene_);
     scene_->random().reseed(options_.seed);
     platform::Screen::setSize(*scene_, options_.screenWidth, options_.screenHeight);
     platform::Screen::setSafeArea(
@@ -204,7 +203,6 @@ Simulator::Simulator(const SimOptions& options, std::ostream& out)
 
 Simulator::~Simulator() {
     {
-        platform::Context::Use use(*scene_);
         // A store given with --settings keeps what the run wrote, as the game on a phone would.
         // (Nothing in the game writes settings while it is torn down.)
         if (!options_.settingsPath.empty()) platform::settings(*scene_).flush();
@@ -243,7 +241,6 @@ void Simulator::installHost() {
 }
 
 bool Simulator::start(std::string* error) {
-    platform::Context::Use use(*scene_);
     // However often the game saves within a frame, the file is written at most once, after it.
     platform::settings(*scene_).setCoalescing(true);
     installHost();
@@ -276,16 +273,16 @@ Vec2 Simulator::screenCentre() const {
 
 void Simulator::setAudioBackend(std::unique_ptr<platform::AudioBackend> backend) {
     offline_ = nullptr;
+    if (backend) backend->setGame(scene_.get());  // its lines are this game's
     audio_->setInner(std::move(backend));
 }
 
 bool Simulator::renderSoundTo(const std::string& path, std::string* error) {
-    platform::Context::Use use(*scene_);
     auto file = platform::WaveWriter::open(path, kOfflineRate, error);
     if (!file) return false;
     auto mixer = std::make_unique<platform::MixerBackend>(kOfflineRate);
     mixer->synthesize(platform::Resources::of(*scene_), "audio/synth",
-                      [](const std::string& line) { platform::log("sound: " + line); });
+                      [this](const std::string& line) { scene_->log("sound: " + line); });
     auto sink = std::make_unique<platform::OfflineSink>(mixer->mixer(), std::move(file));
     platform::OfflineSink* offline = sink.get();
     mixer->setSink(std::move(sink));
@@ -311,7 +308,6 @@ void Simulator::syncClock() {
 }
 
 void Simulator::frame() {
-    platform::Context::Use use(*scene_);
     syncClock();
     // Offline sound is rendered up to the time the frame stands for before the frame runs, so
     // that what the frame plays starts at the frame's own time.
@@ -332,7 +328,6 @@ void Simulator::frame() {
 }
 
 void Simulator::runFrames(int64_t n) {
-    platform::Context::Use use(*scene_);
     for (int64_t i = 0; i < n; ++i) frame();
 }
 
@@ -346,20 +341,17 @@ void Simulator::wait(double seconds) {
 }
 
 void Simulator::advanceClock(double seconds) {
-    platform::Context::Use use(*scene_);
     if (recorder_) recorder_->clockForward(seconds);
     clockOffset_ += seconds;
     syncClock();
 }
 
 void Simulator::stroke(Vec2 from, Vec2 to, int frames) {
-    platform::Context::Use use(*scene_);
     int span = simInput().stroke(from, to, frames);
     runFrames(span);
 }
 
 void Simulator::tap(Vec2 at) {
-    platform::Context::Use use(*scene_);
     stroke(at, at, 3);
 }
 void Simulator::tap() {
@@ -384,7 +376,6 @@ bool Simulator::swipe(std::string_view direction) {
 }
 
 void Simulator::cancel(Vec2 at) {
-    platform::Context::Use use(*scene_);
     runFrames(simInput().cancel(at));
 }
 
@@ -411,7 +402,6 @@ platform::EventInput& Simulator::eventInput() {
 }
 
 bool Simulator::setSafeArea(platform::Screen::Insets insets) {
-    platform::Context::Use use(*scene_);
     if (!platform::Screen::setSafeArea(*scene_, insets)) return false;
     options_.safeArea[0] = insets.left;
     options_.safeArea[1] = insets.top;
@@ -421,7 +411,6 @@ bool Simulator::setSafeArea(platform::Screen::Insets insets) {
 }
 
 bool Simulator::setScreenSize(int width, int height) {
-    platform::Context::Use use(*scene_);
     if (!platform::Screen::setSize(*scene_, width, height)) return false;
     if (width == options_.screenWidth && height == options_.screenHeight) return true;
     options_.screenWidth = width;
@@ -436,14 +425,12 @@ platform::TimePoint Simulator::clockNow() const {
 }
 
 void Simulator::keys(const std::vector<std::string>& names) {
-    platform::Context::Use use(*scene_);
     SimInput& input = simInput();
     for (const std::string& name : names) input.key(0, name);
     runFrames(1);
 }
 
 std::string Simulator::touch(platform::TouchPhase phase, Vec2 at, int fingerId) {
-    platform::Context::Use use(*scene_);
     SimInput& input = simInput();
     auto held = std::find(input.down.begin(), input.down.end(), fingerId);
     bool isDown = held != input.down.end();
@@ -489,7 +476,6 @@ void Simulator::hostMessage(const std::string& method, const std::string& arg) {
 }
 
 platform::PressResult Simulator::pressResult(const std::string& name) {
-    platform::Context::Use use(*scene_);
     auto r = platform::pressButtonNamed(*scene_, name);
     // Only presses that fired change the run; the others are not part of its replay.
     if (r == platform::PressResult::Pressed && recorder_) recorder_->press(name);
@@ -504,7 +490,6 @@ std::string Simulator::press(const std::string& name) {
 
 std::string Simulator::call(const std::string& path, const std::string& kindName, const std::string& opName,
                             const std::string* arg) {
-    platform::Context::Use use(*scene_);
     const platform::KindInfo* kind = platform::Registry::global().find(kindName);
     if (!kind) return "unknown component kind '" + kindName + "'";
     platform::Component* target = nullptr;

@@ -364,7 +364,6 @@ class App final : public glfwbackend::WindowEvents {
 void App::placeAsRemembered(SimOptions& sim) {
     remembersPlace_ = !options_.scripted;
     if (!remembersPlace_) return;
-    platform::Context::Use use(sim_->scene());
     const platform::SettingsStore& store = platform::settings(sim_->scene());
     // What a damaged or hand-edited file holds is checked: an absurd value is no place.
     auto value = [&](const char* key, int lo, int hi, int& out) {
@@ -394,7 +393,6 @@ void App::rememberPlace() {
     if (!remembersPlace_ || !window_ || !sim_) return;
     const glfwbackend::ScreenRect r = window_->windowedRect();
     if (r.width <= 0 || r.height <= 0) return;
-    platform::Context::Use use(sim_->scene());
     platform::SettingsStore& store = platform::settings(sim_->scene());
     store.setInt(kWindowXKey, r.x);
     store.setInt(kWindowYKey, r.y);
@@ -457,7 +455,6 @@ bool App::draw(bool always) {
     world_.prepare(sim_->scene(), gl::Viewport{0, 0, w, h});
     const std::string* notice = nullptr;
     {
-        platform::Context::Use use(sim_->scene());
         const double now = std::chrono::duration<double>(Clock::now() - kProcessStart).count();
         notice = saveNotice_.update(platform::settings(sim_->scene()), now);
     }

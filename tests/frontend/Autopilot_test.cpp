@@ -16,7 +16,6 @@ TEST(AutopilotTest, LeavesADeadEndBackwardsAndAlongTheRowBehind) {
         // The run starts at (0, 0) on open grass. Walls across the row ahead but for its far left
         // cell, and beside the start on the left: straight on and left are shut, and the way on
         // leads back a row, along it to the band's edge and up.
-        platform::Context::Use use(sim.scene());
         auto wall = [&](int x, int z) {
             platform::Object& o = sim.scene().createObject("Wall");
             o.transform().setPosition({static_cast<float>(x), 0.f, static_cast<float>(z)});

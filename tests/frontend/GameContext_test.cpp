@@ -1,6 +1,6 @@
-// Games live in their contexts: two games in one process, interleaved frame by frame, each print
-// exactly what they print alone; and a game made and dropped again and again leaves no memory
-// behind. Both run the shipped game scene as the simulator loads it.
+// Games live in their contexts: two games in one process, interleaved frame by frame or played on
+// two threads at once, each print exactly what they print alone; and a game made and dropped again
+// and again leaves no memory behind. Both run the shipped game scene as the simulator loads it.
 #include "frontend/Simulator.h"
 #include "game/core/GameAssets.h"
 #include "game/economy/LifeManager.h"
@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <atomic>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__has_feature)
@@ -67,13 +70,17 @@ bool playStep(Simulator& sim, const std::string& line, int frame, int lineNo) {
     return true;
 }
 
+void playRoad(Simulator& sim) {
+    for (size_t i = 0; i < kRoad.size(); ++i)
+        for (int f = 0; playStep(sim, kRoad[i], f, static_cast<int>(i) + 1); ++f) {
+        }
+}
+
 std::string soloRun(uint64_t seed) {
     std::ostringstream out;
     Simulator sim(optionsFor(seed), out);
     EXPECT_TRUE(sim.start());
-    for (size_t i = 0; i < kRoad.size(); ++i)
-        for (int f = 0; playStep(sim, kRoad[i], f, static_cast<int>(i) + 1); ++f) {
-        }
+    playRoad(sim);
     return out.str();
 }
 
@@ -84,7 +91,7 @@ TEST(GameContext, TwoGamesInterleavedFrameByFrameEachPrintWhatTheyPrintAlone) {
 
     std::ostringstream outA, outB;
     Simulator a(optionsFor(3), outA);
-    Simulator b(optionsFor(8), outB);  // made last: the thread's current game is b from here
+    Simulator b(optionsFor(8), outB);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
     for (size_t i = 0; i < kRoad.size(); ++i) {
@@ -106,6 +113,33 @@ TEST(GameContext, TwoGamesInterleavedFrameByFrameEachPrintWhatTheyPrintAlone) {
     EXPECT_EQ(&game::LifeManager::Instance(b.scene())->scene(), &b.scene());
     const uint32_t drawA = a.scene().random().nextU32();
     EXPECT_NE(b.scene().random().nextU32(), drawA);
+}
+
+TEST(GameContext, TwoGamesOnTwoThreadsAtOnceEachPrintWhatTheyPrintAlone) {
+    const std::string soloA = soloRun(3);
+    const std::string soloB = soloRun(8);
+    // Both games are made here and played on threads of their own, started together: nothing of a
+    // game is bound to the thread that made it, and what games share (the kind registry, the
+    // process's log) is only read or taken under its lock. Twice, to give the threads more chances
+    // to meet.
+    for (int round = 0; round < 2; ++round) {
+        std::ostringstream outA, outB;
+        Simulator a(optionsFor(3), outA);
+        Simulator b(optionsFor(8), outB);
+        std::atomic<int> waiting{2};
+        auto play = [&waiting](Simulator& sim) {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            EXPECT_TRUE(sim.start());
+            playRoad(sim);
+        };
+        std::thread ta(play, std::ref(a));
+        std::thread tb(play, std::ref(b));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(outA.str(), soloA) << "round " << round;
+        EXPECT_EQ(outB.str(), soloB) << "round " << round;
+    }
 }
 
 // Bytes the allocator has handed out and not had back.
@@ -150,7 +184,6 @@ TEST(GameContext, AGameMadeAndDroppedAThousandTimesLeavesNoMemoryBehind) {
     // A game holds some megabytes; keeping even 64 bytes of each would go over the margin.
     EXPECT_LT(after, before + kMargin)
         << "before " << before << " bytes, after " << after << ", " << kGames << " games";
-    EXPECT_EQ(platform::Context::current(), nullptr) << "no game outlives its simulator";
 }
 
 }  // namespace

@@ -118,7 +118,6 @@ TEST(ScreenShapes, TheReferenceScreenKeepsTheLayoutOfItsSceneData) {
 // in the world of the canvas too.
 TEST(ScreenShapes, OnAWideScreenACoinFliesToThePanelInTheCorner) {
     Launched game({1280, 720, {}});
-    platform::Context::Use use(game.game->sim.scene());
     ASSERT_TRUE(game.game->sim.runLine("call GameSystem GameSystemExample GiveCoin 5", 2));
     platform::Object* panel = game.game->sim.scene().find("Canvas/GameCanvas/CoinPanel");
     ASSERT_NE(panel, nullptr);

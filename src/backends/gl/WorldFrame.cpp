@@ -252,8 +252,8 @@ void WorldFrameBuilder::prepare(const platform::Looks& looks, Prepared& prep) {
         std::optional<platform::Rgba8> color = palette_->find(box.color);
         if (!color) {
             if (reported_.insert(box.color).second)
-                platform::log("WorldRenderer: " + looks.object().path() + ": unknown colour '" + box.color +
-                              "' (not in the palette, nor #rrggbb); drawn in pink");
+                looks.scene().log("WorldRenderer: " + looks.object().path() + ": unknown colour '" +
+                                  box.color + "' (not in the palette, nor #rrggbb); drawn in pink");
             color = kMissingColor;
         }
         prep.colors.push_back(*color);

@@ -50,7 +50,7 @@ bool cleared(JNIEnv* env) {
     return true;
 }
 
-bool failed(JNIEnv* env, std::string_view context) {
+bool failed(JNIEnv* env, std::string_view context, const std::function<void(const std::string&)>& say) {
     if (!env->ExceptionCheck()) return false;
     jthrowable thrown = env->ExceptionOccurred();
     env->ExceptionClear();
@@ -66,7 +66,7 @@ bool failed(JNIEnv* env, std::string_view context) {
         if (!cleared(env) && text) what = fromJava(env, static_cast<jstring>(text));
         env->DeleteLocalRef(thrown);
     }
-    platform::log(fmt::format("{}: {}", context, what));
+    platform::logTo(say, fmt::format("{}: {}", context, what));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,10 @@ constexpr jint kVersion = JNI_VERSION_1_6;  // what every Java runtime, phones i
 // daemon-less "farmhop" thread) and detached again when it ends. nullptr when attaching fails.
 JNIEnv* threadEnv(JavaVM* vm);
 
-// When an exception is pending: logs "<context>: <the exception's own description>", clears it
-// and returns true. Returns false otherwise.
-bool failed(JNIEnv* env, std::string_view context);
+// When an exception is pending: logs "<context>: <the exception's own description>" (to `say`
+// when given, a game's log, else the process's), clears it and returns true. Returns false
+// otherwise.
+bool failed(JNIEnv* env, std::string_view context, const std::function<void(const std::string&)>& say = {});
 
 // Clears a pending exception without a word: for lookups whose failure is reported otherwise.
 bool cleared(JNIEnv* env);

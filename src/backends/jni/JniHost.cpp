@@ -121,7 +121,7 @@ JniHost::JniHost(JavaVM* vm, jobject classLoader) : vm_(vm) {
         loadClass_ = loaderClass
                          ? e->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;")
                          : nullptr;
-        if (failed(e, "host: cannot use the given class loader") || !loadClass_)
+        if (failed(e, "host: cannot use the given class loader", say()) || !loadClass_)
             loadClass_ = nullptr;
         else
             classLoader_ = e->NewGlobalRef(classLoader);
@@ -140,7 +140,7 @@ JniHost::~JniHost() {
 
 JNIEnv* JniHost::env() {
     JNIEnv* e = threadEnv(vm_);
-    if (!e) platform::log("host: this thread cannot be attached to the Java virtual machine");
+    if (!e) log("host: this thread cannot be attached to the Java virtual machine");
     return e;
 }
 
@@ -160,8 +160,7 @@ void JniHost::attach(platform::HostMessageSink* sink) {
         }
     }
     if (dropped > 0)
-        platform::log(
-            fmt::format("host: {} message(s) sent while no game was running were dropped", dropped));
+        log(fmt::format("host: {} message(s) sent while no game was running were dropped", dropped));
 }
 
 jclass JniHost::findClass(JNIEnv* env, std::string_view classPath) {
@@ -179,8 +178,7 @@ jclass JniHost::findClass(JNIEnv* env, std::string_view classPath) {
         if (!cleared(env) && local) global = static_cast<jclass>(env->NewGlobalRef(local));
     }
     if (!global)
-        platform::log(
-            fmt::format("host: there is no class {}; requests that need it do nothing", shown(classPath)));
+        log(fmt::format("host: there is no class {}; requests that need it do nothing", shown(classPath)));
     classes_.emplace(std::string(classPath), global);
     return global;
 }
@@ -191,7 +189,7 @@ jmethodID JniHost::constructor(JNIEnv* env, jclass cls, std::string_view classPa
     jmethodID id = env->GetMethodID(cls, "<init>", "()V");
     if (cleared(env) || !id) {
         id = nullptr;
-        platform::log(fmt::format("host: {} has no constructor without arguments", shown(classPath)));
+        log(fmt::format("host: {} has no constructor without arguments", shown(classPath)));
     }
     methods_.emplace(std::move(key), id);
     return id;
@@ -233,8 +231,8 @@ jmethodID JniHost::staticGetter(JNIEnv* env, jclass cls, std::string_view classP
         }
     }
     if (!id)
-        platform::log(fmt::format("host: cannot call {}: {}; requests that need it do nothing",
-                                  qualified(classPath, method), problem));
+        log(fmt::format("host: cannot call {}: {}; requests that need it do nothing",
+                        qualified(classPath, method), problem));
     methods_.emplace(std::move(key), id);
     return id;
 }
@@ -248,7 +246,7 @@ platform::HostHandle JniHost::construct(std::string_view classPath) {
     if (!ctor) return {};
     LocalFrame frame(e, 2);
     jobject object = e->NewObject(cls, ctor);
-    if (failed(e, fmt::format("host: constructing {} failed", shown(classPath))) || !object) return {};
+    if (failed(e, fmt::format("host: constructing {} failed", shown(classPath)), say()) || !object) return {};
     return platform::HostHandle(std::make_shared<JniObject>(vm_, e, object, std::string(classPath)));
 }
 
@@ -262,11 +260,11 @@ platform::HostHandle JniHost::callStatic(std::string_view classPath, std::string
     LocalFrame frame(e, 2);
     jobject object = e->CallStaticObjectMethod(cls, getter);
     if (e->ExceptionCheck()) {
-        failed(e, fmt::format("host: {} threw", qualified(classPath, method)));
+        failed(e, fmt::format("host: {} threw", qualified(classPath, method)), say());
         return {};
     }
     if (!object) {
-        platform::log(fmt::format("host: {} returned null: no host object", qualified(classPath, method)));
+        log(fmt::format("host: {} returned null: no host object", qualified(classPath, method)));
         return {};
     }
     return platform::HostHandle(std::make_shared<JniObject>(vm_, e, object, std::string(classPath)));
@@ -278,13 +276,13 @@ bool JniHost::call(const platform::HostHandle& object, std::string_view method,
     if (!object) return false;
     auto* target = dynamic_cast<JniObject*>(object.target());
     if (!target) {
-        platform::log(fmt::format("host: cannot call {}: the handle is not a Java object", shown(method)));
+        log(fmt::format("host: cannot call {}: the handle is not a Java object", shown(method)));
         return false;
     }
     if (args.size() > 1) {
         if (!tooManyArgsLogged_)
-            platform::log(fmt::format("host: cannot call {}: a host method takes at most one argument",
-                                      qualified(target->className, method)));
+            log(fmt::format("host: cannot call {}: a host method takes at most one argument",
+                            qualified(target->className, method)));
         tooManyArgsLogged_ = true;
         return false;
     }
@@ -298,8 +296,8 @@ bool JniHost::call(const platform::HostHandle& object, std::string_view method,
     if (withArg) {
         jstring text = toJava(e, args.front());
         if (!text) {
-            platform::log(fmt::format("host: cannot call {}: out of memory for its argument",
-                                      qualified(target->className, method)));
+            log(fmt::format("host: cannot call {}: out of memory for its argument",
+                            qualified(target->className, method)));
             return false;
         }
         e->CallVoidMethod(target->object, id, text);
@@ -310,7 +308,7 @@ bool JniHost::call(const platform::HostHandle& object, std::string_view method,
     // The context of the log line is only built when something was thrown: a call that succeeds
     // allocates nothing here.
     if (!e->ExceptionCheck()) return true;
-    failed(e, fmt::format("host: {} threw", qualified(target->className, method)));
+    failed(e, fmt::format("host: {} threw", qualified(target->className, method)), say());
     return false;
 }
 

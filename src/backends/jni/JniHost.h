@@ -16,6 +16,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ class JniHost final : public platform::HostBackend {
     JavaVM* vm() const { return vm_; }
 
   private:
+    // Where a pending Java exception is told: this backend's game.
+    std::function<void(const std::string&)> say() const {
+        return [this](const std::string& line) { log(line); };
+    }
     JNIEnv* env();
     // The class (a cached global reference), or nullptr when it does not exist (logged once).
     jclass findClass(JNIEnv* env, std::string_view classPath);

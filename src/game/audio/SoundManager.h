@@ -7,12 +7,12 @@
 #pragma once
 
 #include "game/core/Sounds.h"
-#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Context.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/math/Math.h"
+#include "platform/resources/AudioClip.h"
 
 namespace platform {
 class Scene;

@@ -17,10 +17,10 @@
 #pragma once
 
 #include "game/core/Sounds.h"
-#include "platform/audio/AudioClip.h"
 #include "platform/core/Context.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
+#include "platform/resources/AudioClip.h"
 
 #include <nlohmann/json_fwd.hpp>
 

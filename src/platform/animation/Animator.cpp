@@ -259,28 +259,28 @@ void Animator::compile() {
     for (size_t i = 0; i < states.size(); ++i) {
         const AnimatorState& s = states[i];
         if (findState(s.name) != static_cast<int>(i))
-            log(where() + ": state '" + s.name + "' is listed twice; the first one is used");
+            scene().log(where() + ": state '" + s.name + "' is listed twice; the first one is used");
         layerCount = std::max(layerCount, s.layer + 1);
         if (s.clip.empty()) continue;
         for (size_t c = 0; c < clips.size() && stateClip_[i] < 0; ++c)
             if (clips[c].name == s.clip) stateClip_[i] = static_cast<int>(c);
         if (stateClip_[i] < 0)
-            log(where() + ": state '" + s.name + "' plays clip '" + s.clip +
-                "', which the animator does not have");
+            scene().log(where() + ": state '" + s.name + "' plays clip '" + s.clip +
+                        "', which the animator does not have");
         if (!s.next.empty() && findState(s.next) < 0)
-            log(where() + ": state '" + s.name + "' is followed by '" + s.next +
-                "', which the animator does not have");
+            scene().log(where() + ": state '" + s.name + "' is followed by '" + s.next +
+                        "', which the animator does not have");
     }
     for (const AnimatorTransition& t : transitions) {
         int to = findState(t.to);
         int from = t.from == "*" ? -2 : findState(t.from);
         if (to < 0 || from == -1)
-            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to +
-                "' names a state the " + "animator does not have");
+            scene().log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to +
+                        "' names a state the " + "animator does not have");
         else if (from >= 0 &&
                  states[static_cast<size_t>(from)].layer != states[static_cast<size_t>(to)].layer)
-            log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to +
-                "' crosses layers");
+            scene().log(where() + ": transition '" + t.from + "' --" + t.trigger + "--> '" + t.to +
+                        "' crosses layers");
     }
     targets_.assign(clips.size(), {});
     for (size_t c = 0; c < clips.size(); ++c) {
@@ -336,13 +336,13 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
     compile();
     int s = findState(state);
     if (s < 0) {
-        log(where() + ": cannot play state '" + state + "', which the animator does not have");
+        scene().log(where() + ": cannot play state '" + state + "', which the animator does not have");
         return;
     }
     int own = states[static_cast<size_t>(s)].layer;
     if (layer >= 0 && layer != own) {
-        log(where() + ": cannot play state '" + state + "' on layer " + std::to_string(layer) +
-            "; it is on layer " + std::to_string(own));
+        scene().log(where() + ": cannot play state '" + state + "' on layer " + std::to_string(layer) +
+                    "; it is on layer " + std::to_string(own));
         return;
     }
     const AnimationClip* clip = clipOf(s);
@@ -538,10 +538,10 @@ void Animator::callEvent(const AnimationEvent& e, const AnimationClip& clip) {
     if (received) return;
     std::string at = fmt::format("{}: clip '{}' event at {} s calls '{}'", where(), clip.name, e.time, e.op);
     if (mismatch)
-        log(at + ", but operation '" + e.op + "' of '" + mismatch + "' does not take " +
-            (e.arg.isNone() ? std::string("no argument") : "the argument " + e.arg.describe()));
+        scene().log(at + ", but operation '" + e.op + "' of '" + mismatch + "' does not take " +
+                    (e.arg.isNone() ? std::string("no argument") : "the argument " + e.arg.describe()));
     else
-        log(at + ", which no component of the object has");
+        scene().log(at + ", which no component of the object has");
 }
 
 Object* Animator::trackTarget(size_t clip, size_t track) {
@@ -558,8 +558,8 @@ Object* Animator::trackTarget(size_t clip, size_t track) {
     }
     if (!o) {
         if (!t.reported)
-            log(where() + ": clip '" + clips[clip].name + "' animates '" + path +
-                "', which is not under the object");
+            scene().log(where() + ": clip '" + clips[clip].name + "' animates '" + path +
+                        "', which is not under the object");
         t.reported = true;
         return nullptr;
     }
@@ -699,8 +699,8 @@ void Animator::applyPose(size_t layer) {
                         group->alpha = v;
                     } else if (!targets_[ci][i].reported) {
                         targets_[ci][i].reported = true;
-                        log(where() + ": clip '" + clip->name + "' fades '" + track.path +
-                            "', which has no CanvasGroup");
+                        scene().log(where() + ": clip '" + clip->name + "' fades '" + track.path +
+                                    "', which has no CanvasGroup");
                     }
                     break;
             }

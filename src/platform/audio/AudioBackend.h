@@ -4,8 +4,8 @@
 // request in order: tests read the record, and headless runs use it as is.
 #pragma once
 
-#include "platform/audio/AudioClip.h"
 #include "platform/math/Math.h"
+#include "platform/resources/AudioClip.h"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +34,8 @@ struct SourceSettings {
     bool operator==(const SourceSettings&) const = default;
 };
 
+class Context;
+
 class AudioBackend {
   public:
     using SourceId = uint32_t;  // 0 is never a valid source
@@ -60,6 +62,17 @@ class AudioBackend {
     virtual void setPaused(bool /*paused*/) {}
     // The gain of one bus, 0..1, on top of the master volume.
     virtual void setBusVolume(AudioBus /*bus*/, float /*volume*/) {}
+
+    // The game whose log takes this backend's lines: the audio system names it when it takes the
+    // backend. Without one, lines go to the process's log.
+    void setGame(const Context* game) { game_ = game; }
+
+  protected:
+    // Writes one line to the game's log (see setGame).
+    void log(std::string_view line) const;
+
+  private:
+    const Context* game_ = nullptr;
 };
 
 // One recorded request of a SilentAudioBackend.

@@ -2,8 +2,8 @@
 // Include this beside a kind that declares an AudioClip field.
 #pragma once
 
-#include "platform/audio/AudioClip.h"
 #include "platform/core/FieldTraits.h"
+#include "platform/resources/AudioClip.h"
 
 namespace platform {
 

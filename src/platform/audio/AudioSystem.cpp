@@ -19,6 +19,14 @@ AudioSystem::BackendFactory& defaultFactory() {
 AudioSystem::AudioSystem(Scene& scene) : scene_(scene) {
     if (defaultFactory()) backend_ = defaultFactory()();
     if (!backend_) backend_ = std::make_unique<SilentAudioBackend>();
+    backend_->setGame(&scene_);
+}
+
+void AudioBackend::log(std::string_view line) const {
+    if (game_)
+        game_->log(line);
+    else
+        platform::log(line);
 }
 
 AudioSystem::~AudioSystem() {
@@ -32,6 +40,7 @@ void AudioSystem::setDefaultBackendFactory(BackendFactory factory) {
 
 void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
+    backend_->setGame(&scene_);
     backend_->setMasterVolume(muted_ ? 0.f : volume_);
     if (paused_) backend_->setPaused(true);
     for (AudioBus bus : {AudioBus::Effects, AudioBus::Music})

@@ -71,7 +71,11 @@ bool MixerBackend::heard() {
     if (!lost()) return true;
     if (!lostSaid_) {
         lostSaid_ = true;
-        logTo(say_, "sound: the audio device was lost; the game plays on without sound");
+        const std::string line = "sound: the audio device was lost; the game plays on without sound";
+        if (say_)
+            say_(line);
+        else
+            log(line);
     }
     return false;
 }

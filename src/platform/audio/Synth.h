@@ -4,7 +4,7 @@
 // clip is for is the content's business. The data format is documented in assets/audio/README.md.
 #pragma once
 
-#include "platform/audio/AudioClip.h"
+#include "platform/resources/AudioClip.h"
 
 #include <nlohmann/json_fwd.hpp>
 

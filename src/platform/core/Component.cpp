@@ -13,7 +13,8 @@ Component::~Component() = default;
 static const OperationInfo* namedCallOperation(const Component& c, std::string_view operation) {
     const OperationInfo* op = c.kind().findOperation(operation, ValueKind::None);
     if (!op) {
-        log(fmt::format("named call: component kind '{}' has no operation '{}' without argument (on '{}')",
+        c.scene().log(
+            fmt::format("named call: component kind '{}' has no operation '{}' without argument (on '{}')",
                         c.kind().name(), operation, c.object().path()));
     }
     return op;

@@ -111,7 +111,7 @@ void Registry::add(const KindInfo& kind) {
 }
 
 const KindInfo* Registry::find(std::string_view n) const {
-    auto it = byName_.find(std::string(n));
+    auto it = byName_.find(n);
     return it == byName_.end() ? nullptr : it->second;
 }
 

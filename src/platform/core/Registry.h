@@ -162,7 +162,12 @@ class Registry {
     std::vector<const KindInfo*> all() const;
 
   private:
-    std::unordered_map<std::string, const KindInfo*> byName_;
+    // Looked up by a view of the name: a look-up makes no string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, const KindInfo*, NameHash, std::equal_to<>> byName_;
     std::vector<const KindInfo*> order_;
 };
 

@@ -80,7 +80,6 @@ Scene::Scene() : serial_(nextSceneSerial()) {
 }
 
 Scene::~Scene() {
-    Use use(*this);  // onDestroy hooks see their own game
     tearingDown_ = true;
     std::vector<Object*> roots = roots_;
     for (Object* r : roots)
@@ -104,10 +103,6 @@ size_t Scene::nextServiceIndex() {
     // Like the per-game variables' indices: drawn once per service type, shared by every game.
     static std::atomic<size_t> next{0};
     return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-Scene* Scene::current() {
-    return dynamic_cast<Scene*>(Context::current());
 }
 
 void Scene::reportFailure(const Component* component, const char* what, const char* problem) noexcept {
@@ -473,7 +468,6 @@ Object* Scene::mainCamera() const {
 }
 
 void Scene::loadScene(const std::function<void(Scene&)>& build) {
-    Use use(*this);
     std::vector<Object*> roots = roots_;
     for (Object* r : roots)
         if (!r->keepAcrossLoads_ && !r->destroyed_) destroy(*r);
@@ -512,7 +506,6 @@ void Scene::forgetDestroyedMoves() {
 // --- frame -------------------------------------------------------------------------------------
 
 void Scene::frame(float dt) {
-    makeCurrent();
     deltaTime_ = dt;
     time_ += static_cast<double>(dt);
     if (!worldPaused_) worldTime_ += static_cast<double>(dt);
@@ -561,9 +554,6 @@ void Scene::runFirstActiveSteps() {
 }
 
 void Scene::runFrameSteps() {
-    // The scene is made current once for the loop and again before each step (a step may make
-    // another game current), which is what a guard per step would do.
-    Use use(*this);
     // Components that start during this loop join the end of the list and run from next frame.
     // Entries found dead are dropped as the loop passes them, keeping the order of the others;
     // those that die during the loop are dropped next frame.
@@ -575,7 +565,6 @@ void Scene::runFrameSteps() {
         if (kept != i) frameList_[kept] = frameList_[i];
         ++kept;
         if (!c->owner_->activeInHierarchy() || (worldPaused_ && !c->pausedStep_)) continue;
-        makeCurrent();
         auto step = [c] { c->onFrame(); };
         guarded(c, "onFrame", step);
     }

@@ -49,18 +49,14 @@ class SceneService {
     virtual unsigned stages() const { return kAllStages; }
 };
 
-// A scene is its game's context (Context.h): the liveness table, the log sink and every per-game
-// value belong to it and go with it.
+// A scene is its game's context (Context.h): the liveness table, the log sink, the random source
+// and every per-game value belong to it and go with it.
 class Scene : public Context {
   public:
     Scene();
     ~Scene() override;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-
-    // The current context's scene (see Context::current), or nullptr: the scene that static game
-    // services (sounds, catalogue) create objects in.
-    static Scene* current();
 
     // --- objects ---------------------------------------------------------------------------
     Object& createObject(std::string name, Object* parent = nullptr);
@@ -197,16 +193,14 @@ class Scene : public Context {
 
     // --- failure boundary ------------------------------------------------------------------
     // Runs fn; an exception stops it and is logged with the place (`what` of `component`).
-    // This scene is current while fn runs.
     template <class F>
     bool guard(const Component* component, const char* what, F&& fn) noexcept {
-        Use use(*this);
         return guarded(component, what, fn);
     }
     void reportFailure(const Component* component, const char* what, const char* problem) noexcept;
 
   private:
-    // guard without making the scene current: for loops that do that once for all their calls.
+    // The body of guard, for loops that pass their steps by reference.
     template <class F>
     bool guarded(const Component* component, const char* what, F& fn) noexcept {
         try {

@@ -14,6 +14,8 @@ namespace platform {
 
 // What a host object handle points at; each backend derives its own (an object in this process,
 // a global reference into a virtual machine).
+class Context;
+
 class HostObjectRef {
   public:
     virtual ~HostObjectRef() = default;
@@ -64,6 +66,17 @@ class HostBackend {
     // Once per frame on the main thread, before the frame's messages are delivered; dt in seconds.
     // An in-process host runs its clocks here.
     virtual void update(float /*dt*/) {}
+
+    // The game whose log takes this backend's lines: the bridge names it when it installs the
+    // backend. Without one, lines go to the process's log.
+    void setGame(const Context* game) { game_ = game; }
+
+  protected:
+    // Writes one line to the game's log (see setGame).
+    void log(std::string_view line) const;
+
+  private:
+    const Context* game_ = nullptr;
 };
 
 }  // namespace platform

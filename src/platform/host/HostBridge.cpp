@@ -22,6 +22,7 @@ HostBridge::HostBridge(Scene& scene) : scene_(scene), gameThread_(std::this_thre
     auto host = std::make_unique<InProcessHost>();
     inProcess_ = host.get();
     backend_ = std::move(host);
+    backend_->setGame(&scene_);
     backend_->attach(this);
 }
 
@@ -50,7 +51,15 @@ void HostBridge::setBackend(std::unique_ptr<HostBackend> backend) {
     }
     inProcess_ = dynamic_cast<InProcessHost*>(backend.get());
     backend_ = std::move(backend);
+    backend_->setGame(&scene_);
     backend_->attach(this);
+}
+
+void HostBackend::log(std::string_view line) const {
+    if (game_)
+        game_->log(line);
+    else
+        platform::log(line);
 }
 
 InProcessHost& HostBridge::inProcess() {
@@ -150,12 +159,14 @@ Object* HostBridge::findTarget(std::string_view name) {
 
 bool HostBridge::deliver(std::string_view target, std::string_view method, std::string_view arg) {
     if (target.empty()) {
-        log(fmt::format("host message {}: no receiver is named for host messages; dropped", shown(method)));
+        scene_.log(
+            fmt::format("host message {}: no receiver is named for host messages; dropped", shown(method)));
         return false;
     }
     Object* object = findTarget(target);
     if (object == nullptr) {
-        log(fmt::format("host message {} to {}: no such object; dropped", shown(method), shown(target)));
+        scene_.log(
+            fmt::format("host message {} to {}: no such object; dropped", shown(method), shown(target)));
         return false;
     }
     // Collected first: an operation may add or destroy components of the object. An object
@@ -177,8 +188,8 @@ bool HostBridge::deliver(std::string_view target, std::string_view method, std::
         if (op && op->hostMessage) takers[takerCount++] = Taker(Ref<Component>(c.get()), op);
     }
     if (takerCount == 0) {
-        log(fmt::format("host message {} to {}: no component there has that operation; dropped",
-                        shown(method), shown(target)));
+        scene_.log(fmt::format("host message {} to {}: no component there has that operation; dropped",
+                               shown(method), shown(target)));
         return false;
     }
     reportDirectMessage(target, method, arg);

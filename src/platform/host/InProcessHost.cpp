@@ -26,7 +26,9 @@ void HostActivity::sendMessage(std::string method, std::string arg) {
         sink->postToReceiver(std::move(method), std::move(arg));
         return;
     }
-    log(fmt::format("host: message {} sent by a host object that is not running; dropped", shown(method)));
+    // Not running: no game to tell, and this may be any thread.
+    platform::log(
+        fmt::format("host: message {} sent by a host object that is not running; dropped", shown(method)));
 }
 
 void HostActivity::sendMessageTo(std::string target, std::string method, std::string arg) {
@@ -34,7 +36,9 @@ void HostActivity::sendMessageTo(std::string target, std::string method, std::st
         sink->post(std::move(target), std::move(method), std::move(arg));
         return;
     }
-    log(fmt::format("host: message {} sent by a host object that is not running; dropped", shown(method)));
+    // Not running: no game to tell, and this may be any thread.
+    platform::log(
+        fmt::format("host: message {} sent by a host object that is not running; dropped", shown(method)));
 }
 
 InProcessHost::~InProcessHost() {

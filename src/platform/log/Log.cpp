@@ -1,11 +1,16 @@
 #include "platform/log/Log.h"
 
-#include "platform/core/Context.h"
-
 #include <cstdio>
+#include <mutex>
 
 namespace platform {
 namespace {
+// The process's sink is shared by every game and thread: it is replaced and called under one
+// lock, so lines from two threads never interleave inside a sink (a LogCapture's list).
+std::mutex& sinkMutex() {
+    static auto* m = new std::mutex;  // never destroyed: lines may still come at exit
+    return *m;
+}
 LogSink& sink() {
     static LogSink s;
     return s;
@@ -13,10 +18,7 @@ LogSink& sink() {
 }  // namespace
 
 void log(std::string_view line) {
-    if (const Context* game = Context::current(); game && game->logSink()) {
-        game->logSink()(line);
-        return;
-    }
+    std::lock_guard lock(sinkMutex());
     if (auto& s = sink()) {
         s(line);
         return;
@@ -29,11 +31,7 @@ void log(const LogSink& gameSink, std::string_view line) {
         gameSink(line);
         return;
     }
-    if (auto& s = sink()) {
-        s(line);
-        return;
-    }
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    log(line);
 }
 
 void logTo(const std::function<void(const std::string&)>& say, const std::string& line) {
@@ -44,6 +42,7 @@ void logTo(const std::function<void(const std::string&)>& say, const std::string
 }
 
 LogSink setLogSink(LogSink s) {
+    std::lock_guard lock(sinkMutex());
     LogSink previous = std::move(sink());
     sink() = std::move(s);
     return previous;

@@ -1,6 +1,7 @@
-// The engine's log: plain text lines, no levels. A line goes to the running game's own sink when
-// its context has one (Context::setLogSink: the simulator's JSON output), else to the process's
-// sink, which front ends point at stderr and tests capture with LogCapture.
+// The engine's log: plain text lines, no levels. A game's lines go to that game's own sink when it
+// has one (Context::log, Context::setLogSink: the simulator's JSON output), else to the process's
+// sink, which front ends point at stderr and tests capture with LogCapture. Lines of no game (start-
+// up, a front end before its game) go to the process's sink.
 #pragma once
 
 #include <functional>
@@ -12,7 +13,7 @@ namespace platform {
 
 using LogSink = std::function<void(std::string_view line)>;
 
-// Writes one line to the current game's sink, else the process's sink (stderr when none is set).
+// Writes one line to the process's sink (stderr when none is set). Any thread may call it.
 void log(std::string_view line);
 // Writes one line to `gameSink` when it is set (a game's own sink), else to the process's sink.
 void log(const LogSink& gameSink, std::string_view line);

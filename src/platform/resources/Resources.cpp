@@ -41,13 +41,6 @@ bool allowedName(std::string_view name) {
     return true;
 }
 
-void report(std::string message, std::string* error) {
-    if (error)
-        *error = std::move(message);
-    else
-        log(message);
-}
-
 // nlohmann's messages start with "[json.exception.KIND.N] "; the rest names the place.
 std::string withoutExceptionTag(const char* what) {
     std::string_view s(what);
@@ -60,15 +53,24 @@ std::string withoutExceptionTag(const char* what) {
 }  // namespace
 
 namespace {
-const PerGame<Resources> gameResources;
+const PerGame<Resources> gameResources([](const Context& game) { return Resources(&game); });
 }  // namespace
 
 Resources& Resources::of(Context& game) {
     return gameResources.in(game);
 }
 
-Resources::Resources() {
+Resources::Resources(const Context* game) : game_(game) {
     setAssetDir(defaultAssetDir());
+}
+
+void Resources::report(std::string message, std::string* error) const {
+    if (error)
+        *error = std::move(message);
+    else if (game_)
+        game_->log(message);
+    else
+        log(message);
 }
 
 std::shared_ptr<const AssetReader> Resources::defaultAssets() {

@@ -10,9 +10,9 @@
 // ".." parts: a name never reaches outside the asset folder.
 #pragma once
 
-#include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
 #include "platform/resources/Assets.h"
+#include "platform/resources/AudioClip.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -34,7 +34,8 @@ class Resources {
     // The given game's.
     static Resources& of(Context& game);
 
-    Resources();
+    // A game's resources write what goes wrong to that game's log; without one, to the process's.
+    explicit Resources(const Context* game = nullptr);
 
     // Reads the assets from a folder: at first the environment variable FARMHOP_ASSETS when set,
     // else the build's asset folder (builtInAssetDir). The clip list of the new assets is read on
@@ -81,6 +82,9 @@ class Resources {
 
   private:
     void ensureClipList() const;
+    void report(std::string message, std::string* error) const;
+
+    const Context* game_ = nullptr;
 
     std::filesystem::path assetDir_;
     std::shared_ptr<const AssetReader> assets_;

@@ -22,13 +22,13 @@ const std::vector<SortingLayer>& sortingLayers(const Context& game) {
 
 bool setSortingLayers(const Context& game, std::vector<SortingLayer> next) {
     if (next.empty()) {
-        log("Renderer.cpp setSortingLayers: the list of sorting layers is empty; kept the old list");
+        game.log("Renderer.cpp setSortingLayers: the list of sorting layers is empty; kept the old list");
         return false;
     }
     for (size_t i = 0; i < next.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             if (next[i].name == next[j].name || next[i].id == next[j].id) {
-                log(fmt::format(
+                game.log(fmt::format(
                     "Renderer.cpp setSortingLayers: layer {} (\"{}\", id {}) repeats the name or id of "
                     "layer {} (\"{}\", id {}); kept the old list",
                     i, next[i].name, next[i].id, j, next[j].name, next[j].id));

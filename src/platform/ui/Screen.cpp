@@ -11,7 +11,7 @@ namespace platform {
 
 bool Screen::setSize(const Context& game, int width, int height) {
     if (width <= 0 || height <= 0) {
-        log(fmt::format(
+        game.log(fmt::format(
             "Screen.cpp setSize: {}x{} rejected, both sides must be positive; the screen stays {}x{}", width,
             height, size(game).width, size(game).height));
         return false;
@@ -24,7 +24,7 @@ bool Screen::setSize(const Context& game, int width, int height) {
 bool Screen::setSafeArea(const Context& game, Insets insets) {
     for (float v : {insets.left, insets.top, insets.right, insets.bottom})
         if (!std::isfinite(v) || v < 0.f) {
-            log(fmt::format(
+            game.log(fmt::format(
                 "Screen.cpp setSafeArea: insets {} {} {} {} (left, top, right, bottom) rejected, each "
                 "must be a number of pixels, 0 or more; the safe area stays as it was",
                 insets.left, insets.top, insets.right, insets.bottom));

@@ -441,7 +441,6 @@ TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSa
     ASSERT_TRUE(game.start());
     {
         // As the phone's game writes its settings: on a thread of its own.
-        platform::Context::Use use(game.sim().scene());
         platform::settings(game.sim().scene()).setBackgroundWrites(true);
     }
     ASSERT_TRUE(game.until([&] { return game.count(game.messages, "clearDoubleReward") == 1; }));
@@ -492,7 +491,6 @@ TEST_F(JvmTest, FourHundredThousandLivesMessagesAreDeliveredInBoundedFramesAndSa
     const int last = std::stoi(game.messages.back().arg);
     EXPECT_EQ(game::LifeManager::Instance(game.sim().scene())->numHp, last);
     {
-        platform::Context::Use use(game.sim().scene());
         EXPECT_TRUE(
             platform::settings(game.sim().scene()).waitForWrites());  // what the game does as it pauses
     }

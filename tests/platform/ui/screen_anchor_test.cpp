@@ -94,7 +94,6 @@ TEST(ScreenAnchorTest, CornersKeepTheirMarginsLayersCoverTheScreenAndTheRestStay
     };
     for (const Case& c : cases) {
         AnchorScene s;
-        Context::Use use(s.scene);
         Screen::setSize(s.scene, c.width, c.height);
         Screen::setSafeArea(s.scene, c.insets);
         s.layout();
@@ -114,7 +113,6 @@ TEST(ScreenAnchorTest, CornersKeepTheirMarginsLayersCoverTheScreenAndTheRestStay
 
 TEST(ScreenAnchorTest, AtTheReferenceShapeNothingIsWrittenAndResizingBackRestoresTheLayout) {
     AnchorScene s;
-    Context::Use use(s.scene);
     Screen::setSize(s.scene, 100, 200);
     s.layout();
     // Exactly the data's numbers: the default screen's game is not disturbed by a rounding.
@@ -132,7 +130,6 @@ TEST(ScreenAnchorTest, AtTheReferenceShapeNothingIsWrittenAndResizingBackRestore
 
 TEST(ScreenAnchorTest, AMoveMadeByOtherCodeIsKeptAndTheShiftAppliedOnTopOfIt) {
     AnchorScene s;
-    Context::Use use(s.scene);
     Screen::setSize(s.scene, 400, 200);  // the corner is 150 units right of its place in the box
     s.layout();
     EXPECT_NEAR(s.corner->localPosition().x, 240.f, 1e-3f);
@@ -155,7 +152,6 @@ TEST(ScreenAnchorTest, InsetsThatAreNegativeOrNotNumbersAreRefusedAndCrossingOne
     EXPECT_EQ(logs.lines().size(), 3u);
 
     AnchorScene s;
-    Context::Use use(s.scene);
     Screen::setSize(s.scene, 100, 200);
     Screen::setSafeArea(s.scene, {80.f, 0.f, 60.f, 0.f});  // 140 of 100 pixels: the safe area's edges cross
     s.layout();
@@ -168,7 +164,6 @@ TEST(ScreenAnchorTest, InsetsThatAreNegativeOrNotNumbersAreRefusedAndCrossingOne
 // drawn now, however the scene's services were made.
 TEST(ScreenAnchorTest, TheFirstTouchAfterAResizePressesTheButtonAtItsNewPlace) {
     AnchorScene s;
-    Context::Use use(s.scene);
     auto backend = std::make_unique<EventInput>();
     EventInput& events = *backend;
     s.scene.service<Input>().setBackend(std::move(backend));
