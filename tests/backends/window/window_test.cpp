@@ -798,7 +798,13 @@ TEST(WindowManners, TheWindowHasTheChickForItsIconAndComesBackWhereAndAsLargeAsI
         }
         first.resize(600, 700);
         first.xdo("windowmove " + std::to_string(first.windowId()) + " 100 10");
-        Person::pause(0.5);
+        // The window manager and then the game see the new place; on a busy machine that takes a
+        // while, so wait for the server to show it before giving the game its moment.
+        for (int i = 0; i < 100; ++i, Person::pause(0.1)) {
+            const Geometry now = geometryOf(first.windowId());
+            if (now.x == 100 && now.y == 10 && now.width == 600 && now.height == 700) break;
+        }
+        Person::pause(1.0);
         ASSERT_FALSE(first.quit().is_null()) << first.output();
     }
     {
