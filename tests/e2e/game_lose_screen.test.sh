@@ -5,8 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 need_game_scene
 
-run_sim --host script --seed 4 --clock 2026-01-31T12:00:00 <<'SCRIPT'
-host setMaxHp 5
+# A run on three lives of five, begun, one hop made, and ended by a runner.
+died='host setMaxHp 5
 host hpNumSync 3
 wait 1
 press CheckLifeButton
@@ -15,7 +15,10 @@ press TitleButton
 wait 0.5
 swipe up
 wait 0.5
-call * PlayerDead SetDead
+call * PlayerDead SetDead'
+
+run_sim --host script --seed 4 --clock 2026-01-31T12:00:00 <<SCRIPT
+$died
 wait 0.3
 dump
 wait 0.4
@@ -45,17 +48,8 @@ expect_dump '[.player.in_water, .lose_screen]' '[true,{"cause":"Into the water!"
 
 # An impatient player: a click on Retry, and a second one that goes down on the lose screen where
 # the title's Start comes up and lifts on it. Only the Retry counts: no life is spent.
-run_sim --host script --seed 4 --clock 2026-01-31T12:00:00 <<'SCRIPT'
-host setMaxHp 5
-host hpNumSync 3
-wait 1
-press CheckLifeButton
-wait 0.5
-press TitleButton
-wait 0.5
-swipe up
-wait 0.5
-call * PlayerDead SetDead
+run_sim --host script --seed 4 --clock 2026-01-31T12:00:00 <<SCRIPT
+$died
 wait 0.8
 touch began 540 700
 frames 3
